@@ -9,7 +9,7 @@ packages=(
   libmad0-dev
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg
+  ffmpeg time bc
 )
 
 missing=()
