@@ -1,0 +1,18 @@
+// AVI source to AVI output without any 24P option: every source frame is decoded, run through
+// the progressive frame step and encoded once; the sound travels with the frames.
+#pragma once
+
+#include "modes/mode_context.h"
+
+namespace kelvo {
+
+// Runs one AVI-to-AVI job into ctx.outputPath ("newmovie.avi"), showing its own messages.
+// Returns 1 when the loop ended normally or by a stop request, 0 after a failure or a refusal.
+int convertAviToAvi(ModeContext& ctx);
+
+// The frame loop of convertAviToAvi over an opened source and a started writer.
+// Returns 1 when the loop ends normally or by a stop request during the loop, 0 after a fatal
+// error, a zero-length source, a refused frame size or a stop request made before it began.
+int processAviFrames(ModeContext& ctx, int height, int width);
+
+}  // namespace kelvo
