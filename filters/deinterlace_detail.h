@@ -1,0 +1,82 @@
+// Pieces the plain and the fast deinterlacer share, so both loop over exactly the same rows and
+// turn a measure into a weight the same way. Not for use outside filters/deinterlace*.cpp.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "filters/frame_store.h"
+#include "options/processing_options.h"
+
+namespace kelvo::detail {
+
+// Rows first, first + 2, ... up to and including last; empty when last < first.
+struct RowRange {
+  int first;  // first row visited
+  int last;   // last row visited (inclusive)
+};
+
+// The working extent fits the masks and the frames: anything larger is refused by every
+// operation (it would run past the side buffers).
+inline bool extentFits(const FrameStore& fs) {
+  const long long w = fs.workingWidth, h = fs.workingHeight;
+  if (w <= 0 || h <= 0 || fs.rowStride < w) return false;
+  return ((h + 1) / 2) * w <= static_cast<long long>(kMaskEntries);
+}
+
+// Rows of the motion measure: each r covers rows r and r + 1. With letterbox cropping the band
+// starts at (H >> 3) - 2; very short frames would put that above row 0, so it is kept at 0 and the
+// pair never reaches past the last row.
+inline RowRange motionRows(const ProcessingOptions& opt, int h) {
+  const int r0 = opt.letterboxCrop ? std::max(0, (h >> 3) - 2) : 2;
+  int last = (opt.letterboxCrop ? h - r0 : h - 2) - 1;  // r < end
+  last = std::min(last, h - 2);                          // r + 1 < h
+  return {r0, last};
+}
+
+// Rows that deinterlace field rebuilds: mode 2 odd rows, mode 1 even rows; each reads the rows
+// above and below.
+inline RowRange fieldRows(const ProcessingOptions& opt, int mode, int h) {
+  const int o = opt.letterboxCrop ? std::max(0, (h >> 3) - 2) : 0;
+  const int e = h - o;
+  return mode == 1 ? RowRange{o + 2, e - 2} : RowRange{o + 1, e - 3};
+}
+
+// First rows of the row pairs the blend writes; each row q of a pair reads rows q - 1 and q + 1,
+// so the pairs stay within rows 1 .. h - 2.
+inline RowRange blendRows(const ProcessingOptions& opt, int h) {
+  int first = opt.letterboxCrop ? (h >> 3) : 1;
+  int last = opt.letterboxCrop ? h - (h >> 3) : h - 2;
+  first = std::max(first, 1);
+  last = std::min(last, h - 3);  // r + 1 + 1 < h
+  return {first, last};
+}
+
+// The user's sensitivity, kept to the range the dialogs allow so the products below stay in
+// 32 bits whatever an options file holds.
+inline int32_t sensitivity(const ProcessingOptions& opt) {
+  return std::clamp<int32_t>(opt.motionSensitivity, 0, 1000);
+}
+
+// Motion weight 0..limit from a motion measure (or a sum of measures).
+inline int32_t motionWeight(int32_t measure, int32_t sens, int32_t limit) {
+  const int32_t m = ((measure >> 3) * sens) / 50 - 100;
+  return m < 0 ? 0 : (m > limit ? limit : m);
+}
+
+// True when the deinterlacer writes the weights instead of the picture.
+inline bool maskDisplay(const ProcessingOptions& opt) {
+  return opt.showMotionMask || opt.showLineMask;
+}
+
+// The blur filter of blurAmount; values outside 1..3 use the nearest one.
+inline int blurKind(const ProcessingOptions& opt) { return std::clamp<int32_t>(opt.blurAmount, 1, 3); }
+
+// The progressive frame step on the fast kernels (fast) or the plain loops.
+int progressiveFrameStepWith(FrameStore& fs, const ProcessingOptions& opt, int width, int height,
+                             int force, bool fast);
+
+// Mixes byte b with filtered value v by weight w (0..256).
+inline int mix(int b, int v, int w) { return (b * (256 - w) + v * w) >> 8; }
+
+}  // namespace kelvo::detail
