@@ -1,0 +1,382 @@
+// Starting an AVI output: the header list, the INFO and Tdat lists and the first movi list,
+// all with fixed sizes so that every later value is patched in place.
+#include "containers/avi/avi_writer.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include "containers/avi/avi_writer_file.h"
+#include "core/messages.h"
+
+namespace kelvo {
+
+namespace {
+
+constexpr uint32_t kStreamListFixedSize = 32332;  // video strl size without its strf payload
+constexpr uint32_t kAudioStreamListSize = 32360;
+constexpr uint32_t kOdmlListSize = 260;
+constexpr uint32_t kDmlhSize = 248;
+constexpr uint32_t kMainHeaderSize = 56;
+constexpr uint32_t kStreamHeaderSize = 56;
+constexpr size_t kMaxInfoTapeName = 2048;       // keeps the INFO list inside its fixed size
+constexpr int32_t kDefaultPelsPerMeter = 2835;  // 72 dpi
+
+// Start timecode (100-ns units) as hours:minutes:seconds:frames at the output rate.
+std::string timecodeText(int64_t start, uint32_t rate, uint32_t scale) {
+  int64_t fps = scale != 0 ? (static_cast<int64_t>(rate) + scale / 2) / scale : 0;
+  char text[32];
+  if (fps <= 0) {
+    std::snprintf(text, sizeof text, "00:00:00:00");
+    return text;
+  }
+  int64_t frames = fps == 25 ? start * fps / 10000000 : start * fps / 10010000;
+  int64_t seconds = frames / fps;
+  std::snprintf(text, sizeof text, "%02" PRId64 ":%02" PRId64 ":%02" PRId64 ":%02" PRId64,
+                seconds / 3600, seconds / 60 % 60, seconds % 60, frames % fps);
+  return text;
+}
+
+// A text chunk payload: the text, its terminating zero, padded with zero to an even length.
+std::string paddedText(const std::string& text) {
+  std::string payload = text;
+  payload.push_back('\0');
+  if (payload.size() % 2 != 0) payload.push_back('\0');
+  return payload;
+}
+
+// text zero-padded or cut to exactly n bytes.
+std::string fixedText(const std::string& text, size_t n) {
+  std::string payload = text.substr(0, n);
+  payload.resize(n, '\0');
+  return payload;
+}
+
+AviBitmapHeader baseHeader(int width, int height, FourCC compression, uint32_t imageSize) {
+  AviBitmapHeader h;
+  h.width = width;
+  h.height = height;
+  h.planes = 1;
+  h.bitCount = 24;
+  h.compression = compression;
+  h.imageSize = imageSize;
+  return h;
+}
+
+}  // namespace
+
+AviWriter::AviWriter() = default;
+AviWriter::~AviWriter() { finishAviOutput(); }
+
+bool AviWriter::isOpen() const { return file_ != nullptr; }
+
+void AviWriter::setAudioFormat(const AviAudioFormat& format) { audio_ = format; }
+
+void AviWriter::setAviOutputGeometry(int width, int height, bool uncompressed) {
+  if (uncompressed)
+    outputFrameBytes_ = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 3;
+  else
+    outputFrameBytes_ = height == 576 ? 144000 : 120000;
+}
+
+int AviWriter::beginDvAviOutput(const std::string& path, uint32_t frameCount, bool isPal,
+                                uint32_t rate, uint32_t scale, bool uncompressed,
+                                int64_t startTimecode) {
+  const int height = isPal ? 576 : 480;
+  AviBitmapHeader h = uncompressed
+                          ? baseHeader(720, height, FourCC(), 720u * height * 3)
+                          : baseHeader(720, height, FourCC("dvsd"), isPal ? 144000 : 120000);
+  return beginAviOutput(path, frameCount, scale, rate, path, startTimecode, h);
+}
+
+int AviWriter::beginDvcpro50AviOutput(const std::string& path, uint32_t frameCount, bool isPal,
+                                      uint32_t rate, uint32_t scale, int64_t startTimecode) {
+  AviBitmapHeader h =
+      baseHeader(720, isPal ? 576 : 480, FourCC("dv50"), isPal ? 288000 : 240000);
+  return beginAviOutput(path, frameCount, scale, rate, path, startTimecode, h);
+}
+
+int AviWriter::beginRgbAviOutput(const std::string& path, uint32_t frameCount, uint32_t rate,
+                                 uint32_t scale, int height, int width, int64_t startTimecode) {
+  AviBitmapHeader h = baseHeader(width, height, FourCC(),
+                                 static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 3);
+  return beginAviOutput(path, frameCount, scale, rate, path, startTimecode, h);
+}
+
+int AviWriter::beginSameFormatAviOutput(const std::string& path, uint32_t frameCount,
+                                        const AviBitmapHeader& sourceHeader, uint32_t rate,
+                                        uint32_t scale, int64_t startTimecode) {
+  return beginAviOutput(path, frameCount, scale, rate, path, startTimecode, sourceHeader);
+}
+
+int AviWriter::beginAviOutput(const std::string& path, uint32_t frameCount, uint32_t scale,
+                              uint32_t rate, const std::string& tapeName, int64_t startTimecode,
+                              const AviBitmapHeader& header) {
+  if (file_) finishAviOutput();
+
+  // Fresh state for the new file.
+  writeErrorShown_ = false;
+  writeFailed_ = false;
+  pieceNumber_ = 0;
+  newPieceDue_ = false;
+  pieceVideo_.clear();
+  pieceAudio_.clear();
+  idx1Entries_.clear();
+  pieceAudioSamples_ = 0;
+  totalFrames_ = 0;
+  totalAudioSamples_ = 0;
+  maxVideoChunk_ = 0;
+  maxAudioChunk_ = 0;
+  videoSuperEntries_ = 0;
+  audioSuperEntries_ = 0;
+
+  char message[4200];
+  std::snprintf(message, sizeof message, kAviOpenFailedFormat, path.c_str());
+  // A bitmap header too large for the fixed header list cannot be written.
+  if (std::max<uint32_t>(header.size, 40) > kAviMaxBitmapHeaderSize) {
+    errorBox(message);
+    return 0;
+  }
+  file_ = AviOutputFile::create(path);
+  if (!file_) {
+    errorBox(message);
+    return 0;
+  }
+
+  const uint32_t imageSize = header.imageSize;
+  uint32_t perPiece = imageSize == 0 ? 178 : static_cast<uint32_t>(kAviMaxListBytes / imageSize);
+  framesPerPiece_ = std::clamp<uint32_t>(perPiece, 1, kAviMaxFramesPerPiece);
+  int64_t expected = (static_cast<int64_t>(frameCount) - 1) / framesPerPiece_ + 1;
+  auto expectedPieces = static_cast<uint32_t>(
+      std::clamp<int64_t>(expected, 1, kAviMaxSuperIndexEntries));
+
+  putFourCC("RIFF");
+  riffSizePos_ = position();
+  put32(0);
+  riffBytes_ = 0;
+  putFourCC("AVI ");
+  writeHeaderList(frameCount, scale, rate, header, expectedPieces);
+  writeInfoLists(tapeName, startTimecode, frameCount, scale, rate);
+  writeMoviStart();
+  moviDataStart_ = videoIndexSlotPos_;
+  return writeFailed_ ? 0 : 1;
+}
+
+void AviWriter::writeHeaderList(uint32_t frameCount, uint32_t scale, uint32_t rate,
+                                const AviBitmapHeader& header, uint32_t expectedPieces) {
+  const uint32_t imageSize = header.imageSize;
+  const uint32_t strfSize = std::max<uint32_t>(header.size, 40);
+
+  putFourCC("LIST");
+  put32(kAviHeaderListSize);
+  const int64_t listStart = position();
+  putFourCC("hdrl");
+
+  putFourCC("avih");
+  put32(kMainHeaderSize);
+  put32(rate != 0 ? static_cast<uint32_t>((static_cast<uint64_t>(scale) * 1000000 + rate / 2) /
+                                          rate)
+                  : 0);
+  put32(scale != 0 ? static_cast<uint32_t>(static_cast<uint64_t>(imageSize) * rate / scale) : 0);
+  put32(0);      // padding granularity
+  put32(0x810);  // has index, trust chunk type
+  avihTotalFramesPos_ = position();
+  put32(frameCount);
+  put32(0);  // initial frames
+  put32(2);  // streams
+  avihBufferSizePos_ = position();
+  put32(2 * imageSize);
+  put32(static_cast<uint32_t>(header.width));
+  put32(static_cast<uint32_t>(header.height));
+  putZeros(16);
+
+  // Video stream.
+  putFourCC("LIST");
+  put32(kStreamListFixedSize + strfSize);
+  putFourCC("strl");
+  putFourCC("strh");
+  put32(kStreamHeaderSize);
+  putFourCC("vids");
+  putFourCC(header.compression.isZero() ? FourCC("DIB ") : header.compression);
+  put32(0);  // flags
+  put16(0);  // priority
+  put16(0);  // language
+  put32(0);  // initial frames
+  put32(scale);
+  put32(rate);
+  put32(0);  // start
+  videoLengthPos_ = position();
+  put32(frameCount);
+  videoBufferSizePos_ = position();
+  put32(imageSize + 45);
+  put32(0);  // quality
+  put32(0);  // sample size
+  put16(0);
+  put16(0);
+  put16(static_cast<uint16_t>(header.width));
+  put16(static_cast<uint16_t>(header.height));
+
+  putFourCC("strf");
+  put32(strfSize);
+  put32(strfSize);
+  put32(static_cast<uint32_t>(header.width));
+  put32(static_cast<uint32_t>(header.height));
+  put16(header.planes);
+  put16(header.bitCount);
+  putFourCC(header.compression);
+  put32(static_cast<uint32_t>(header.width) * static_cast<uint32_t>(header.height) * 3);
+  put32(static_cast<uint32_t>(header.xPelsPerMeter != 0 ? header.xPelsPerMeter
+                                                          : kDefaultPelsPerMeter));
+  put32(static_cast<uint32_t>(header.yPelsPerMeter != 0 ? header.yPelsPerMeter
+                                                          : kDefaultPelsPerMeter));
+  put32(header.colorsUsed);
+  put32(header.colorsImportant);
+  const size_t extraRoom = strfSize - 40;
+  const size_t extraBytes = std::min(extraRoom, header.extra.size());
+  put(header.extra.data(), extraBytes);
+  putZeros(extraRoom - extraBytes);
+
+  putFourCC("indx");
+  put32(kAviIndexSlotSize);
+  videoSuperIndexPos_ = position();
+  put16(4);  // longs per entry
+  put16(0);  // sub-type 0, type 0: index of indexes
+  put32(expectedPieces);
+  putFourCC("00db");
+  putZeros(kAviIndexSlotSize - 12);
+
+  // Audio stream.
+  putFourCC("LIST");
+  put32(kAudioStreamListSize);
+  putFourCC("strl");
+  putFourCC("strh");
+  put32(kStreamHeaderSize);
+  putFourCC("auds");
+  put32(0);  // handler
+  put32(0);  // flags
+  put16(0);  // priority
+  put16(0);  // language
+  put32(0);  // initial frames
+  put32(4);  // scale
+  put32(static_cast<uint32_t>(audio_.sampleRate) * 4);
+  put32(0);  // start
+  audioLengthPos_ = position();
+  put32(0);
+  audioBufferSizePos_ = position();
+  put32(200000);
+  put32(0);  // quality
+  put32(static_cast<uint32_t>(audio_.channels) * 2);
+  putZeros(8);  // frame rectangle
+
+  putFourCC("strf");
+  put32(18);
+  put16(1);  // PCM
+  put16(static_cast<uint16_t>(audio_.channels));
+  put32(static_cast<uint32_t>(audio_.sampleRate));
+  put32(static_cast<uint32_t>(audio_.sampleRate) * 4);
+  put16(4);  // block align
+  put16(static_cast<uint16_t>(audio_.bitsPerSample));
+  put16(0);  // extra size
+
+  putFourCC("JUNK");
+  put32(2);
+  put16(0);
+
+  putFourCC("indx");
+  put32(kAviIndexSlotSize);
+  audioSuperIndexPos_ = position();
+  put16(4);
+  put16(0);
+  put32(expectedPieces);
+  putFourCC("01wb");
+  putZeros(kAviIndexSlotSize - 12);
+
+  // OpenDML extended header.
+  putFourCC("LIST");
+  put32(kOdmlListSize);
+  putFourCC("odml");
+  putFourCC("dmlh");
+  put32(kDmlhSize);
+  dmlhTotalFramesPos_ = position();
+  put32(frameCount);
+  putZeros(kDmlhSize - 4);
+
+  const int64_t used = position() - listStart;
+  putFourCC("JUNK");
+  const int64_t junk = static_cast<int64_t>(kAviHeaderListSize) - used - 8;
+  put32(static_cast<uint32_t>(junk));
+  putZeros(static_cast<size_t>(junk));
+}
+
+void AviWriter::writeInfoLists(const std::string& tapeName, int64_t startTimecode,
+                               uint32_t frameCount, uint32_t scale, uint32_t rate) {
+  auto textChunk = [this](FourCC id, const std::string& text) {
+    std::string payload = paddedText(text);
+    putFourCC(id);
+    put32(static_cast<uint32_t>(text.size() + 1));
+    put(payload.data(), payload.size());
+  };
+
+  const std::string tape = tapeName.substr(0, kMaxInfoTapeName);
+  const int64_t end =
+      rate != 0 ? startTimecode + static_cast<int64_t>(frameCount) * scale * 10000000 / rate
+                : startTimecode;
+
+  putFourCC("LIST");
+  put32(kAviInfoListSize);
+  const int64_t infoStart = position();
+  putFourCC("INFO");
+  textChunk("TAPE", tape);
+  textChunk("TCOD", std::to_string(startTimecode));
+  textChunk("TCDO", std::to_string(end));
+  textChunk("VMAJ", "4");
+  textChunk("VMIN", "0");
+  const int64_t used = position() - infoStart;
+  putFourCC("JUNK");
+  const int64_t junk = static_cast<int64_t>(kAviInfoListSize) - used - 8;
+  put32(static_cast<uint32_t>(junk));
+  putZeros(static_cast<size_t>(junk));
+
+  const std::string timecode = fixedText(timecodeText(startTimecode, rate, scale), 18);
+  const std::string reel = fixedText(tapeName, 40);
+  putFourCC("LIST");
+  const int64_t tdatSizePos = position();
+  put32(0);
+  const int64_t tdatStart = position();
+  putFourCC("Tdat");
+  putFourCC("tc_O");
+  put32(18);
+  put(timecode.data(), timecode.size());
+  putFourCC("tc_A");
+  put32(18);
+  put(timecode.data(), timecode.size());
+  putFourCC("rn_O");
+  put32(40);
+  put(reel.data(), reel.size());
+  putFourCC("rn_A");
+  put32(40);
+  put(reel.data(), reel.size());
+  const auto content = static_cast<uint32_t>(position() - tdatStart);
+  patch32(tdatSizePos, content);
+  putFourCC("JUNK");
+  put32(256 - content - 8);
+  putZeros(256 - content - 8);
+}
+
+void AviWriter::writeMoviStart() {
+  putFourCC("LIST");
+  moviSizePos_ = position();
+  put32(0);
+  listBytes_ = 0;
+  putFourCC("movi");
+  videoIndexSlotPos_ = position();
+  putFourCC("JUNK");
+  put32(kAviIndexSlotSize);
+  putZeros(kAviIndexSlotSize);
+  audioIndexSlotPos_ = position();
+  putFourCC("JUNK");
+  put32(kAviIndexSlotSize);
+  putZeros(kAviIndexSlotSize);
+}
+
+}  // namespace kelvo
