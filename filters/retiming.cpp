@@ -2,28 +2,9 @@
 #include "filters/retiming.h"
 
 #include "filters/deinterlace.h"
-#if __has_include("filters/look_effects.h")
 #include "filters/look_effects.h"
-#define KELVO_HAVE_LOOK_EFFECTS 1
-#endif
 
 namespace kelvo {
-namespace {
-
-// Crop or squeeze, then red boost and grain, on the frame in slot.
-void framingAndGrain(FrameStore& fs, const ProcessingOptions& opts, int slot) {
-#ifdef KELVO_HAVE_LOOK_EFFECTS
-  if (opts.letterboxCrop)
-    cropToLetterbox(fs, opts, slot);
-  else if (opts.letterboxSqueeze)
-    squeezeToLetterbox(fs, opts, slot);
-  if (opts.redBoost || opts.addGrain) redBoostAndGrain(fs, opts, slot);
-#else
-  (void)fs, (void)opts, (void)slot;
-#endif
-}
-
-}  // namespace
 
 void convert60iTo24pGroup(FrameStore& fs, const ProcessingOptions& opts, const FrameWindow& images,
                           OutputList& out, int fieldOrder) {
@@ -52,7 +33,7 @@ void convert60iTo24pGroup(FrameStore& fs, const ProcessingOptions& opts, const F
       blurHorizontalLines(fs, opts, i + 1);
     }
     fs.window[i] = frame;
-    framingAndGrain(fs, opts, i);
+    cropOrSqueezeThenRedBoostAndGrain(fs, opts, i);
   }
   fs.window = images;
 }
@@ -71,10 +52,8 @@ void effectsBeforePulldown(FrameStore& fs, const ProcessingOptions& opts, const 
   fs.reloadWorkingSize();
   fs.window = images;
   for (int s = 0; s < 4; ++s) {
-#ifdef KELVO_HAVE_LOOK_EFFECTS
     if (opts.flickerRemoval != 0) flickerRemoval(fs, opts, s, opts.flickerRemoval);
-#endif
-    framingAndGrain(fs, opts, s);
+    cropOrSqueezeThenRedBoostAndGrain(fs, opts, s);
   }
 }
 
