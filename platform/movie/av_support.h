@@ -1,0 +1,208 @@
+// Pieces both codec stand-ins share: owners for the codec library's objects, the mapping of its
+// errors to our result codes, codec lookup by FourCC, input buffers that are reused from frame
+// to frame, and a cached pixel converter. Header-only so the movie and the AVI layers can use it
+// without linking each other; included only by .cpp files under platform/.
+#pragma once
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/buffer.h>
+#include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "core/fourcc.h"
+#include "core/result_codes.h"
+
+namespace kelvo::av {
+
+struct CodecContextDeleter {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsDeleter {
+  void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct BufferRefDeleter {
+  void operator()(AVBufferRef* b) const { av_buffer_unref(&b); }
+};
+struct BufferPoolDeleter {
+  void operator()(AVBufferPool* p) const { av_buffer_pool_uninit(&p); }
+};
+
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
+using BufferRefPtr = std::unique_ptr<AVBufferRef, BufferRefDeleter>;
+using BufferPoolPtr = std::unique_ptr<AVBufferPool, BufferPoolDeleter>;
+
+// Keeps the codec library quiet: its failures reach the user as our result codes, and its
+// warnings about damaged samples would only clutter the console.
+inline void quietLibraryLog() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+}
+
+// Maps a codec-library error to one of our result codes (0 stays 0).
+inline int mapError(int averror) {
+  if (averror >= 0) return kNoErr;
+  if (averror == AVERROR(ENOMEM)) return kErrOutOfMemory;
+  if (averror == AVERROR(EINVAL)) return kErrBadParam;
+  if (averror == AVERROR_EOF) return kErrEndOfData;
+  if (averror == AVERROR_DECODER_NOT_FOUND || averror == AVERROR_ENCODER_NOT_FOUND) return kErrNoCodec;
+  return kErrCodecFailed;
+}
+
+// The codec id of a movie-file video tag (e.g. 'jpeg', 'apch'); AV_CODEC_ID_NONE when unknown.
+inline AVCodecID movCodecId(FourCC tag) {
+  const AVCodecTag* tables[] = {avformat_get_mov_video_tags(), nullptr};
+  return av_codec_get_id(tables, tag.value());
+}
+
+// The codec id of an AVI video tag (e.g. 'FFV1', 'MJPG'); AV_CODEC_ID_NONE when unknown.
+inline AVCodecID riffCodecId(FourCC tag) {
+  const AVCodecTag* tables[] = {avformat_get_riff_video_tags(), nullptr};
+  return av_codec_get_id(tables, tag.value());
+}
+
+// Asks the codec for its own slice threads (frame threads would hand frames back late).
+inline void useSliceThreads(AVCodecContext* ctx, const AVCodec* codec) {
+  if (codec->capabilities & (AV_CODEC_CAP_SLICE_THREADS | AV_CODEC_CAP_OTHER_THREADS)) {
+    ctx->thread_type = FF_THREAD_SLICE;
+    ctx->thread_count = 0;
+  } else {
+    ctx->thread_count = 1;
+  }
+}
+
+// A reference-counted input buffer with the padding the decoders read past the end. It is
+// reused while nobody else holds it, so a steady stream of samples allocates nothing.
+class InputBuffer {
+ public:
+  // Copies size bytes into the buffer and points pkt at them. Negative on allocation failure.
+  int fill(AVPacket* pkt, const uint8_t* data, size_t size) {
+    const size_t need = size + AV_INPUT_BUFFER_PADDING_SIZE;
+    if (!buf_ || buf_->size < need || !av_buffer_is_writable(buf_.get())) {
+      const size_t cap = need > capacity_ ? need : capacity_;
+      buf_.reset(av_buffer_allocz(cap));
+      if (!buf_) return kErrOutOfMemory;
+      capacity_ = cap;
+    }
+    std::memcpy(buf_->data, data, size);
+    std::memset(buf_->data + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    av_packet_unref(pkt);
+    pkt->buf = av_buffer_ref(buf_.get());
+    if (!pkt->buf) return kErrOutOfMemory;
+    pkt->data = buf_->data;
+    pkt->size = static_cast<int>(size);
+    return kNoErr;
+  }
+  // Drops the buffer.
+  void reset() {
+    buf_.reset();
+    capacity_ = 0;
+  }
+
+ private:
+  BufferRefPtr buf_;
+  size_t capacity_ = 0;
+};
+
+// One pixel conversion (and scaling when the sizes differ), rebuilt only when its parameters
+// change. Matrix coefficients are BT.601 unless told otherwise.
+class Converter {
+ public:
+  struct Params {
+    int srcW = 0, srcH = 0;
+    AVPixelFormat srcFmt = AV_PIX_FMT_NONE;
+    int srcFullRange = 0;
+    int dstW = 0, dstH = 0;
+    AVPixelFormat dstFmt = AV_PIX_FMT_NONE;
+    int dstFullRange = 0;
+    int colorspace = SWS_CS_ITU601;
+    bool operator==(const Params&) const = default;
+  };
+
+  // Makes sure the converter matches p. Negative when the library refuses the conversion.
+  int configure(const Params& p) {
+    if (ctx_ && p == params_) return kNoErr;
+    ctx_.reset();
+    SwsContext* c = sws_alloc_context();
+    if (!c) return kErrOutOfMemory;
+    SwsPtr owner(c);
+    av_opt_set_int(c, "srcw", p.srcW, 0);
+    av_opt_set_int(c, "srch", p.srcH, 0);
+    av_opt_set_int(c, "src_format", p.srcFmt, 0);
+    av_opt_set_int(c, "dstw", p.dstW, 0);
+    av_opt_set_int(c, "dsth", p.dstH, 0);
+    av_opt_set_int(c, "dst_format", p.dstFmt, 0);
+    av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0);
+    if (sws_init_context(c, nullptr, nullptr) < 0) return kErrBadParam;
+    const int* coeffs = sws_getCoefficients(p.colorspace);
+    // Ranges only matter on the YUV side of a conversion; RGB is always full range.
+    sws_setColorspaceDetails(c, coeffs, p.srcFullRange, coeffs, p.dstFullRange, 0, 1 << 16, 1 << 16);
+    ctx_ = std::move(owner);
+    params_ = p;
+    return kNoErr;
+  }
+
+  // Converts one picture with the configured parameters.
+  int convert(const uint8_t* const src[], const int srcStride[], uint8_t* const dst[],
+              const int dstStride[]) {
+    if (!ctx_) return kErrBadParam;
+    const int rows = sws_scale(ctx_.get(), src, srcStride, 0, params_.srcH, dst, dstStride);
+    return rows > 0 ? kNoErr : kErrCodecFailed;
+  }
+
+  // Drops the converter.
+  void reset() { ctx_.reset(); }
+
+ private:
+  SwsPtr ctx_;
+  Params params_;
+};
+
+// True when a YUV pixel format stores full-range samples.
+inline int isFullRange(AVPixelFormat fmt, AVColorRange range) {
+  if (range == AVCOL_RANGE_JPEG) return 1;
+  switch (fmt) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// The conversion matrix for a frame's colour space tag (BT.601 when it names none).
+inline int swsColorspace(AVColorSpace cs) {
+  switch (cs) {
+    case AVCOL_SPC_BT709:
+      return SWS_CS_ITU709;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+      return SWS_CS_BT2020;
+    default:
+      return SWS_CS_ITU601;
+  }
+}
+
+}  // namespace kelvo::av
