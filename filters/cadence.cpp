@@ -5,20 +5,27 @@
 namespace kelvo {
 namespace {
 
-// Sum of squared differences over one row: R, G and B in RGB, the luma byte in YUV.
+// Squares of byte differences a[i * Step] - b[i * Step] for i in [begin, end), in 32 bits: at
+// most 32,768 squares (each below 2^16) per call.
+template <int Step>
+uint32_t squaresRun(const uint8_t* a, const uint8_t* b, int begin, int end) {
+  uint32_t sum = 0;
+  for (int i = begin; i < end; ++i) {
+    const int d = int(a[i * Step]) - int(b[i * Step]);
+    sum += static_cast<uint32_t>(d * d);
+  }
+  return sum;
+}
+
+// Sum of squared differences over one row: R, G and B in RGB, the luma byte in YUV. Summed in
+// 32-bit runs so the loop vectorises.
 int64_t rowSquares(const FrameStore& fs, const uint8_t* a, const uint8_t* b) {
-  const int width = fs.clipWidth;
+  constexpr int kRun = 32768;
+  const int count = fs.yuvMode ? fs.clipWidth : 3 * fs.clipWidth;
   int64_t sum = 0;
-  if (fs.yuvMode) {
-    for (int x = 0; x < width; ++x) {
-      const int d = int(a[2 * x]) - int(b[2 * x]);
-      sum += d * d;
-    }
-  } else {
-    for (int i = 0; i < 3 * width; ++i) {
-      const int d = int(a[i]) - int(b[i]);
-      sum += d * d;
-    }
+  for (int begin = 0; begin < count; begin += kRun) {
+    const int end = count - begin < kRun ? count : begin + kRun;
+    sum += fs.yuvMode ? squaresRun<2>(a, b, begin, end) : squaresRun<1>(a, b, begin, end);
   }
   return sum;
 }
