@@ -16,10 +16,7 @@
 
 #include "filters/deinterlace_detail.h"
 #include "filters/deinterlace_reference.h"
-#if __has_include("filters/look_effects.h")
 #include "filters/look_effects.h"
-#define KELVO_HAVE_LOOK_EFFECTS 1
-#endif
 
 namespace kelvo {
 namespace {
@@ -377,13 +374,7 @@ int progressiveFrameStepWith(FrameStore& fs, const ProcessingOptions& opt, int w
     fast ? deinterlaceField(fs, opt, 2, 1, force) : reference::deinterlaceField(fs, opt, 2, 1, force);
   if (opt.blurLines)
     fast ? blurHorizontalLines(fs, opt, 1, 1) : reference::blurHorizontalLines(fs, opt, 1, 1);
-#ifdef KELVO_HAVE_LOOK_EFFECTS
-  if (opt.letterboxCrop)
-    cropToLetterbox(fs, opt, 1);
-  else if (opt.letterboxSqueeze)
-    squeezeToLetterbox(fs, opt, 1);
-  if (opt.redBoost || opt.addGrain) redBoostAndGrain(fs, opt, 1);
-#endif
+  cropOrSqueezeThenRedBoostAndGrain(fs, opt, 1);
   return 1;
 }
 

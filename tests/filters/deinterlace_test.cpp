@@ -348,6 +348,39 @@ TEST(ProgressiveFrameStep, MeasuresMotionForTheBlurWithoutDeinterlace) {
   expectRows(rig, 1, {0, 100, 50, 50, 50, 50, 50, 50, 0, 100});
 }
 
+TEST(ProgressiveFrameStep, AppliesTheLookEffectsAfterDeinterlacingInOrder) {
+  {
+    SCOPED_TRACE("blur before crop: row 6 is blurred with row 5 before the band is blackened");
+    DeinterlaceRig rig(4, 48, false);
+    rig.fill(1, [](int y, int, int) { return (y & 1) * 100; });
+    rig.opt.letterboxCrop = 1;
+    rig.opt.blurLines = 1;
+    progressiveFrameStep(rig.fs, rig.opt, 4, 48, 0);
+    std::vector<int> rows(48, 0);
+    for (int y = 6; y <= 41; ++y) rows[y] = 50;
+    expectRows(rig, 1, rows);
+  }
+  {
+    SCOPED_TRACE("squeeze before red boost: row 6, black from the squeeze, is boosted");
+    DeinterlaceRig rig(4, 48, false);
+    rig.opt.letterboxSqueeze = 1;
+    rig.opt.redBoost = 1;
+    progressiveFrameStep(rig.fs, rig.opt, 4, 48, 0);
+    for (int y = 0; y < 48; ++y)
+      ASSERT_EQ(rig.at(1, y, 0, 0), y >= 6 && y <= 41 ? 7 : 0) << "red of row " << y;
+  }
+  {
+    SCOPED_TRACE("deinterlace before red boost: green of a rebuilt row is (3 + 20) / 2 - 7");
+    DeinterlaceRig rig(4, 8, false);
+    rig.fill(1, [](int y, int, int b) { return b != 1 ? 0 : (y & 1) ? 10 : (y & 2) ? 20 : 3; });
+    rig.opt.deinterlace = 1;
+    rig.opt.redBoost = 1;
+    progressiveFrameStep(rig.fs, rig.opt, 4, 8, 1);
+    const int green[] = {0, 4, 13, 4, 0, 4, 13, 3};
+    for (int y = 0; y < 8; ++y) ASSERT_EQ(rig.at(1, y, 0, 1), green[y]) << "green of row " << y;
+  }
+}
+
 TEST(Deinterlacer, RefusesExtentsBeyondTheSideBuffers) {
   DeinterlaceRig rig(4, 8, false);
   movingField(rig);
