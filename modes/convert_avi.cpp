@@ -1,9 +1,190 @@
+// convertAviToAvi: opens the AVI source, starts the AVI output in the form the options and the
+// frame size call for, runs the frame loop and finishes the output on every path.
+
 #include "modes/convert_avi.h"
 
+#include <string>
+#include <vector>
+
+#include "containers/avi/avi_reader.h"
+#include "containers/avi/avi_writer.h"
+#include "core/messages.h"
+#include "filters/frame_store.h"
+#include "filters/resize.h"
+#include "modes/mode_messages.h"
+#include "platform/movie/image_codec.h"
+#include "platform/vfw/vfw_codec.h"
+
 namespace kelvo {
+namespace {
 
-int convertAviToAvi(ModeContext&) { return 0; }
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
-int processAviFrames(ModeContext&, int, int) { return 0; }
+// True when the path names a file whose name starts with "newmovie." (a result not yet saved).
+bool isUnsavedResult(const std::string& path) {
+  for (size_t i = 0; i + 1 < path.size(); ++i)
+    if (isSeparator(path[i]) && path.compare(i + 1, 9, "newmovie.") == 0) return true;
+  return false;
+}
+
+// Folder of the output: the user's output folder, else the source's folder; with a separator.
+std::string outputFolder(const ModeContext& ctx) {
+  std::string dir;
+  if (ctx.options.userSelectsOutputFolder) {
+    dir = std::string(ctx.options.outputFolderText());
+  } else if (!ctx.sourceDirectory.empty()) {
+    dir = ctx.sourceDirectory;
+  } else {
+    const size_t cut = ctx.moviePath.find_last_of("/\\");
+    if (cut != std::string::npos) dir = ctx.moviePath.substr(0, cut + 1);
+  }
+  if (!dir.empty() && !isSeparator(dir.back())) dir += '/';
+  return dir;
+}
+
+// Begins the user's compressor for 24-bit frames of width x height and the AVI output with its
+// format. Returns 1, or 0 after the compressor's message.
+int beginCompressedOutput(ModeContext& ctx, VfwCompressor& compressor, uint32_t frames,
+                          uint32_t rate, uint32_t scale, int width, int height) {
+  const VfwFormat input = rgb24Format(width, height);
+  AviBitmapHeader header;
+  header.width = width;
+  header.height = height;
+  header.bitCount = 24;
+  header.imageSize = static_cast<uint32_t>(width) * height * 3;
+  if (ctx.compressor.handler.isZero()) {
+    ctx.aviOutput.form = AviOutputForm::UncompressedRgb;
+    return ctx.writer.beginAviOutput(ctx.outputPath, frames, scale, rate, "Quorvid", 0, header);
+  }
+  VfwCompressorSettings settings;
+  settings.handler = ctx.compressor.handler;
+  settings.quality = ctx.compressor.quality;
+  const bool brivane = ctx.compressor.handler == FourCC("brvn");
+  if (compressor.open(settings) != 0 || compressor.compressGetFormatSize(input) < 1) {
+    errorBox(kMsgCodecError5);
+    compressor.close();
+    return 0;
+  }
+  VfwFormat output;
+  if (compressor.compressGetFormat(input, output) != 0) {
+    errorBox(kMsgCodecError4);
+    compressor.close();
+    return 0;
+  }
+  if (compressor.compressBegin(input, output) != 0) {
+    errorBox(brivane ? kMsgBrivaneCodecError : kMsgCodecError3);
+    compressor.close();
+    return 0;
+  }
+  header.width = output.width;
+  header.height = output.height;
+  header.planes = output.planes;
+  header.bitCount = output.bitCount;
+  header.compression = output.compression;
+  header.imageSize = output.sizeImage;
+  header.extra = output.extraData;
+  header.size = static_cast<uint32_t>(40 + output.extraData.size());
+  ctx.aviOutput.form = AviOutputForm::Compressor;
+  ctx.aviOutput.compressor = &compressor;
+  return ctx.writer.beginAviOutput(ctx.outputPath, frames, scale, rate, "Quorvid", 0, header);
+}
+
+}  // namespace
+
+int convertAviToAvi(ModeContext& ctx) {
+  JobState& job = ctx.job;
+  job.pauseRequest = 0;
+  job.stopRequest = 0;
+  if (isUnsavedResult(ctx.moviePath)) {
+    errorBox(kMsgRenameNewmovie);
+    return 0;
+  }
+  job.setProgress(kMsgProcessingFrames, 1);
+  if (ctx.hooks.progressChanged) ctx.hooks.progressChanged();
+  if (ctx.hooks.showProgressDialog) ctx.hooks.showProgressDialog();
+
+  ctx.outputPath = outputFolder(ctx) + "newmovie.avi";
+  ctx.aviOutput = AviOutputSetup{};
+  VfwCompressor compressor;
+  int result = 0;
+
+  uint32_t frames = 0;
+  int continuation = 0;
+  const int openCode = ctx.avi.openAviSource(ctx.moviePath, frames, continuation);
+  if (openCode != 0) {
+    errorBox(aviErrorMessage(openCode));
+  } else {
+    const int width = static_cast<int>(ctx.avi.width());
+    const int height = static_cast<int>(ctx.avi.height());
+    const uint32_t rate = ctx.avi.rate();
+    const uint32_t scale = ctx.avi.scale();
+    // No change of rate: the output keeps the source's timing.
+    if (rate > 0 && scale > 0) {
+      job.outputTimeScale = static_cast<int>(rate);
+      job.outputFrameDuration = static_cast<int>(scale);
+    }
+    const bool palRate = job.outputFrameDuration > 0 &&
+                         job.outputTimeScale / job.outputFrameDuration == 25;
+    job.outputCodecType = palRate ? kCodecDvPal : kCodecDvNtsc;
+
+    // Resize works on RGB frames only; a size it cannot take leaves the frames as they are.
+    const bool resizing = ctx.options.resizeEnabled && !ctx.options.yuvProcessing &&
+                          resizeSupported(ctx.options.resizeWidth, width, ctx.options.resizeHeight, height);
+    const int outWidth = resizing ? ctx.options.resizeWidth : width;
+    const int outHeight = resizing ? ctx.options.resizeHeight : height;
+    ctx.aviOutput.width = outWidth;
+    ctx.aviOutput.height = outHeight;
+
+    // The audio chunks are copied as they are, so the output's sound header takes the source's
+    // format.
+    ctx.writer.setAudioFormat(ctx.avi.audioFormat());
+
+    int begun = 0;
+    if (ctx.options.userSelectsCompression) {
+      job.defaultDvAvi = 0;
+      job.uncompressedAviOutput = ctx.compressor.handler.isZero() ? 1 : 0;
+      begun = beginCompressedOutput(ctx, compressor, frames, rate, scale, outWidth, outHeight);
+    } else if (outWidth == 720 && (outHeight == 576 || outHeight == 480)) {
+      const bool pal = outHeight == 576;
+      // The DV raster decides the codec, whatever the rate says.
+      job.outputCodecType = pal ? kCodecDvPal : kCodecDvNtsc;
+      job.defaultDvAvi = 1;
+      job.uncompressedAviOutput = 0;
+      ctx.aviOutput.form = AviOutputForm::DvAvi;
+      ctx.aviOutput.codecType = job.outputCodecType;
+      begun = ctx.writer.beginDvAviOutput(ctx.outputPath, frames, pal, rate, scale, false);
+    } else {
+      job.defaultDvAvi = 0;
+      job.uncompressedAviOutput = 1;
+      ctx.aviOutput.form = AviOutputForm::UncompressedRgb;
+      begun = ctx.writer.beginRgbAviOutput(ctx.outputPath, frames, rate, scale, outHeight, outWidth);
+    }
+    ctx.writer.setAviOutputGeometry(outWidth, outHeight, job.uncompressedAviOutput != 0);
+
+    if (begun) {
+      if (job.stopRequest) {
+        ctx.writer.finishAviOutput();
+        job.setProgress("", 0);
+        if (ctx.hooks.closeProgressDialog) ctx.hooks.closeProgressDialog();
+        noticeBox(kMsgProcessStopped);
+      } else if (allocateFrameStores(ctx.frames)) {
+        result = processAviFrames(ctx, height, width);
+      }
+    }
+  }
+
+  if (ctx.aviOutput.compressor) {
+    compressor.compressEnd();
+    compressor.close();
+    ctx.aviOutput.compressor = nullptr;
+  }
+  if (!ctx.writer.finishAviOutput()) result = 0;
+  ctx.avi.closeAviSource();
+  job.setProgress("", 0);
+  if (ctx.hooks.progressChanged) ctx.hooks.progressChanged();
+  if (ctx.hooks.closeProgressDialog) ctx.hooks.closeProgressDialog();
+  if (ctx.hooks.showAviGuide) ctx.hooks.showAviGuide();
+  return result;
+}
 
 }  // namespace kelvo

@@ -16,6 +16,23 @@ namespace kelvo {
 
 struct AviSource;
 class AviWriter;
+class VfwCompressor;
+
+// How the AVI output's frames are made; chosen by convertAviToAvi before the frame loop.
+enum class AviOutputForm {
+  DvAvi,            // DV25 frames encoded with codecType
+  UncompressedRgb,  // bottom-up 24-bit BGR frames
+  Compressor,       // frames through the user's compressor
+};
+
+// The AVI output of one run, as the frame loop needs it.
+struct AviOutputSetup {
+  AviOutputForm form = AviOutputForm::DvAvi;  // how frames are made
+  FourCC codecType;                           // 'dvc ' or 'dvcp' for DvAvi
+  int width = 0;                              // output frame width (the resize target when on)
+  int height = 0;                             // output frame height
+  VfwCompressor* compressor = nullptr;        // begun compressor for AviOutputForm::Compressor
+};
 
 // Optional calls back into the user interface; each may be left empty.
 struct ModeHooks {
@@ -45,6 +62,7 @@ struct ModeContext {
   std::string outputPath;       // the file the loop writes; set by convertAviToAvi
 
   UserCompressor compressor;  // used when options.userSelectsCompression is on
+  AviOutputSetup aviOutput;   // filled by convertAviToAvi for processAviFrames
   ModeHooks hooks;            // user-interface calls
 };
 

@@ -1,0 +1,416 @@
+#include "modes/avi_frame_stages.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "containers/avi/avi_reader.h"
+#include "containers/avi/avi_writer.h"
+#include "core/messages.h"
+#include "core/requests.h"
+#include "filters/deinterlace.h"
+#include "filters/resize.h"
+#include "filters/validate_frame_size.h"
+#include "modes/mode_messages.h"
+
+namespace kelvo {
+namespace {
+
+BufferPtr<uint8_t> allocBytes(size_t n) {
+  return BufferPtr<uint8_t>(static_cast<uint8_t*>(std::calloc(n == 0 ? 1 : n, 1)));
+}
+
+// Bottom-up B, G, R(, x) rows (rows srcRow bytes apart) into top-down R, G, B rows.
+void bitmapRowsToRgb(uint8_t* dst, const uint8_t* src, int height, int width, int srcBpp,
+                     size_t srcRow) {
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* s = src + static_cast<size_t>(height - 1 - y) * srcRow;
+    uint8_t* d = dst + static_cast<size_t>(y) * width * 3;
+    for (int x = 0; x < width; ++x, s += srcBpp, d += 3) {
+      d[0] = s[2];
+      d[1] = s[1];
+      d[2] = s[0];
+    }
+  }
+}
+
+inline uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// Top-down 'yuvs' rows into bottom-up B, G, R rows, with the display conversion's coefficients.
+void yuvsToBitmap(uint8_t* dst, const uint8_t* src, int height, int width) {
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* s = src + static_cast<size_t>(y) * width * 2;
+    uint8_t* d = dst + static_cast<size_t>(height - 1 - y) * width * 3;
+    int cb = 0, cr = 0;
+    for (int x = 0; x < width; ++x, s += 2, d += 3) {
+      const int luma = s[0];
+      if ((x & 1) == 0)
+        cb = s[1] - 128;
+      else
+        cr = s[1] - 128;
+      d[0] = clampByte(luma + ((cb * 453) >> 8));
+      d[1] = clampByte(luma - ((cr * 183) >> 8) - ((cb * 88) >> 8));
+      d[2] = clampByte(luma + ((cr * 359) >> 8));
+    }
+  }
+}
+
+}  // namespace
+
+void PassedAudio::add(FourCC id, const uint8_t* data, size_t size) {
+  const size_t offset = bytes.size();
+  bytes.insert(bytes.end(), data, data + size);
+  chunks.push_back({id, offset, size});
+}
+
+AviFrameStages::AviFrameStages(ModeContext& ctx, int height, int width)
+    : ctx_(ctx), height_(height), width_(width) {}
+
+AviFrameStages::~AviFrameStages() { closeDecoder(); }
+
+bool AviFrameStages::RingAudioSink::audioChunk(FourCC id, const uint8_t* data, size_t size) {
+  if (target) target->add(id, data, size);
+  return true;
+}
+
+bool AviFrameStages::WriterAudioSink::audioChunk(FourCC id, const uint8_t* data, size_t size) {
+  return writer->writeAviAudioChunk(id, data, static_cast<uint32_t>(size)) != 0;
+}
+
+bool AviFrameStages::allocate() {
+  const ProcessingOptions& opt = ctx_.options;
+  bytesPerPixel_ = opt.yuvProcessing ? 2 : 3;
+  outWidth_ = ctx_.aviOutput.width > 0 ? ctx_.aviOutput.width : width_;
+  outHeight_ = ctx_.aviOutput.height > 0 ? ctx_.aviOutput.height : height_;
+  resize_ = opt.resizeEnabled && !opt.yuvProcessing && (outWidth_ != width_ || outHeight_ != height_);
+  if (!resize_) {
+    outWidth_ = width_;
+    outHeight_ = height_;
+  }
+  if (width_ <= 0 || height_ <= 0 || outWidth_ <= 0 || outHeight_ <= 0) return false;
+  const size_t srcPixels = static_cast<size_t>(width_) * height_;
+  const size_t outPixels = static_cast<size_t>(outWidth_) * outHeight_;
+  // Resize works on packed RGB and needs room for the larger of the two pictures.
+  imageBytes_ = (srcPixels > outPixels ? srcPixels : outPixels) * bytesPerPixel_;
+  if (imageBytes_ > kFrameBytes) return false;
+  frameBytes_ = srcPixels * bytesPerPixel_;
+
+  const AviSource& src = ctx_.avi;
+  if (src.isDv())
+    sourceCodec_ = SourceCodec::Dv;
+  else if (src.isUncompressed())
+    sourceCodec_ = SourceCodec::Uncompressed;
+  else
+    sourceCodec_ = SourceCodec::Compressed;
+  sourcePal_ = height_ > 500;
+  sourceBytesPerPixel_ = src.bitsPerPixel() / 8;
+  if (sourceBytesPerPixel_ < 3) sourceBytesPerPixel_ = 3;
+  carryDvAudio_ = sourceCodec_ == SourceCodec::Dv && ctx_.aviOutput.form == AviOutputForm::DvAvi &&
+                  (outHeight_ > 500) == sourcePal_;
+
+  ring_.resize(kAviPipelineDepth);
+  for (RingFrame& f : ring_) {
+    f.image = allocBytes(imageBytes_);
+    if (!f.image) return false;
+    f.audio.bytes.reserve(256 * 1024);
+    f.audio.chunks.reserve(64);
+  }
+  previous_ = allocBytes(imageBytes_);
+  sample_ = allocBytes(kFrameBytes);
+  if (!previous_ || !sample_) return false;
+
+  // DV encoding runs on several workers; the user's compressor is one object and works in the
+  // ordered write step, so one worker suffices there.
+  int workers = 1;
+  if (ctx_.aviOutput.form == AviOutputForm::DvAvi) {
+    const unsigned hw = std::thread::hardware_concurrency();
+    workers = hw >= 8 ? kAviMaxEncodeWorkers : (hw >= 4 ? 2 : 1);
+  }
+  for (int w = 0; w < workers; ++w) {
+    auto worker = std::make_unique<Worker>();
+    worker->bitmap = allocBytes(outPixels * 3);
+    if (!worker->bitmap) return false;
+    workers_.push_back(std::move(worker));
+  }
+  return true;
+}
+
+int64_t AviFrameStages::frameCount() const { return ctx_.avi.frameCount(); }
+
+bool AviFrameStages::validate() {
+  FrameStore& fs = ctx_.frames;
+  if (ctx_.options.yuvProcessing)
+    setYuvMode(fs);
+  else
+    setRgbMode(fs);
+  const int rowBytes = (width_ * bytesPerPixel_) & 0x3FFF;
+  if (!validateFrameSize(fs, ctx_.options, ctx_.source, height_, width_, rowBytes)) return false;
+  fs.clipWidth = width_;
+  fs.clipHeight = height_;
+  fs.rowStride = width_;
+  fs.outputHeight = height_;
+  fs.reloadWorkingSize();
+  return true;
+}
+
+bool AviFrameStages::openDecoder() {
+  if (sourceCodec_ == SourceCodec::Dv) {
+    const FourCC type = sourcePal_ ? kCodecDvPal : kCodecDvNtsc;
+    if (reportStatus(dvDecoder_.open(type, width_, height_),
+                     ctx_.options.yuvProcessing ? kMsgDecompressYuv : kMsgDecompress))
+      return false;
+  } else if (sourceCodec_ == SourceCodec::Compressed) {
+    const AviBitmapHeader& header = ctx_.avi.bitmapHeader();
+    VfwFormat format;
+    format.width = header.width;
+    format.height = header.height;
+    format.planes = header.planes;
+    format.bitCount = header.bitCount;
+    format.compression = header.compression;
+    format.sizeImage = header.imageSize;
+    format.extraData = header.extra;
+    if (vfwDecoder_.open(ctx_.avi.handler(), format) != 0 ||
+        vfwDecoder_.decompressBegin(32) != 0) {
+      errorBox(kMsgDecompressStart);
+      return false;
+    }
+    vfwBegun_ = true;
+    decoded_ = allocBytes(vfwDecoder_.outputSize());
+    if (!decoded_) {
+      errorBox(kMsgNoMemory);
+      return false;
+    }
+  }
+  for (auto& worker : workers_) {
+    if (ctx_.aviOutput.form == AviOutputForm::DvAvi) {
+      CompressSettings settings;
+      settings.lowerFieldFirst = !sourcePal_;
+      if (reportStatus(worker->dvEncoder.open(ctx_.aviOutput.codecType, outWidth_, outHeight_, settings),
+                       ctx_.options.yuvProcessing ? kMsgCompressYuv : kMsgCompress))
+        return false;
+      encodedCapacity_ = worker->dvEncoder.maxCompressionSize();
+    } else if (ctx_.aviOutput.form == AviOutputForm::Compressor && ctx_.aviOutput.compressor) {
+      encodedCapacity_ = ctx_.aviOutput.compressor->compressGetSize();
+    }
+    if (encodedCapacity_ > 0) {
+      worker->encoded = allocBytes(encodedCapacity_);
+      if (!worker->encoded) {
+        errorBox(kMsgNoMemory);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void AviFrameStages::closeDecoder() {
+  if (vfwBegun_) {
+    vfwDecoder_.decompressEnd();
+    vfwBegun_ = false;
+  }
+  vfwDecoder_.close();
+  dvDecoder_.close();
+  for (auto& worker : workers_) worker->dvEncoder.close();
+}
+
+bool AviFrameStages::fail(std::string text) {
+  std::lock_guard<std::mutex> lock(failureMutex_);
+  if (!failed_) {
+    failed_ = true;
+    failure_ = std::move(text);
+  }
+  return false;
+}
+
+bool AviFrameStages::failStatus(int status, const char* text) {
+  std::string full(text);
+  full += ", err# ";
+  full += std::to_string(status);
+  return fail(std::move(full));
+}
+
+void AviFrameStages::showFailure() {
+  std::lock_guard<std::mutex> lock(failureMutex_);
+  if (!failure_.empty()) errorBox(failure_);
+  failure_.clear();
+}
+
+void AviFrameStages::transferRemainingAudio() {
+  WriterAudioSink sink;
+  sink.writer = &ctx_.writer;
+  ctx_.avi.transferAviAudio(sink);
+}
+
+bool AviFrameStages::pausePoint() { return waitWhilePaused(ctx_.job); }
+
+bool AviFrameStages::stopRequested() { return ctx_.job.stopRequest != 0; }
+
+WorkingImage AviFrameStages::workingImage(uint8_t* data, int width, int height) const {
+  WorkingImage img;
+  img.data = data;
+  img.width = width;
+  img.height = height;
+  img.rowBytes = width * bytesPerPixel_;
+  img.format = bytesPerPixel_ == 2 ? PixelFormat::Yuvs : PixelFormat::Rgb24;
+  return img;
+}
+
+// ---- reader thread ----
+
+bool AviFrameStages::readFrame(int64_t k, int item, int previousItem) {
+  RingFrame& frame = ring_[item];
+  frame.audio.clear();
+  ringSink_.target = &frame.audio;
+  const uint32_t deliveredBefore = ctx_.avi.framesRead();
+  const int64_t size = ctx_.avi.readAviFrame(sample_.get(), kFrameBytes, &ringSink_);
+  ringSink_.target = nullptr;
+  if (size < 0) return fail(kMsgAviFrameError);
+  // The data ended before the frame count the headers promise: the file is cut short.
+  if (size == 0 && k <= static_cast<int64_t>(ctx_.avi.frameCount()) &&
+      ctx_.avi.framesRead() == deliveredBefore && deliveredBefore < ctx_.avi.frameCount())
+    return fail(kMsgAviFrameError);
+  if (static_cast<size_t>(size) > frameBytes_) return fail(kMsgSampleTooLarge);
+  if (size == 0) {
+    // Nothing to decode: the slot keeps the picture it had, the one of the read before.
+    if (previousItem >= 0) std::memcpy(frame.image.get(), ring_[previousItem].image.get(), frameBytes_);
+    frame.dvAudioValid = false;
+    frame.vaux = vaux_;
+    return true;
+  }
+  return decodeSample(frame, static_cast<size_t>(size));
+}
+
+bool AviFrameStages::decodeSample(RingFrame& frame, size_t size) {
+  const uint8_t* data = sample_.get();
+  switch (sourceCodec_) {
+    case SourceCodec::Uncompressed: {
+      // Rows of a bottom-up bitmap may be padded to four bytes.
+      size_t row = static_cast<size_t>(width_) * sourceBytesPerPixel_;
+      const size_t padded = (row + 3) & ~static_cast<size_t>(3);
+      if (padded != row && size >= padded * height_) row = padded;
+      if (size < row * height_) return fail(kMsgDecompress);
+      bitmapRowsToRgb(frame.image.get(), data, height_, width_, sourceBytesPerPixel_, row);
+      break;
+    }
+    case SourceCodec::Compressed:
+      if (vfwDecoder_.decompress(data, size, decoded_.get()) != 0) return fail(kMsgDecompress);
+      bitmapRowsToRgb(frame.image.get(), decoded_.get(), height_, width_, 4,
+                      static_cast<size_t>(width_) * 4);
+      break;
+    case SourceCodec::Dv: {
+      WorkingImage img = workingImage(frame.image.get(), width_, height_);
+      const int status = dvDecoder_.DecompressImage(data, size, img);
+      if (status != 0)
+        return failStatus(status, ctx_.options.yuvProcessing ? kMsgDecompressYuv : kMsgDecompress);
+      if (carryDvAudio_) {
+        frame.dvAudioValid = size >= dvFrameBytes(sourcePal_);
+        if (frame.dvAudioValid) saveDvAudioBlocks(frame.dvAudio, data, size, sourcePal_);
+        readDvSourceControl(vaux_, data, size, sourcePal_, ctx_.options);
+      }
+      frame.vaux = vaux_;
+      break;
+    }
+  }
+  return true;
+}
+
+// ---- filter thread ----
+
+bool AviFrameStages::filterFrame(int64_t n, int current, int next) {
+  FrameStore& fs = ctx_.frames;
+  const int64_t count = frameCount();
+  if (n == 0) std::memcpy(previous_.get(), ring_[current].image.get(), frameBytes_);
+  fs.clipWidth = width_;
+  fs.clipHeight = height_;
+  fs.rowStride = width_;
+  fs.outputHeight = height_;
+  fs.window[0] = previous_.get();
+  fs.window[1] = ring_[current].image.get();
+  fs.window[2] = ring_[next].image.get();
+  progressiveFrameStep(fs, ctx_.options, width_, height_, n == 0 || n == count - 1);
+  if (resize_) {
+    resize(fs, fs.window[1], outWidth_, width_, outHeight_, height_, sourceCodec_ == SourceCodec::Dv);
+  }
+  if (ctx_.hooks.showFrame) frameToDisplay(fs, fs.window[1], outHeight_, outWidth_, ctx_.hooks.showFrame);
+  return true;
+}
+
+// ---- encoder thread ----
+
+bool AviFrameStages::writePassedAudio(const PassedAudio& audio) {
+  for (const PassedAudio::Chunk& c : audio.chunks) {
+    if (!ctx_.writer.writeAviAudioChunk(c.id, audio.bytes.data() + c.offset,
+                                        static_cast<uint32_t>(c.size)))
+      return fail({});
+  }
+  return true;
+}
+
+void AviFrameStages::toBitmap(const uint8_t* image, uint8_t* bitmap) const {
+  if (bytesPerPixel_ == 2)
+    yuvsToBitmap(bitmap, image, outHeight_, outWidth_);
+  else
+    frameToBitmap(ctx_.frames, bitmap, image, outHeight_, outWidth_);
+}
+
+bool AviFrameStages::encodeFrame(int64_t, int current, int workerIndex) {
+  Worker& worker = *workers_[workerIndex];
+  RingFrame& frame = ring_[current];
+  const bool yuv = ctx_.options.yuvProcessing != 0;
+  switch (ctx_.aviOutput.form) {
+    case AviOutputForm::DvAvi: {
+      WorkingImage img = workingImage(frame.image.get(), outWidth_, outHeight_);
+      size_t size = 0;
+      const int status = worker.dvEncoder.CompressImage(img, worker.encoded.get(), encodedCapacity_, size);
+      if (status != 0) return failStatus(status, yuv ? kMsgCompressYuv : kMsgCompress);
+      if (carryDvAudio_) {
+        if (frame.dvAudioValid) restoreDvAudioBlocks(frame.dvAudio, worker.encoded.get(), size, sourcePal_);
+        patchDvSourceControl(frame.vaux, worker.encoded.get(), size, sourcePal_);
+      }
+      worker.data = worker.encoded.get();
+      worker.size = size;
+      break;
+    }
+    case AviOutputForm::UncompressedRgb:
+    case AviOutputForm::Compressor:
+      toBitmap(frame.image.get(), worker.bitmap.get());
+      worker.data = worker.bitmap.get();
+      worker.size = static_cast<size_t>(outWidth_) * outHeight_ * 3;
+      break;
+  }
+  return true;
+}
+
+bool AviFrameStages::writeFrame(int64_t n, int, int, int workerIndex) {
+  Worker& worker = *workers_[workerIndex];
+  // The audio passed up to the next frame's read goes before this frame, as it does when the
+  // next frame is read before this one is written.
+  for (int64_t k = audioWrittenThrough_ + 1; k <= n + 1; ++k) {
+    if (!writePassedAudio(ring_[static_cast<size_t>(k % kAviPipelineDepth)].audio)) return false;
+    audioWrittenThrough_ = k;
+  }
+  if (ctx_.aviOutput.form == AviOutputForm::Compressor) {
+    VfwCompressor* c = ctx_.aviOutput.compressor;
+    size_t size = 0;
+    bool key = true;
+    if (c == nullptr ||
+        c->compress(worker.bitmap.get(), worker.encoded.get(), encodedCapacity_, size, key) != 0 ||
+        size == 0)
+      return fail(ctx_.options.yuvProcessing ? kMsgCompressYuv : kMsgCompress);
+    worker.data = worker.encoded.get();
+    worker.size = size;
+  }
+  if (!ctx_.writer.writeAviVideoChunk(worker.data, static_cast<uint32_t>(worker.size))) return fail({});
+
+  char text[64];
+  std::snprintf(text, sizeof text, kMsgProcessingFrame, static_cast<int>(n));
+  const int64_t count = frameCount();
+  int percent = static_cast<int>((n + 1) * 100 / (count > 0 ? count : 1));
+  if (percent < 1) percent = 1;
+  ctx_.job.setProgress(text, percent);
+  if (ctx_.hooks.progressChanged) ctx_.hooks.progressChanged();
+  return true;
+}
+
+}  // namespace kelvo

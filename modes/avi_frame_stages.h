@@ -1,0 +1,150 @@
+// The three stages of the AVI-to-AVI frame loop (read and decode, filter, encode and write) over
+// one ring of working images, for runFramePipeline.
+//
+// Thread rules: readFrame runs on the reader thread and alone touches the AVI source, the
+// decoders and the sample buffer; filterFrame runs on the caller's thread and alone touches the
+// frame store; encodeFrame runs on its worker with that worker's encoder and buffers; writeFrame
+// runs one frame at a time, in order, and alone touches the AVI writer (and the user's
+// compressor) while the pipeline runs. A ring item is handed on by the pipeline.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "containers/avi/avi_reader.h"
+#include "core/fourcc.h"
+#include "filters/frame_store.h"
+#include "modes/dv_audio_blocks.h"
+#include "modes/frame_pipeline.h"
+#include "modes/mode_context.h"
+#include "platform/movie/image_codec.h"
+#include "platform/vfw/vfw_codec.h"
+
+namespace kelvo {
+
+// Most encode workers; the ring holds their frames plus the current and next frames and room
+// for the reader to run ahead.
+inline constexpr int kAviMaxEncodeWorkers = 4;
+inline constexpr int kAviPipelineDepth = kAviMaxEncodeWorkers + 6;
+
+// Audio chunks the reader passed while looking for one frame, kept for the encoder to write.
+struct PassedAudio {
+  struct Chunk {
+    FourCC id;      // the source's chunk id
+    size_t offset;  // first byte in bytes
+    size_t size;    // payload bytes
+  };
+  std::vector<uint8_t> bytes;  // payloads back to back; capacity only grows
+  std::vector<Chunk> chunks;   // in file order
+
+  void clear() {
+    bytes.clear();
+    chunks.clear();
+  }
+  void add(FourCC id, const uint8_t* data, size_t size);
+};
+
+// One ring item: a decoded frame and what travels with it.
+struct RingFrame {
+  BufferPtr<uint8_t> image;  // working image, large enough for the output size
+  DvAudioSave dvAudio;       // audio blocks of the source DV frame
+  bool dvAudioValid = false; // dvAudio holds a whole frame's blocks
+  DvVauxFlags vaux;          // source-control flags for the encoded frame
+  PassedAudio audio;         // audio chunks passed before this frame
+};
+
+class AviFrameStages : public FrameStages {
+ public:
+  AviFrameStages(ModeContext& ctx, int height, int width);
+  ~AviFrameStages() override;
+
+  // Makes the working images and buffers; false when memory runs out.
+  bool allocate();
+  // Frames the loop runs over.
+  int64_t frameCount() const;
+  // Checks the frame size (shows its own message); false to stop.
+  bool validate();
+  // Opens the decoder the source needs; false after showing its message.
+  bool openDecoder();
+  // Releases the decoders.
+  void closeDecoder();
+  // Shows the message of the failure that ended the run (when a stage left one).
+  void showFailure();
+  // Hands every audio chunk from the reader's position to the end of the file to the writer.
+  void transferRemainingAudio();
+
+  // Encode workers the output form allows.
+  int workers() const { return static_cast<int>(workers_.size()); }
+
+  bool readFrame(int64_t k, int item, int previousItem) override;
+  bool filterFrame(int64_t n, int current, int next) override;
+  bool encodeFrame(int64_t n, int current, int worker) override;
+  bool writeFrame(int64_t n, int current, int next, int worker) override;
+  bool pausePoint() override;
+  bool stopRequested() override;
+
+ private:
+  enum class SourceCodec { Dv, Uncompressed, Compressed };
+
+  bool fail(std::string text);
+  bool failStatus(int status, const char* text);
+  bool decodeSample(RingFrame& frame, size_t size);
+  bool writePassedAudio(const PassedAudio& audio);
+  void toBitmap(const uint8_t* image, uint8_t* bitmap) const;
+  WorkingImage workingImage(uint8_t* data, int width, int height) const;
+
+  ModeContext& ctx_;
+  const int height_;        // source frame height
+  const int width_;         // source frame width
+  int outWidth_ = 0;        // output frame size
+  int outHeight_ = 0;
+  int bytesPerPixel_ = 3;   // 2 in YUV mode
+  size_t imageBytes_ = 0;   // bytes of one working image (the larger of source and output)
+  size_t frameBytes_ = 0;   // row bytes x height of the source frame: the largest sample taken
+  bool resize_ = false;
+  bool sourcePal_ = false;  // 625-line DV source
+  bool carryDvAudio_ = false;  // DV source written as DV of the same line system
+  SourceCodec sourceCodec_ = SourceCodec::Dv;
+  int sourceBytesPerPixel_ = 3;
+
+  std::vector<RingFrame> ring_;
+  BufferPtr<uint8_t> previous_;  // slot 0: the unprocessed previous frame
+  BufferPtr<uint8_t> sample_;    // the source sample being read (reader thread)
+  BufferPtr<uint8_t> decoded_;   // a decompressor's bottom-up bitmap (reader thread)
+  // One encode worker's codec and buffers.
+  struct Worker {
+    ImageCompressor dvEncoder;   // DV output
+    BufferPtr<uint8_t> bitmap;   // bottom-up BGR of the output frame
+    BufferPtr<uint8_t> encoded;  // the encoded frame
+    const uint8_t* data = nullptr;  // what writeFrame writes
+    size_t size = 0;
+  };
+  std::vector<std::unique_ptr<Worker>> workers_;
+  size_t encodedCapacity_ = 0;
+  // Keeps the audio chunks the reader passes in the ring item being read.
+  struct RingAudioSink : AviAudioSink {
+    PassedAudio* target = nullptr;
+    bool audioChunk(FourCC id, const uint8_t* data, size_t size) override;
+  };
+  // Writes the audio chunks straight to the AVI output (after the frames).
+  struct WriterAudioSink : AviAudioSink {
+    AviWriter* writer = nullptr;
+    bool audioChunk(FourCC id, const uint8_t* data, size_t size) override;
+  };
+  RingAudioSink ringSink_;
+  int64_t audioWrittenThrough_ = -1;    // the reads whose passed audio has been written
+  DvVauxFlags vaux_;                    // remembered across source frames (reader thread)
+
+  ImageDecompressor dvDecoder_;
+  VfwDecompressor vfwDecoder_;
+  bool vfwBegun_ = false;
+
+  std::mutex failureMutex_;
+  bool failed_ = false;   // a stage failed
+  std::string failure_;  // the first failure's message; empty when its stage showed its own
+};
+
+}  // namespace kelvo

@@ -1,0 +1,119 @@
+#include "modes/frame_pipeline.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kelvo {
+namespace {
+
+// Progress counters of the stages, guarded by one mutex; every change wakes every waiter.
+struct PipelineState {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int64_t readsDone = 0;     // reads completed
+  int64_t filtered = 0;      // filter steps completed
+  int64_t written = 0;       // frames written
+  bool readerEnded = false;  // the reader will deliver no more
+  bool filterEnded = false;  // the filter will deliver no more
+  bool failed = false;       // a stage failed; everybody leaves
+
+  template <typename F>
+  void update(F&& change) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      change();
+    }
+    changed.notify_all();
+  }
+};
+
+}  // namespace
+
+PipelineEnd runFramePipeline(FrameStages& stages, int64_t frameCount, int depth, int workers) {
+  if (workers < 1) workers = 1;
+  if (depth < workers + 4) depth = workers + 4;
+  PipelineState st;
+  const int64_t reads = frameCount + 1;
+  bool stopped = false;
+
+  std::thread reader([&] {
+    for (int64_t k = 0; k < reads; ++k) {
+      {
+        // Item k % depth is free once the frame that used it before has been written.
+        std::unique_lock<std::mutex> lock(st.mutex);
+        st.changed.wait(lock, [&] { return st.failed || st.filterEnded || k - depth < st.written; });
+        if (st.failed || st.filterEnded) break;
+      }
+      if (k > 1 && stages.stopRequested()) break;
+      const int item = static_cast<int>(k % depth);
+      const int previous = k > 0 ? static_cast<int>((k - 1) % depth) : -1;
+      if (!stages.readFrame(k, item, previous)) {
+        st.update([&] { st.failed = true; });
+        break;
+      }
+      st.update([&] { ++st.readsDone; });
+    }
+    st.update([&] { st.readerEnded = true; });
+  });
+
+  std::vector<std::thread> encoders;
+  for (int w = 0; w < workers; ++w) {
+    encoders.emplace_back([&, w] {
+      for (int64_t n = w; n < frameCount; n += workers) {
+        {
+          std::unique_lock<std::mutex> lock(st.mutex);
+          st.changed.wait(lock, [&] { return st.failed || st.filtered > n || st.filterEnded; });
+          if (st.failed || st.filtered <= n) break;
+        }
+        const int current = static_cast<int>(n % depth);
+        if (!stages.encodeFrame(n, current, w)) {
+          st.update([&] { st.failed = true; });
+          break;
+        }
+        {
+          std::unique_lock<std::mutex> lock(st.mutex);
+          st.changed.wait(lock, [&] { return st.failed || st.written == n; });
+          if (st.failed) break;
+        }
+        if (!stages.writeFrame(n, current, static_cast<int>((n + 1) % depth), w)) {
+          st.update([&] { st.failed = true; });
+          break;
+        }
+        st.update([&] { ++st.written; });
+      }
+    });
+  }
+
+  for (int64_t n = 0; n < frameCount; ++n) {
+    if (stages.pausePoint()) {
+      stopped = true;
+      break;
+    }
+    {
+      std::unique_lock<std::mutex> lock(st.mutex);
+      st.changed.wait(lock, [&] { return st.failed || st.readsDone >= n + 2 || st.readerEnded; });
+      if (st.failed) break;
+      if (st.readsDone < n + 2) {
+        // The reader left early, which it does only for the stop request.
+        stopped = true;
+        break;
+      }
+    }
+    if (!stages.filterFrame(n, static_cast<int>(n % depth), static_cast<int>((n + 1) % depth))) {
+      st.update([&] { st.failed = true; });
+      break;
+    }
+    st.update([&] { ++st.filtered; });
+  }
+  st.update([&] { st.filterEnded = true; });
+  for (std::thread& t : encoders) t.join();
+  reader.join();
+
+  if (st.failed) return PipelineEnd::Failed;
+  if (stopped || st.written < frameCount) return PipelineEnd::Stopped;
+  return PipelineEnd::Completed;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,36 @@
+// The fixed texts the mode loops show, byte for byte.
+#pragma once
+
+namespace kelvo {
+
+inline constexpr const char* kMsgNewGWorldAvi =
+    "NewGWorld Error\rDisplay depth not 24 bits minimum\nOr out of memory";
+inline constexpr const char* kMsgNoMemory =
+    "Could not allocate memory\nPossible problem: system fault or memory limitation.";
+inline constexpr const char* kMsgZeroLength = "Error: Zero-length Movie";
+inline constexpr const char* kMsgAviFrameError =
+    "Get AVI frame error\nPossible problem: movie file corrupted";
+inline constexpr const char* kMsgSampleTooLarge =
+    "Sample size exceeds buffer size\nPossible problem: YUV option selected with uncompressed (RGB) movie";
+inline constexpr const char* kMsgDecompressYuv =
+    "DecompressImage Error, Possible Problem:\nCodec does not support YUV option\n(uncheck YUV in Advanced Options)\n";
+inline constexpr const char* kMsgDecompress = "DecompressImage Error, Possible problem: Codec not installed\n";
+inline constexpr const char* kMsgCompressYuv =
+    "CompressImage Error, Possible Problem:\nCodec does not support YUV option\n(uncheck YUV in Advanced Options)\n";
+inline constexpr const char* kMsgCompress = "CompressImage Error, Possible problem: Codec not installed\n";
+inline constexpr const char* kMsgDecompressStart = "Decompress error";
+inline constexpr const char* kMsgRenameNewmovie =
+    "newmovie must be renamed with File->SaveAs before further processing.";
+inline constexpr const char* kMsgProcessStopped = "Process stopped by user";
+inline constexpr const char* kMsgProcessingFrames = "Processing frames...";
+inline constexpr const char* kMsgProcessingFrame = "Processing frame %d...";
+inline constexpr const char* kMsgCodecError5 =
+    "Codec error 5, probably cannot encode from rgb24, try another compression format";
+inline constexpr const char* kMsgCodecError4 =
+    "Codec error 4, probably cannot encode from rgb24, try another compression format";
+inline constexpr const char* kMsgCodecError3 =
+    "Codec error 3, ICCompressBegin failed, try another compression format";
+inline constexpr const char* kMsgBrivaneCodecError =
+    "Brivane Codec error, Brivane output folder not configured?";
+
+}  // namespace kelvo
