@@ -55,7 +55,7 @@ using BufferPoolPtr = std::unique_ptr<AVBufferPool, BufferPoolDeleter>;
 // warnings about damaged samples would only clutter the console.
 inline void quietLibraryLog() {
   static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
 // Maps a codec-library error to one of our result codes (0 stays 0).

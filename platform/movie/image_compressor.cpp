@@ -141,6 +141,7 @@ ImageCompressor::~ImageCompressor() = default;
 
 int ImageCompressor::open(FourCC codecType, int width, int height, const CompressSettings& settings) {
   close();
+  av::quietLibraryLog();
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return kErrBadParam;
   auto impl = std::make_unique<Impl>();
   impl->type = codecType;
