@@ -175,6 +175,7 @@ void measureMotionRgb(FrameStore& fs, const ProcessingOptions& opt, int slot) {
   if (slot < 1 || slot > kWindowSlots - 2 || !detail::extentFits(fs)) return;
   const int w = fs.workingWidth;
   const RowRange rows = detail::motionRows(opt, fs.workingHeight);
+  detail::clearUnmeasuredPairs(fs, slot, rows);
   for (int r = rows.first; r <= rows.last; r += 2) {
     const uint8_t* __restrict p0 = fs.row(fs.window[slot - 1], r);
     const uint8_t* __restrict c0 = fs.row(fs.window[slot], r);
@@ -201,6 +202,7 @@ void measureMotionYuv(FrameStore& fs, const ProcessingOptions& opt, int slot) {
   if (slot < 1 || slot > kWindowSlots - 2 || !detail::extentFits(fs)) return;
   const int w = fs.workingWidth;
   const RowRange rows = detail::motionRows(opt, fs.workingHeight);
+  detail::clearUnmeasuredPairs(fs, slot, rows);
   for (int r = rows.first; r <= rows.last; r += 2) {
     const uint8_t* __restrict p0 = fs.row(fs.window[slot - 1], r);
     const uint8_t* __restrict c0 = fs.row(fs.window[slot], r);

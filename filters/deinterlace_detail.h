@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "filters/frame_store.h"
 #include "options/processing_options.h"
@@ -32,6 +33,19 @@ inline RowRange motionRows(const ProcessingOptions& opt, int h) {
   int last = (opt.letterboxCrop ? h - r0 : h - 2) - 1;  // r < end
   last = std::min(last, h - 2);                          // r + 1 < h
   return {r0, last};
+}
+
+// Zeroes the row pairs of motionMask[slot] that the measure over rows does not reach, so that no
+// value left from a clip of another size or framing is read as motion of this one.
+inline void clearUnmeasuredPairs(FrameStore& fs, int slot, RowRange rows) {
+  const size_t w = static_cast<size_t>(fs.workingWidth);
+  const int pairs = (fs.workingHeight + 1) / 2;
+  int32_t* mask = fs.motionMask[slot];
+  const int firstPair = rows.last >= rows.first ? rows.first >> 1 : pairs;
+  const int endPair = rows.last >= rows.first ? (rows.last >> 1) + 1 : pairs;
+  std::memset(mask, 0, static_cast<size_t>(std::min(firstPair, pairs)) * w * sizeof(int32_t));
+  if (endPair < pairs)
+    std::memset(mask + endPair * w, 0, static_cast<size_t>(pairs - endPair) * w * sizeof(int32_t));
 }
 
 // Rows that deinterlace field rebuilds: mode 2 odd rows, mode 1 even rows; each reads the rows

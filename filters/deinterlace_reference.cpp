@@ -89,6 +89,7 @@ void measureMotionRgb(FrameStore& fs, const ProcessingOptions& opt, int slot) {
   const uint8_t *p = fs.window[slot - 1], *c = fs.window[slot], *n = fs.window[slot + 1];
   int32_t* mask = fs.motionMask[slot];
   const RowRange rows = detail::motionRows(opt, fs.workingHeight);
+  detail::clearUnmeasuredPairs(fs, slot, rows);
   for (int r = rows.first; r <= rows.last; r += 2) {
     for (int x = 0; x < w; ++x) {
       int32_t sum = 0;
@@ -111,6 +112,7 @@ void measureMotionYuv(FrameStore& fs, const ProcessingOptions& opt, int slot) {
   const uint8_t *p = fs.window[slot - 1], *c = fs.window[slot], *n = fs.window[slot + 1];
   int32_t* mask = fs.motionMask[slot];
   const RowRange rows = detail::motionRows(opt, fs.workingHeight);
+  detail::clearUnmeasuredPairs(fs, slot, rows);
   for (int r = rows.first; r <= rows.last; r += 2) {
     for (int x = 0; x < w; ++x) {
       int32_t sum = 0;

@@ -43,10 +43,11 @@ TEST(MeasureMotion, SumsSquaredDifferencesPerRowPair) {
     EXPECT_EQ(rig.motion(1, 1, 1), c.expectPair1X1);
     EXPECT_EQ(rig.motion(1, 2, 2), c.expectPair2X2);
     EXPECT_EQ(rig.motion(1, 1, 0), 0);
-    // Rows 2 .. H - 3 only: pairs 0 and 3 keep what they held.
+    // Rows 2 .. H - 3 only: pairs 0 and 3 are not measured and hold no motion, whatever an
+    // earlier clip left there.
     for (int x = 0; x < 4; ++x) {
-      EXPECT_EQ(rig.motion(1, 0, x), -7);
-      EXPECT_EQ(rig.motion(1, 3, x), -7);
+      EXPECT_EQ(rig.motion(1, 0, x), 0);
+      EXPECT_EQ(rig.motion(1, 3, x), 0);
     }
   }
 }
@@ -55,11 +56,12 @@ TEST(MeasureMotion, LetterboxCropMeasuresOnlyTheBand) {
   DeinterlaceRig rig(4, 48, false);  // band from row (48 >> 3) - 2 = 4 while r < 44
   for (int k = 0; k < 24; ++k) rig.motion(1, k, 0) = -7;
   rig.opt.letterboxCrop = 1;
+  rig.at(1, 4, 0, 0) = 1;   // first measured pair
+  rig.at(1, 43, 0, 0) = 1;  // last measured pair
+  rig.at(1, 3, 0, 0) = 1;   // outside the band
+  rig.at(1, 44, 0, 0) = 1;
   measureMotion(rig.fs, rig.opt, 1);
-  EXPECT_EQ(rig.motion(1, 1, 0), -7);
-  EXPECT_EQ(rig.motion(1, 2, 0), 0);
-  EXPECT_EQ(rig.motion(1, 21, 0), 0);
-  EXPECT_EQ(rig.motion(1, 22, 0), -7);
+  for (int k = 0; k < 24; ++k) EXPECT_EQ(rig.motion(1, k, 0), k == 2 || k == 21 ? 2 : 0) << "pair " << k;
 }
 
 TEST(PixelWeight, ScalesTheMeasureBySensitivity) {
