@@ -1,0 +1,67 @@
+// The pure string rules of the batch loop: splitting the batch list into entries, splitting a
+// path into folder, name and extension, and naming each entry's outputs. Both "\" and "/" count
+// as separators; paths are built with "/".
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvo {
+
+// Most entries one job takes from the batch list.
+inline constexpr size_t kMaxBatchEntries = 100;
+// An entry path of this many characters or more is skipped.
+inline constexpr size_t kMaxEntryPathChars = 255;
+
+// One entry of the batch list.
+struct BatchEntry {
+  std::string path;      // characters up to CR, LF or the end of the text
+  bool tooLong = false;  // 255 characters were reached without a line end: skip the entry
+};
+
+// Splits the batch list: an entry starts wherever the previous one's LF left off (an empty line
+// is an entry too), up to kMaxBatchEntries entries; a final line end starts no entry.
+std::vector<BatchEntry> splitBatchList(std::string_view text);
+
+// Where the parts of a path begin.
+struct PathParts {
+  size_t nameStart = 0;  // first character of the file name
+  size_t extStart = 0;   // the "." of the extension, or the path's length without one
+};
+
+// The name begins after the last "\", "/" or ":" (a "\" or ":" counts only above index 1, so
+// a drive prefix stays in the folder); the extension at the last "." after the name's start.
+PathParts splitPath(std::string_view path);
+
+// The folder with its final separator ("" when the path has none).
+std::string folderOf(std::string_view path);
+// The file name with its extension.
+std::string fileNameOf(std::string_view path);
+
+// Inputs of the output naming.
+struct OutputNaming {
+  bool userSelectsOutputFolder = false;  // outputs go into outputFolder
+  std::string outputFolder;              // the user's output folder
+  bool outputIsAvi = true;               // the output is an AVI file (else a QuickTime movie)
+  bool sourceIsMpeg2 = false;            // neither via the toolbox nor externally decoded
+};
+
+// The output base: outputFolder "/" name without extension, or the path without extension.
+std::string outputBasePath(std::string_view entryPath, const OutputNaming& naming);
+
+// Folder of the temporary output: outputFolder "/" with an output folder, else sourceDirectory.
+std::string temporaryOutputFolder(std::string_view sourceDirectory, const OutputNaming& naming);
+// The temporary output: that folder and "newmovie.avi" or "newmovie.mov".
+std::string temporaryOutputPath(std::string_view sourceDirectory, const OutputNaming& naming);
+
+// The renamed output of a batch entry: NEW<name> beside the source (except for MPEG-2 sources),
+// <name> in an output folder elsewhere, NEW<name> in an output folder that starts with the
+// source's folder; the extension becomes "avi" or "mov" (added when the name has none).
+std::string batchTargetPath(std::string_view entryPath, const OutputNaming& naming);
+
+// The same target forced to carry the "NEW" prefix (used when the plain name would be the
+// source itself).
+std::string batchTargetPathWithPrefix(std::string_view entryPath, const OutputNaming& naming);
+
+}  // namespace kelvo

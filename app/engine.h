@@ -1,0 +1,200 @@
+// The engine object: one per process, owned by the document (or by kelvo-cli). It owns every
+// big record the job code works on (options, job state, source kind, frame store, the AVI
+// source and the AVI output) and hands them by reference to the functions that use them. Its
+// virtual operations are the document commands and the processing modes, in slot order; the
+// ones that need a window do only what can be done without one, and tell the window through
+// ShellHooks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "containers/avi/avi_reader.h"
+#include "containers/avi/avi_writer.h"
+#include "filters/cadence.h"
+#include "core/job_state.h"
+#include "filters/frame_store.h"
+#include "modes/mode_context.h"
+#include "options/processing_options.h"
+
+namespace kelvo {
+
+class JobControl;
+
+// What the engine asks of the window around it. Every member may be left empty (kelvo-cli).
+struct ShellHooks {
+  std::function<bool()> optionsDialogOpen;     // the Process Options dialog is shown
+  std::function<bool()> advancedDialogOpen;    // Advanced Options is shown
+  std::function<bool()> editing24pDialogOpen;  // 24P Editing Options is shown
+  std::function<bool()> batchWindowShown;      // the batch window is shown
+  std::function<void()> batchListChanged;      // the batch list text changed; refresh the window
+  std::function<void(bool)> enableProcessMenu;  // grey (false) or enable (true) the Process menu
+  std::function<void()> hideOptionsAndBatch;   // hide the options dialog and the batch window
+  std::function<void(const std::string&)> openDocument;  // open a job's result as the document
+  std::function<void(int)> setGuideTopic;      // show guide topic 0..36
+  std::function<void()> clearWindowToWhite;    // paint the main window's client area white
+  std::function<void(const std::string&)> setWindowTitle;  // the main window's title
+  std::function<void()> stopPlayback;          // stop any playback (viewer and MPEG-2 player)
+  std::function<void()> turnOff24pInDialog;    // the 24P dialog's copy of the 24P edit options
+  ModeHooks modes;                             // progress and preview calls of the mode loops
+};
+
+// A rectangle in screen pixels.
+struct ScreenRect {
+  int left = 0, top = 0, right = 0, bottom = 0;  // edges
+};
+
+// How one batch entry ended, for front ends that report per file (kelvo-cli).
+struct EntryOutcome {
+  std::string sourcePath;  // the entry as given
+  std::string targetPath;  // the renamed output; empty when none was produced
+  bool produced = false;   // the output was made and renamed to targetPath
+};
+
+// The records the engine owns; one instance each per process.
+struct EngineRecords {
+  ProcessingOptions options;  // committed processing options
+  JobState job;               // the running job's flags and values
+  SourceKind source;          // kind of the open movie
+  FrameStore frames;          // frame store and side buffers
+  AviSource avi;              // the one AVI source
+  AviWriter writer;           // the one AVI output
+  UserCompressor compressor;  // the compressor chosen for AVI output
+  CadenceState cadence;       // the pulldown detector's statistics, cleared for every entry
+};
+
+// Text of the engine's window title.
+inline constexpr const char* kEngineTitleText = "Quorvid Kelvo";
+
+class CQuickTime {
+ public:
+  CQuickTime();
+  virtual ~CQuickTime();
+  CQuickTime(const CQuickTime&) = delete;
+  CQuickTime& operator=(const CQuickTime&) = delete;
+
+  // Slot 0: opens a source of any kind and sets the source-kind flags. 1 on success.
+  virtual int openMovie(const std::string& path);
+  // Slot 1: movie-controller action for sources opened through the movie toolbox.
+  virtual void controllerAction();
+  // Slot 2: stops playback, closes the readers, clears the path, updates the title.
+  virtual void closeMovie();
+  // Slot 3: an empty movie titled "Untitled".
+  virtual void newMovie();
+  // Slot 4: moves the open (processed) movie to newName, adding ".avi" or ".mov" when missing,
+  // then opens it there. The file dialog is the window's; this is what follows it. 1 on success.
+  virtual int saveMovieAs(const std::string& newName);
+  // Slot 5: export through the platform's movie export (not available without a window).
+  virtual void exportMovie();
+  // Slot 6: passes a window message to the movie controller; 1 when it took it.
+  virtual int isControllerEvent(const void* message);
+  // Slot 7: binds the movie to its window.
+  virtual void attachWindow();
+  // Slot 8: gives the movie controller idle time.
+  virtual void controllerIdle();
+  // Slot 9: creates the movie controller for the open movie.
+  virtual void createController();
+  // Slot 10: the "Start Process" menu command.
+  virtual void startProcessCommand();
+  // Slot 11: the per-file processing driver (QuickTime output and the 24P modes).
+  virtual void processMovie();
+  // Slot 12: AVI source to AVI output without 24P options.
+  virtual void convertAviToAvi();
+  // Slot 13: output track set-up and mode choice.
+  virtual int makeVideoTrack();
+  // Slot 14: frame loop of convertAviToAvi.
+  virtual int processAviFrames(int height, int width);
+  // Slot 15: progressive conversion loop.
+  virtual int processFrames();
+  // Slot 16: copies the sound track unchanged.
+  virtual int copySoundTrack();
+  // Slot 17: creates the output sound track.
+  virtual int beginSoundTrack();
+  // Slot 18: finishes the output sound track.
+  virtual int endSoundTrack();
+  // Slot 19: pulldown removal and insertion, 60i to 24P.
+  virtual int processPulldown();
+  // Slot 20: kept so the later slots keep their places; nothing calls it.
+  virtual void unusedSlot20();
+  // Slot 21: 24P film motion.
+  virtual int processFilmMotion();
+  // Slot 22: window title from the title text and the movie name, joined by " - ".
+  virtual void updateTitle();
+  // Slot 23: the movie path after its last "\" or "/".
+  virtual std::string getMovieFileName() const;
+  // Slot 24: the title text (empty when there is none).
+  virtual std::string getTitleText() const;
+  // Slot 25: a zero-terminated string, in place, to a length-prefixed one (at most 255 bytes).
+  virtual void cToPascal(char* text) const;
+  // Slot 26: the reverse of slot 25.
+  virtual void pascalToC(char* text) const;
+  // Slot 27: window width minus client width (0 without a window).
+  virtual int frameWidthExtra() const;
+  // Slot 28: window height minus client height minus the caption height (0 without a window).
+  virtual int frameHeightExtra() const;
+  // Slot 29: caption height when the window has a caption, else 0.
+  virtual int captionHeight() const;
+  // Slot 30: the desktop rectangle moved to the origin (empty without a display).
+  virtual ScreenRect getScreenRect() const;
+  // Slot 31: the open movie (the engine's view of it; null without the movie toolbox).
+  virtual const void* getMovie() const;
+  // Slot 32: the movie path.
+  virtual std::string getMoviePath() const;
+
+  // The records, passed by reference to everything that works on them.
+  EngineRecords& records() { return *records_; }
+  ProcessingOptions& options() { return records_->options; }
+  JobState& job() { return records_->job; }
+  SourceKind& source() { return records_->source; }
+
+  // Window calls; set by the front end before any job starts.
+  ShellHooks& hooks() { return hooks_; }
+
+  // The batch window's text: source paths separated by CR LF (at most kBatchListCapacity bytes).
+  std::string& batchList() { return batchList_; }
+  // The source directory: the movie path up to and including its last separator.
+  const std::string& sourceDirectory() const { return sourceDirectory_; }
+  // A movie is open.
+  bool movieOpen() const { return movieOpen_; }
+  // The base path of the current entry's outputs (folder and name without extension).
+  const std::string& outputBasePath() const { return outputBasePath_; }
+  void setOutputBasePath(std::string base) { outputBasePath_ = std::move(base); }
+
+  // Outcome of each entry of the last job, in order.
+  std::vector<EntryOutcome>& outcomes() { return outcomes_; }
+  // The job control (worker thread and timer state).
+  JobControl& jobControl() { return *control_; }
+
+  // The movie toolbox's version, as its version query reports it in the upper 16 bits.
+  static constexpr int kToolboxVersion = 0x0700;
+
+ protected:
+  // Opens path through the movie toolbox (QuickTime movies, stills, DV streams, DV-AVI for its
+  // sample description). The AVI reader has checked a DV-AVI already. 1 when the movie was made.
+  virtual int openThroughToolbox(const std::string& path);
+  // Sets the path, the source directory and the open flag as a successful open leaves them.
+  void setMoviePath(const std::string& path);
+  void markMovieOpen() { movieOpen_ = true; }
+
+ private:
+  std::unique_ptr<EngineRecords> records_;
+  std::unique_ptr<JobControl> control_;
+  ShellHooks hooks_;
+  std::string moviePath_;
+  std::string sourceDirectory_;
+  std::string outputBasePath_;
+  std::string batchList_;
+  std::vector<EntryOutcome> outcomes_;
+  bool movieOpen_ = false;
+};
+
+// The one engine of the process (set while one exists), for code that cannot be handed it.
+CQuickTime* currentEngine();
+
+// Most bytes of the batch list text.
+inline constexpr size_t kBatchListCapacity = 25600;
+
+}  // namespace kelvo

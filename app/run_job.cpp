@@ -1,0 +1,206 @@
+// The worker's batch loop: one entry after another, checked, dispatched and renamed.
+#include <filesystem>
+#include <system_error>
+
+#include "app/batch_paths.h"
+#include "app/job_control.h"
+#include "app/job_texts.h"
+#include "core/messages.h"
+#include "filters/cadence.h"
+
+namespace kelvo {
+namespace {
+
+// Both paths name the same file (the same text, or the same existing file).
+bool sameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+// The checks of one entry that refuse its source with a notice (the batch drops the notice and
+// the job does not count as failed). Returns false when the entry is refused.
+bool acceptSource(CQuickTime& engine) {
+  ProcessingOptions& o = engine.options();
+  const SourceKind& src = engine.source();
+  JobState& job = engine.job();
+  if (src.sourceIsUncompressedAvi && o.yuvProcessing) {
+    noticeBox(kTextYuvUncompressed);
+    return false;
+  }
+  if (o.yuvProcessing && src.sourceIsAvi && src.sourceExternalDecode) {
+    noticeBox(kTextYuvVfw);
+    return false;
+  }
+  job.decodeNeeded = 1;
+  engine.records().frames.clipHeight = 480;
+  if (src.sourceIsMxf && job.roundedFrameRate == 30 &&
+      (o.convert60iTo24p || o.remove32 || o.add32 || o.add2332)) {
+    noticeBox(kTextMxf30Fps);
+    // Off in the committed record for the rest of the batch, and in the dialog's copy.
+    o.remove2332 = o.remove32 = o.convert60iTo24p = o.add32 = o.add2332 = 0;
+    o.output23976 = 0;
+    o.twoPassRemoval = 0;
+    if (engine.hooks().turnOff24pInDialog) engine.hooks().turnOff24pInDialog();
+    return false;
+  }
+  if (src.sourceIsMxf && o.filmMotion24) {
+    noticeBox(kTextMxfFilmMotion);
+    return false;
+  }
+  // Film effects alone (letterbox, grain, red boost, flicker) do not need decoding here.
+  if (!o.resizeEnabled && !o.deinterlace && !o.filmMotion24 && (o.remove2332 || !o.any24pEdit())) {
+    job.decodeNeeded = 0;
+  }
+  job.passCount = 1;
+  if (job.roundedFrameRate == 30 && o.twoPassRemoval && (o.remove2332 || o.remove32)) {
+    job.passCount = 2;
+  }
+  clearCadenceTotals(engine.records().cadence);
+  if (src.sourceIsMxf && o.twoPassRemoval) {
+    noticeBox(kTextMxfTwoPass);
+    return false;
+  }
+  job.outputIsAvi = o.alwaysMakeQuickTime ? 0 : 1;
+  job.defaultDvAvi = job.outputIsAvi && !o.userSelectsCompression ? 1 : 0;
+  return true;
+}
+
+// Moves the finished temporary output to target, replacing any file there. False (after an
+// error message) when the move failed.
+bool renameOutput(const std::string& temporary, const std::string& target) {
+  if (sameFile(temporary, target)) return true;  // already where it belongs
+  std::error_code ec;
+  std::filesystem::remove(target, ec);
+  ec.clear();
+  std::filesystem::rename(temporary, target, ec);
+  if (ec) {
+    errorBox(formatText(kTextRenameFailedFormat, temporary, target));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+EntryOperation chooseEntryOperation(const ProcessingOptions& o, const SourceKind& src,
+                                    const JobState& job) {
+  if (o.remove2332 || o.remove32 || o.convert60iTo24p) return EntryOperation::ProcessMovie;
+  if (o.add32 || o.add2332) return EntryOperation::ProcessMovie;
+  if (!src.sourceIsAvi || !job.outputIsAvi) return EntryOperation::ProcessMovie;
+  if (o.filmMotion24) return EntryOperation::ProcessMovie;
+  return EntryOperation::ConvertAviToAvi;
+}
+
+int runJob(CQuickTime& engine) {
+  JobState& job = engine.job();
+  ProcessingOptions& o = engine.options();
+  const SourceKind& src = engine.source();
+  ShellHooks& hooks = engine.hooks();
+
+  if (hooks.stopPlayback) hooks.stopPlayback();
+  job.jobBusy = 1;
+  engine.outcomes().clear();
+
+  const bool batch = job.batchMode != 0;
+  std::vector<BatchEntry> entries;
+  if (batch) {
+    entries = splitBatchList(engine.batchList());
+  } else {
+    entries.push_back(BatchEntry{engine.getMoviePath(), false});
+  }
+
+  job.jobFailed = 0;
+  job.stopRequest = 0;
+  std::string lastTarget;
+  // jobFailed is cleared for every entry so that one failed entry does not keep the later good
+  // ones from being renamed; this remembers that some entry failed, for the final message.
+  bool anyFailed = false;
+
+  for (size_t i = 0; i < entries.size(); ++i) {
+    anyFailed = anyFailed || job.jobFailed != 0;
+    job.jobFailed = 0;
+    job.batchIndex = batch ? static_cast<int>(i) + 1 : 0;
+    EntryOutcome& outcome = engine.outcomes().emplace_back();
+    outcome.sourcePath = entries[i].path;
+
+    std::string path;
+    if (batch) {
+      if (entries[i].tooLong) continue;
+      path = entries[i].path;
+      if (!engine.openMovie(path)) continue;
+    } else {
+      path = engine.getMoviePath();
+      if (!src.sourceExternalDecode && !src.sourceViaQuickTime && !src.sourceIsMpeg2) {
+        if (!engine.openMovie(path)) continue;
+      }
+    }
+
+    OutputNaming naming;
+    naming.userSelectsOutputFolder = o.userSelectsOutputFolder != 0;
+    naming.outputFolder = std::string(o.outputFolderText());
+    naming.sourceIsMpeg2 = !src.sourceViaQuickTime && !src.sourceExternalDecode;
+    engine.setOutputBasePath(outputBasePath(path, naming));
+
+    if (!acceptSource(engine)) continue;
+    naming.outputIsAvi = job.outputIsAvi != 0;
+    const std::string temporary = temporaryOutputPath(engine.sourceDirectory(), naming);
+    if (sameFile(temporary, path)) {
+      // The source itself is the temporary output: writing it would destroy the source.
+      errorBox(kTextNewmovieMustBeRenamed);
+      continue;
+    }
+
+    if (chooseEntryOperation(o, src, job) == EntryOperation::ConvertAviToAvi) {
+      engine.convertAviToAvi();
+    } else {
+      engine.processMovie();
+    }
+
+    if (job.jobFailed) continue;
+    if (job.stopRequest) {
+      showMessage(kTextProcessingAborted);
+      break;
+    }
+    if (!batch) {
+      showMessage(kTextProcessingCompletedOk);
+      job.resultPath = temporary;
+      job.openingResult = 1;
+      job.resultReady = 1;
+      outcome.targetPath = temporary;
+      outcome.produced = true;
+      continue;
+    }
+
+    std::string target = batchTargetPath(path, naming);
+    if (sameFile(target, path)) target = batchTargetPathWithPrefix(path, naming);
+    lastTarget = target;
+    if (renameOutput(temporary, target)) {
+      outcome.targetPath = target;
+      outcome.produced = true;
+    }
+  }
+  if (anyFailed) job.jobFailed = 1;
+
+  if (batch) {
+    if (job.jobFailed) {
+      showMessage(kTextBatchWithErrors);
+    } else if (job.stopRequest) {
+      showMessage(kTextBatchAborted);
+    } else if (lastTarget.empty()) {
+      showMessage(kTextBatchEmpty);
+    } else {
+      showMessage(kTextBatchOk);
+      job.resultPath = lastTarget;
+      job.openingResult = 1;
+      job.resultReady = 1;
+    }
+    job.batchMode = 0;
+  }
+
+  if (hooks.setGuideTopic) hooks.setGuideTopic(5);
+  job.jobBusy = 0;
+  return 0;
+}
+
+}  // namespace kelvo
