@@ -152,6 +152,9 @@ class Converter {
     av_opt_set_int(c, "dsth", p.dstH, 0);
     av_opt_set_int(c, "dst_format", p.dstFmt, 0);
     av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0);
+    // Threaded conversion pays off from SD frames up; tiny pictures stay on one thread.
+    threaded_ = static_cast<long long>(p.dstW) * p.dstH >= 320 * 240;
+    av_opt_set_int(c, "threads", threaded_ ? 0 : 1, 0);
     if (sws_init_context(c, nullptr, nullptr) < 0) return kErrBadParam;
     const int* coeffs = sws_getCoefficients(p.colorspace);
     // Ranges only matter on the YUV side of a conversion; RGB is always full range.
@@ -161,20 +164,54 @@ class Converter {
     return kNoErr;
   }
 
-  // Converts one picture with the configured parameters.
+  // Converts one picture with the configured parameters. The rows are cut into slices that the
+  // converter's own threads work on.
   int convert(const uint8_t* const src[], const int srcStride[], uint8_t* const dst[],
               const int dstStride[]) {
     if (!ctx_) return kErrBadParam;
-    const int rows = sws_scale(ctx_.get(), src, srcStride, 0, params_.srcH, dst, dstStride);
-    return rows > 0 ? kNoErr : kErrCodecFailed;
+    if (!threaded_) {
+      const int rows = sws_scale(ctx_.get(), src, srcStride, 0, params_.srcH, dst, dstStride);
+      return rows > 0 ? kNoErr : kErrCodecFailed;
+    }
+    if (!srcFrame_) srcFrame_.reset(av_frame_alloc());
+    if (!dstFrame_) dstFrame_.reset(av_frame_alloc());
+    if (!srcFrame_ || !dstFrame_) return kErrOutOfMemory;
+    int err = wrap(srcFrame_.get(), const_cast<uint8_t* const*>(src), srcStride, params_.srcW,
+                   params_.srcH, params_.srcFmt);
+    if (err == kNoErr)
+      err = wrap(dstFrame_.get(), dst, dstStride, params_.dstW, params_.dstH, params_.dstFmt);
+    if (err == kNoErr && sws_scale_frame(ctx_.get(), dstFrame_.get(), srcFrame_.get()) < 0)
+      err = kErrCodecFailed;
+    av_frame_unref(srcFrame_.get());
+    av_frame_unref(dstFrame_.get());
+    return err;
   }
 
   // Drops the converter.
   void reset() { ctx_.reset(); }
 
  private:
+  // Points frame at caller memory. The frame's buffer reference only keeps the scaler's
+  // bookkeeping happy: it frees nothing, the memory stays the caller's.
+  static int wrap(AVFrame* frame, uint8_t* const data[], const int stride[], int w, int h,
+                  AVPixelFormat fmt) {
+    static uint8_t anchor = 0;
+    frame->buf[0] = av_buffer_create(&anchor, 1, [](void*, uint8_t*) {}, nullptr, 0);
+    if (!frame->buf[0]) return kErrOutOfMemory;
+    for (int i = 0; i < 4; ++i) {
+      frame->data[i] = data[i];
+      frame->linesize[i] = stride[i];
+    }
+    frame->width = w;
+    frame->height = h;
+    frame->format = fmt;
+    return kNoErr;
+  }
+
   SwsPtr ctx_;
   Params params_;
+  bool threaded_ = false;
+  FramePtr srcFrame_, dstFrame_;
 };
 
 // True when a YUV pixel format stores full-range samples.

@@ -79,7 +79,10 @@ int prepare(CompressorState& s, const VfwFormat& in) {
       c->global_quality = FF_QP2LAMBDA * quantiserFor(s.settings.quality);
       break;
     case AV_CODEC_ID_FFV1:
-      c->level = 3;  // sliced bitstream: the slices are coded in parallel
+      // Sliced bitstream: the slices are coded in parallel; 16 was the fastest count measured
+      // on SD frames (small pictures keep the encoder's own choice).
+      c->level = 3;
+      c->slices = in.width >= 352 && in.height >= 288 ? 16 : 0;
       c->pix_fmt = avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, AV_PIX_FMT_BGR24, 0, nullptr);
       break;
     default:

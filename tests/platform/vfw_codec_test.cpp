@@ -56,13 +56,14 @@ Bytes decodeOne(FourCC handler, const Encoded& e, int width, int height, int bit
 struct LosslessCase {
   const char* name;
   FourCC handler;
+  int width, height;
 };
 
 class VfwLossless : public testing::TestWithParam<LosslessCase> {};
 
 // A picture of noise survives exactly, with the bottom-up row order kept.
 TEST_P(VfwLossless, RoundTripIsExact) {
-  const int width = 320, height = 240;
+  const int width = GetParam().width, height = GetParam().height;
   const Bytes bitmap = test::noisePicture(static_cast<size_t>(width) * height * 3, 99);
   Encoded e;
   ASSERT_NO_FATAL_FAILURE(encodeOne(GetParam().handler, 0, width, height, bitmap, e));
@@ -71,9 +72,10 @@ TEST_P(VfwLossless, RoundTripIsExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, VfwLossless,
-                         testing::Values(LosslessCase{"FFV1", FourCC("FFV1")},
-                                         LosslessCase{"HuffYUV", FourCC("HFYU")},
-                                         LosslessCase{"FullFrames", FourCC()}),
+                         testing::Values(LosslessCase{"FFV1", FourCC("FFV1"), 320, 240},
+                                         LosslessCase{"FFV1Sliced", FourCC("FFV1"), 720, 480},
+                                         LosslessCase{"HuffYUV", FourCC("HFYU"), 320, 240},
+                                         LosslessCase{"FullFrames", FourCC(), 320, 240}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Converts a top-down RGB picture into the bottom-up BGR bitmap the interface takes.
