@@ -6,7 +6,9 @@
 //   'dvc '  NTSC DV25, 720x480 4:1:1, 120,000-byte frames
 //   'dvcp'  PAL DV25,  720x576 4:2:0, 144,000-byte frames
 //   'dv50'  DVCPRO50,  720x480 or 720x576 4:2:2, 240,000 / 288,000-byte frames
-//   'dvsd', 'dvpp', 'dv5n', 'dv5p', 'AVd1', 'AVdv' are read as the DV family too.
+//   'dvsd', 'dvpp', 'dv5n', 'dv5p', 'AVd1', 'AVdv' are read as the DV family too, and the
+//   DVCPRO HD types 'dvhp' (960x720), 'dvh6'/'AVdh' (1280x1080), 'dvh5' (1440x1080) are coded
+//   at their stored rasters, the working image being scaled to and from them.
 // Any other type is looked up by its movie-file tag (e.g. 'jpeg', 'mjpa', 'apch', 'raw ').
 //
 // Working images hold top-down rows of rowBytes bytes (rowBytes may exceed the packed width):
@@ -14,7 +16,8 @@
 // BT.601 matrix; Yuvs keeps the codec's video range (no range change). When the picture and the
 // working image differ in size, the picture is scaled to the image.
 //
-// Every call returns 0 or a negative code from core/result_codes.h.
+// Every call returns 0 or a negative code from core/result_codes.h. Objects are independent:
+// separate objects may run on separate threads at the same time.
 #pragma once
 
 #include <cstddef>
@@ -89,7 +92,8 @@ class ImageDecompressor {
 // Encoder settings that are fixed for one run.
 struct CompressSettings {
   bool wide16x9 = false;          // sample aspect for a 16:9 picture (else 4:3)
-  bool lowerFieldFirst = true;    // interlaced field order written into the stream
+  bool lowerFieldFirst = true;    // field order written into the stream (SD DV: lower first;
+                                  // HD 1080 lines are upper first)
   int quality = kCodecNormalQuality;  // 0..1023; used by codecs with a quality scale
 };
 

@@ -209,6 +209,7 @@ TEST(ImageCodec, UnknownCodecTypeHasNoCodec) {
 struct DvCase {
   const char* name;
   FourCC type;
+  int width;  // of the working image (HD types store fewer columns)
   int height;
   size_t frameSize;
   bool pal;
@@ -221,18 +222,18 @@ TEST_P(DvRoundTrip, EncodesExactFrameSizeAndDecodesClose) {
   for (PixelFormat fmt : {PixelFormat::Rgb24, PixelFormat::Yuvs}) {
     SCOPED_TRACE(static_cast<int>(fmt));
     const int bpp = fmt == PixelFormat::Rgb24 ? 3 : 2;
-    const int rowBytes = 720 * bpp + 16;
-    Bytes src = fmt == PixelFormat::Rgb24 ? test::smoothRgb(720, c.height, rowBytes)
-                                          : test::smoothYuvs(720, c.height, rowBytes);
-    WorkingImage in{src.data(), 720, c.height, rowBytes, fmt};
+    const int rowBytes = c.width * bpp + 16;
+    Bytes src = fmt == PixelFormat::Rgb24 ? test::smoothRgb(c.width, c.height, rowBytes)
+                                          : test::smoothYuvs(c.width, c.height, rowBytes);
+    WorkingImage in{src.data(), c.width, c.height, rowBytes, fmt};
 
     size_t maxSize = 0;
-    ASSERT_EQ(GetMaxCompressionSize(c.type, 720, c.height, kCodecNormalQuality, maxSize), kNoErr);
+    ASSERT_EQ(GetMaxCompressionSize(c.type, c.width, c.height, kCodecNormalQuality, maxSize), kNoErr);
     EXPECT_EQ(maxSize, c.frameSize);
     EXPECT_EQ(dvFrameSize(c.type, c.height), c.frameSize);
 
     ImageCompressor enc;
-    ASSERT_EQ(enc.open(c.type, 720, c.height), kNoErr);
+    ASSERT_EQ(enc.open(c.type, c.width, c.height), kNoErr);
     EXPECT_EQ(enc.maxCompressionSize(), c.frameSize);
     Bytes sample(c.frameSize);
     for (int pass = 0; pass < 2; ++pass) {  // a second frame reuses every buffer
@@ -246,18 +247,47 @@ TEST_P(DvRoundTrip, EncodesExactFrameSizeAndDecodesClose) {
     ImageDecompressor dec;
     ASSERT_EQ(dec.open(c.type), kNoErr);
     Bytes back(src.size());
-    WorkingImage out{back.data(), 720, c.height, rowBytes, fmt};
+    WorkingImage out{back.data(), c.width, c.height, rowBytes, fmt};
     ASSERT_EQ(dec.DecompressImage(sample.data(), sample.size(), out), kNoErr);
-    EXPECT_GT(test::psnr(src, back, 720 * bpp, c.height, rowBytes), 35.0);
+    EXPECT_GT(test::psnr(src, back, c.width * bpp, c.height, rowBytes), 35.0);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(DvTypes, DvRoundTrip,
-                         testing::Values(DvCase{"ntsc", kCodecDvNtsc, 480, 120000, false},
-                                         DvCase{"pal", kCodecDvPal, 576, 144000, true},
-                                         DvCase{"dv50ntsc", kCodecDv50, 480, 240000, false},
-                                         DvCase{"dv50pal", kCodecDv50, 576, 288000, true}),
+                         testing::Values(DvCase{"ntsc", kCodecDvNtsc, 720, 480, 120000, false},
+                                         DvCase{"pal", kCodecDvPal, 720, 576, 144000, true},
+                                         DvCase{"dv50ntsc", kCodecDv50, 720, 480, 240000, false},
+                                         DvCase{"dv50pal", kCodecDv50, 720, 576, 288000, true},
+                                         DvCase{"hd1080i60", FourCC("dvh6"), 1920, 1080, 480000, false},
+                                         DvCase{"hd1080i50", FourCC("dvh5"), 1920, 1080, 576000, true},
+                                         DvCase{"hd720p", FourCC("dvhp"), 1280, 720, 240000, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Types outside the DV family go to the codec their movie-file tag names.
+TEST(CompressImage, TaggedCodecsRoundTrip) {
+  struct Case {
+    FourCC type;
+    double minPsnr;  // 99 means exact
+  } cases[] = {{FourCC("jpeg"), 35.0}, {FourCC("raw "), 99.0}};
+  const int width = 320, height = 240;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type.str());
+    Bytes src = test::smoothRgb(width, height, width * 3);
+    WorkingImage in{src.data(), width, height, width * 3, PixelFormat::Rgb24};
+    size_t maxSize = 0;
+    ASSERT_EQ(GetMaxCompressionSize(c.type, width, height, kCodecNormalQuality, maxSize), kNoErr);
+    Bytes sample(maxSize);
+    size_t size = 0;
+    ASSERT_EQ(CompressImage(in, c.type, {}, sample.data(), sample.size(), size), kNoErr);
+    ASSERT_GT(size, 0u);
+    ImageDecompressor dec;
+    ASSERT_EQ(dec.open(c.type, width, height), kNoErr);
+    Bytes back(src.size());
+    WorkingImage out{back.data(), width, height, width * 3, PixelFormat::Rgb24};
+    ASSERT_EQ(dec.DecompressImage(sample.data(), size, out), kNoErr);
+    EXPECT_GE(test::psnr(src, back, width * 3, height, width * 3), c.minPsnr);
+  }
+}
 
 TEST(CompressImage, RefusesASmallBufferAndBadImages) {
   Bytes src = test::smoothRgb(720, 480, 720 * 3);
