@@ -225,7 +225,12 @@ int AviSource::parsePieces(int& continuation) {
 
     while (riffLeft_ > 0) {
       FourCC chunk;
-      if (!readFourCC(chunk)) return kAviOpenOk;  // the file ends here: finish as it stands
+      if (!readFourCC(chunk)) {
+        // The file ends before any frame data: a truncated file, not an empty movie.
+        log("End of file - read code\n");
+        resultCode_ = kAviMissingPart;
+        return kAviOpenOk;
+      }
       logCodes("Found %s chunk (%02X %02X %02X %02X)\n", chunk);
       uint32_t chunkSize = 0;
       if (!read32(chunkSize)) {

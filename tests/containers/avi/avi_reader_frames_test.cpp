@@ -1,0 +1,274 @@
+// Reading frames: across OpenDML pieces, the repeat of the last frame, audio chunks handed on,
+// chunks passed over, frames too large for the buffer, the audio transfer, seeking through both
+// indexes, and the debug trace.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "containers/avi/avi_reader.h"
+#include "core/messages.h"
+#include "tests/containers/avi/avi_reader_test_util.h"
+
+namespace kelvo::test {
+namespace {
+
+TEST(AviReaderFrames, ReadsEveryFrameAcrossPiecesThenRepeatsTheLast) {
+  for (uint32_t perPiece : {0u, 1u, 2u, 3u}) {
+    SCOPED_TRACE(perPiece);
+    AviSpec spec = smallClip(5);
+    spec.framesPerPiece = perPiece;
+    spec.withOdml = true;
+    spec.withSuperIndex = perPiece != 0;
+    AviFile f(buildAvi(spec));
+    AviSource src;
+    ASSERT_EQ(src.openAviSource(f.path), 0);
+    ASSERT_EQ(src.frameCount(), 5u);
+    int64_t code = 0;
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(readFrame(src, &code), spec.frames[i]) << "frame " << i;
+      EXPECT_EQ(code, static_cast<int64_t>(spec.frames[i].size()));
+    }
+    for (int again = 0; again < 2; ++again) {
+      EXPECT_EQ(readFrame(src, &code), spec.frames[4]);
+      EXPECT_EQ(code, static_cast<int64_t>(spec.frames[4].size()));
+    }
+    EXPECT_EQ(src.framesRead(), 5u);
+  }
+}
+
+TEST(AviReaderFrames, FramesPastTheDataEndWithZero) {
+  AviSpec spec = smallClip(2);
+  spec.mainTotalFrames = 5;  // the header promises more than the file holds
+  AviFile f(buildAvi(spec));
+  AviSource src;
+  ASSERT_EQ(src.openAviSource(f.path), 0);
+  int64_t code = 0;
+  readFrame(src, &code);
+  readFrame(src, &code);
+  EXPECT_EQ(code, static_cast<int64_t>(spec.frames[1].size()));
+  readFrame(src, &code);
+  EXPECT_EQ(code, 0);
+  readFrame(src, &code);
+  EXPECT_EQ(code, 0);
+}
+
+TEST(AviReaderFrames, NoFrameToRepeatWhenNoneWasRead) {
+  AviSpec spec = smallClip(0);
+  spec.mainTotalFrames = 0;
+  AviFile f(buildAvi(spec));
+  AviSource src;
+  ASSERT_EQ(src.openAviSource(f.path), 0);
+  int64_t code = 1;
+  readFrame(src, &code);
+  EXPECT_EQ(code, 0);
+}
+
+TEST(AviReaderFrames, HandsPassedAudioOnOnlyWithASink) {
+  AviSpec spec = smallClip(3);
+  spec.audio[1].clear();  // no audio before frame 1
+  AviFile f(buildAvi(spec));
+  AviSource src;
+  ASSERT_EQ(src.openAviSource(f.path), 0);
+  CollectingAudio audio;
+  int64_t code = 0;
+  readFrame(src, &code, &audio);
+  ASSERT_EQ(audio.chunks.size(), 1u);
+  EXPECT_EQ(audio.chunks[0], spec.audio[0]);
+  EXPECT_EQ(audio.ids[0], "01wb");
+  readFrame(src, &code, nullptr);  // the pre-pass of a two-pass run: audio is not handed on
+  EXPECT_EQ(readFrame(src, &code, nullptr), spec.frames[2]);
+  EXPECT_EQ(audio.chunks.size(), 1u);
+  // The chunk passed last is still in the reader's audio buffer.
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(src.audioData()), src.audioBytes()), spec.audio[2]);
+}
+
+TEST(AviReaderFrames, OtherChunksInMoviArePassedOver) {
+  AviSpec spec = smallClip(2);
+  spec.moviExtra = chunk("JUNK", std::string(30, 'j')) + chunk("ix00", std::string(24, 'i')) +
+                   list("rec ", "") + chunk("01tx", "subtitle");
+  AviFile f(buildAvi(spec));
+  AviSource src;
+  ASSERT_EQ(src.openAviSource(f.path), 0);
+  int64_t code = 0;
+  EXPECT_EQ(readFrame(src, &code), spec.frames[0]);
+  EXPECT_EQ(readFrame(src, &code), spec.frames[1]);
+}
+
+TEST(AviReaderFrames, AnyStreamNumberAndDbChunksAreFrames) {
+  const std::string hdrl = list("hdrl", avih(2, 4, 2) + list("strl", strh("vids", "DIB ", 1, 25) +
+                                                                     strfVideo(4, 2, 24, "", 24)));
+  const std::string movi = list("movi", chunk("03db", "first frame") + chunk("02wb", "sound") +
+                                            chunk("ab00", "not a frame") + chunk("00dc", "second"));
+  AviFile f(riff("AVI ", hdrl + movi));
+  AviSource src;
+  ASSERT_EQ(src.openAviSource(f.path), 0);
+  CollectingAudio audio;
+  int64_t code = 0;
+  EXPECT_EQ(readFrame(src, &code, &audio), "first frame");
+  EXPECT_EQ(readFrame(src, &code, &audio), "second");
+  ASSERT_EQ(audio.ids.size(), 1u);
+  EXPECT_EQ(audio.ids[0], "02wb");
+}
+
+TEST(AviReaderFrames, FrameLargerThanTheBufferIsRefusedAndPassedOver) {
+  AviSpec spec = smallClip(3);
+  spec.frames[1] = patternBytes(500, 9);
+  AviFile f(buildAvi(spec));
+  AviSource src;
+  ASSERT_EQ(src.openAviSource(f.path), 0);
+  int64_t code = 0;
+  EXPECT_EQ(readFrame(src, &code, nullptr, 100), spec.frames[0]);
+  readFrame(src, &code, nullptr, 100);
+  EXPECT_EQ(code, kAviFrameTooLarge);
+  EXPECT_EQ(readFrame(src, &code, nullptr, 100), spec.frames[2]);
+}
+
+TEST(AviReaderFrames, TransferHandsOnAllRemainingAudio) {
+  AviSpec spec = smallClip(4);
+  spec.framesPerPiece = 2;
+  spec.audioAtEnd = patternBytes(24, 77);
+  AviFile f(buildAvi(spec));
+  AviSource src;
+  ASSERT_EQ(src.openAviSource(f.path), 0);
+  int64_t code = 0;
+  readFrame(src, &code);  // passes audio 0
+  CollectingAudio audio;
+  EXPECT_EQ(src.transferAviAudio(audio), 1);
+  ASSERT_EQ(audio.chunks.size(), 4u);
+  EXPECT_EQ(audio.chunks[0], spec.audio[1]);
+  EXPECT_EQ(audio.chunks[2], spec.audio[3]);
+  EXPECT_EQ(audio.chunks[3], spec.audioAtEnd);
+}
+
+TEST(AviReaderFrames, TransferFailures) {
+  AviSpec spec = smallClip(3);
+  {
+    AviFile f(buildAvi(spec));
+    AviSource src;
+    ASSERT_EQ(src.openAviSource(f.path), 0);
+    CollectingAudio refusing;
+    refusing.refuseFrom = 1;
+    EXPECT_EQ(src.transferAviAudio(refusing), 0);
+    EXPECT_EQ(refusing.chunks.size(), 1u);
+  }
+  {
+    AviLayout lay;
+    const std::string bytes = buildAvi(spec, &lay);
+    AviFile f(bytes.substr(0, lay.audioPayloads[2] + 3));
+    AviSource src;
+    ASSERT_EQ(src.openAviSource(f.path), 0);
+    CollectingAudio audio;
+    EXPECT_EQ(src.transferAviAudio(audio), 0);
+    EXPECT_EQ(audio.chunks.size(), 2u);
+  }
+  {
+    AviFile f(buildAvi(spec) + riff("WAVE", chunk("01wb", "late")));
+    AviSource src;
+    ASSERT_EQ(src.openAviSource(f.path), 0);
+    CollectingAudio audio;
+    EXPECT_EQ(src.transferAviAudio(audio), 0);  // a piece that is not AVIX
+    EXPECT_EQ(audio.chunks.size(), 3u);
+  }
+}
+
+TEST(AviReaderSeek, SeeksThroughTheSuperIndexAcrossPieces) {
+  AviSpec spec = smallClip(7);
+  spec.framesPerPiece = 3;
+  spec.withSuperIndex = true;
+  spec.withOdml = true;
+  spec.withIdx1 = false;
+  AviFile f(buildAvi(spec));
+  AviSource src;
+  ASSERT_EQ(src.openAviSource(f.path), 0);
+  std::vector<uint8_t> buf(1024);
+  for (uint32_t n : {6u, 0u, 3u, 2u, 4u}) {
+    SCOPED_TRACE(n);
+    ASSERT_EQ(src.seekAviFrame(n), 1);
+    const int64_t r = src.readCurrentAviFrame(buf.data(), buf.size());
+    ASSERT_EQ(r, static_cast<int64_t>(spec.frames[n].size()));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf.data()), r), spec.frames[n]);
+  }
+  EXPECT_EQ(src.seekAviFrame(7), 0);
+  EXPECT_EQ(src.readCurrentAviFrame(buf.data(), buf.size()), 0);
+  ASSERT_EQ(src.seekAviFrame(5), 1);
+  EXPECT_EQ(src.readCurrentAviFrame(buf.data(), 10), kAviFrameTooLarge);
+}
+
+TEST(AviReaderSeek, SeeksThroughIdx1) {
+  AviSpec spec = smallClip(4);
+  spec.moviExtra = chunk("JUNK", "xxxx");
+  AviFile f(buildAvi(spec));
+  AviSource src;
+  ASSERT_EQ(src.openAviSource(f.path), 0);
+  ASSERT_EQ(src.superIndexCount(), 0u);
+  std::vector<uint8_t> buf(1024);
+  for (uint32_t n : {3u, 1u, 0u, 2u}) {
+    SCOPED_TRACE(n);
+    ASSERT_EQ(src.seekAviFrame(n), 1);
+    const int64_t r = src.readCurrentAviFrame(buf.data(), buf.size());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf.data()), std::max<int64_t>(r, 0)), spec.frames[n]);
+  }
+  EXPECT_EQ(src.seekAviFrame(4), 0);
+  EXPECT_EQ(src.lastReachableFrame(), 4);
+}
+
+TEST(AviReaderSeek, FailsWithoutAnIndexOrWithAWrongOne) {
+  AviSpec spec = smallClip(2);
+  spec.withIdx1 = false;
+  AviFile none(buildAvi(spec), "none.avi");
+  AviSource src;
+  ASSERT_EQ(src.openAviSource(none.path), 0);
+  EXPECT_EQ(src.seekAviFrame(0), 0);
+
+  // An idx1 entry pointing into the middle of a payload is not followed.
+  const std::string hdrl = list("hdrl", avih(1, 4, 2));
+  const std::string movi = list("movi", chunk("00dc", "payload!"));
+  AviFile wrong(riff("AVI ", hdrl + movi + idx1({{"00dc", 0x10, 10, 8}})), "wrong.avi");
+  ASSERT_EQ(src.openAviSource(wrong.path), 0);
+  EXPECT_EQ(src.seekAviFrame(0), 0);
+}
+
+// The trace names each step; it is written in the current folder.
+TEST(AviReaderDebugLog, PathMarkerWritesTheTrace) {
+  TempDir dir;
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  RecordingSink sink;
+  installMessageSink(&sink);
+  {
+    AviSpec spec = smallClip(2);
+    const std::string path = dir.file("quorviddebug clip.avi");
+    writeFile(path, buildAvi(spec));
+    AviSource src;
+    ASSERT_EQ(src.openAviSource(path), 0);
+    int64_t code = 0;
+    readFrame(src, &code);
+  }
+  installMessageSink(nullptr);
+  std::filesystem::current_path(previous);
+  ASSERT_EQ(sink.entries.size(), 1u);
+  EXPECT_EQ(sink.entries[0].text, "avidebug.txt will be created");
+  const std::string trace = readFile(dir.file("avidebug.txt"));
+  for (const char* line : {"Found RIFF chunk, Length is ", "Chunk is type AVI \n", "Get header list\n",
+                           "Found avih chunk (61 76 69 68)\n", "Number of streams = 2\n",
+                           "Enter strl\n", "End get strl\n", "End get header list\n",
+                           "Chunk is type movi\n", "Found 01wb subchunk (30 31 77 62)\n",
+                           "Reading frame 1 at "}) {
+    EXPECT_NE(trace.find(line), std::string::npos) << line;
+  }
+}
+
+TEST(AviReaderDebugLog, NoTraceWithoutTheMarker) {
+  TempDir dir;
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  AviFile f(buildAvi(smallClip(1)), "QuorvidDebug.avi");  // case as written
+  AviSource src;
+  EXPECT_EQ(src.openAviSource(f.path), 0);
+  std::filesystem::current_path(previous);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "avidebug.txt"));
+}
+
+}  // namespace
+}  // namespace kelvo::test
