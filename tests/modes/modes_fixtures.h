@@ -2,80 +2,39 @@
 // AVI inputs with them.
 #pragma once
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "containers/avi/avi_reader.h"
+#include "containers/avi/avi_writer.h"
+#include "core/job_state.h"
+#include "core/messages.h"
+#include "filters/frame_store.h"
+#include "modes/mode_context.h"
+#include "options/processing_options.h"
+#include "tests/support/run_program.h"
 
 namespace kelvo::test {
 
-// Full path of a program found on PATH, or empty.
-inline std::string findProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::filesystem::path p = std::filesystem::path(dir) / name;
-    if (!dir.empty() && ::access(p.c_str(), X_OK) == 0) return p.string();
-  }
-  return {};
-}
+// True when both ffmpeg and ffprobe can be run.
+inline bool haveFfmpeg() { return programOnPath("ffmpeg") && programOnPath("ffprobe"); }
 
-// Runs program with args (no shell); stdout goes to outFile when given, else is discarded.
-// Returns the exit status, or -1 when the program could not be started.
-inline int runProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& outFile = {}) {
-  std::vector<std::string> all{program};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.empty() ? "/dev/null" : outFile.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Runs ffmpeg (quiet, overwrite) with args; true on success.
+// Runs ffmpeg (quiet, overwriting) with args; true on success.
 inline bool runFfmpeg(const std::vector<std::string>& args) {
-  static const std::string ffmpeg = findProgram("ffmpeg");
-  if (ffmpeg.empty()) return false;
-  std::vector<std::string> all{"-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
-  all.insert(all.end(), args.begin(), args.end());
-  return runProgram(ffmpeg, all) == 0;
+  std::vector<std::string> argv{"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const auto r = runProgram(argv);
+  return r && r->exitCode == 0;
 }
 
-// Runs ffprobe with args and returns its standard output (empty on failure).
-inline std::string runFfprobe(const std::vector<std::string>& args, const std::string& scratch) {
-  static const std::string ffprobe = findProgram("ffprobe");
-  if (ffprobe.empty()) return {};
-  std::vector<std::string> all{"-v", "error"};
-  all.insert(all.end(), args.begin(), args.end());
-  if (runProgram(ffprobe, all, scratch) != 0) return {};
-  std::ifstream in(scratch);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+// Runs ffprobe with args and returns what it printed (empty on failure).
+inline std::string runFfprobe(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"ffprobe", "-v", "error"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const auto r = runProgram(argv);
+  return r && r->exitCode == 0 ? r->output : std::string();
 }
-
-inline bool haveFfmpeg() { return !findProgram("ffmpeg").empty() && !findProgram("ffprobe").empty(); }
 
 // An interlaced moving test pattern with a tone, as DV-AVI (NTSC 720x480 or PAL 720x576).
 inline bool makeDvAvi(const std::string& path, double seconds, bool pal = false) {
@@ -96,6 +55,78 @@ inline bool makeCodecAvi(const std::string& path, const std::string& codec, cons
   args.insert(args.end(), extra.begin(), extra.end());
   args.insert(args.end(), {"-c:a", "pcm_s16le", "-ac", "2", path});
   return runFfmpeg(args);
+}
+
+// The engine's records for one job, with a message sink that keeps every message.
+struct ModeJob {
+  ProcessingOptions options;
+  JobState job;
+  SourceKind source;
+  FrameStore frames;
+  AviSource avi;
+  AviWriter writer;
+  RecordingSink sink;
+  ModeContext ctx{options, job, source, frames, avi, writer, {}, {}, {}, {}, {}, {}};
+
+  ModeJob(const std::string& moviePath, const std::string& folder) {
+    installMessageSink(&sink);
+    bindMessageJobState(&job);
+    ctx.moviePath = moviePath;
+    ctx.sourceDirectory = folder + "/";
+  }
+  ~ModeJob() {
+    installMessageSink(nullptr);
+    bindMessageJobState(nullptr);
+  }
+  // Every message shown, errors and notices alike, one per line.
+  std::string messages() const {
+    std::string all;
+    for (const auto& e : sink.entries) all += (e.isError ? "error: " : "notice: ") + e.text + "\n";
+    return all;
+  }
+};
+
+// What our own reader finds in an AVI file: its geometry, its frames and its audio bytes.
+struct AviContents {
+  int openResult = -1;
+  uint32_t frameCount = 0, width = 0, height = 0;
+  bool isDv = false, isUncompressed = false;
+  FourCC compression;
+  std::vector<std::vector<uint8_t>> frames;  // every frame payload, in order
+  std::vector<uint8_t> audio;                // every audio chunk payload, in file order
+};
+
+// Reads every frame and every audio byte of path with the AVI reader.
+inline AviContents readAviContents(const std::string& path) {
+  struct Collect : AviAudioSink {
+    std::vector<uint8_t>* out;
+    bool audioChunk(FourCC, const uint8_t* data, size_t size) override {
+      out->insert(out->end(), data, data + size);
+      return true;
+    }
+  };
+  AviContents c;
+  AviSource src;
+  uint32_t frames = 0;
+  int cont = 0;
+  c.openResult = src.openAviSource(path, frames, cont);
+  if (c.openResult != 0) return c;
+  c.frameCount = frames;
+  c.width = src.width();
+  c.height = src.height();
+  c.isDv = src.isDv();
+  c.isUncompressed = src.isUncompressed();
+  c.compression = src.compression();
+  Collect collect;
+  collect.out = &c.audio;
+  std::vector<uint8_t> buf(kFrameBytes);
+  for (uint32_t i = 0; i < frames; ++i) {
+    const int64_t n = src.readAviFrame(buf.data(), buf.size(), &collect);
+    if (n <= 0) break;
+    c.frames.emplace_back(buf.begin(), buf.begin() + n);
+  }
+  src.transferAviAudio(collect);
+  return c;
 }
 
 }  // namespace kelvo::test

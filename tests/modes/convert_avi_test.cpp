@@ -1,0 +1,267 @@
+// Whole AVI-to-AVI jobs on small files made by the ffmpeg CLI, read back by our AVI reader and
+// by ffprobe.
+#include "modes/convert_avi.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "modes/dv_audio_blocks.h"
+#include "tests/modes/modes_fixtures.h"
+#include "tests/support/temp_dir.h"
+
+namespace kelvo {
+namespace {
+
+using test::AviContents;
+using test::ModeJob;
+using test::readAviContents;
+
+// Inputs made once for the whole suite.
+class ConvertAviTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!test::haveFfmpeg()) return;
+    dir_ = new test::TempDir();
+    const auto f = [](const char* name) { return dir_->file(name); };
+    made_ = test::makeDvAvi(f("ntsc.avi"), 1.0) &&
+            test::makeCodecAvi(f("rgb.avi"), "rawvideo", "320x240", 12, {"-pix_fmt", "bgr24"}) &&
+            test::runFfmpeg({"-i", std::string(KELVO_SAMPLES_DIR) + "/dvtoolbox_sony_good_quality.dv",
+                             "-c", "copy", f("camera.avi")});
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+    ASSERT_TRUE(made_) << "could not make the test inputs";
+    work_ = std::make_unique<test::TempDir>();
+  }
+  static std::string input(const char* name) { return dir_->file(name); }
+  std::string folder() const { return work_->path().string(); }
+
+  // Copies an input into this test's own folder, so the output lands beside it.
+  std::string localCopy(const char* name) {
+    const std::string to = work_->file(name);
+    std::filesystem::copy_file(input(name), to, std::filesystem::copy_options::overwrite_existing);
+    return to;
+  }
+
+  static test::TempDir* dir_;
+  static bool made_;
+  std::unique_ptr<test::TempDir> work_;
+};
+
+test::TempDir* ConvertAviTest::dir_ = nullptr;
+bool ConvertAviTest::made_ = false;
+
+std::string probe(const std::string& path, const std::string& entries) {
+  return test::runFfprobe({"-count_frames", "-select_streams", "v:0", "-show_entries", entries, "-of",
+                           "default=noprint_wrappers=1", path});
+}
+
+TEST_F(ConvertAviTest, DeinterlacedDvAviKeepsFramesSizeAndSound) {
+  const std::string src = localCopy("ntsc.avi");
+  ModeJob job(src, folder());
+  job.options.deinterlace = 1;
+  ASSERT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
+  EXPECT_EQ(job.job.jobFailed, 0) << job.messages();
+  EXPECT_EQ(job.ctx.outputPath, folder() + "/newmovie.avi");
+
+  const AviContents in = readAviContents(src);
+  const AviContents out = readAviContents(job.ctx.outputPath);
+  ASSERT_EQ(out.openResult, 0);
+  EXPECT_TRUE(out.isDv);
+  EXPECT_EQ(out.width, 720u);
+  EXPECT_EQ(out.height, 480u);
+  EXPECT_EQ(out.frameCount, in.frameCount);
+  ASSERT_EQ(out.frames.size(), in.frames.size());
+  for (const auto& f : out.frames) ASSERT_EQ(f.size(), 120000u);
+  ASSERT_FALSE(in.audio.empty());
+  EXPECT_TRUE(out.audio == in.audio) << "audio bytes differ: " << out.audio.size() << " vs " << in.audio.size();
+
+  // A second reader agrees.
+  const std::string info = probe(job.ctx.outputPath, "stream=codec_name,width,height,nb_read_frames");
+  EXPECT_NE(info.find("codec_name=dvvideo"), std::string::npos) << info;
+  EXPECT_NE(info.find("width=720"), std::string::npos) << info;
+  EXPECT_NE(info.find("nb_read_frames=" + std::to_string(in.frames.size())), std::string::npos) << info;
+
+  // The deinterlaced frames say they are progressive (the pack of sequence 1 at 248 and of
+  // sequence 0 at 453).
+  const uint8_t* first = out.frames[0].data();
+  for (size_t pos : {size_t{12248}, size_t{453}}) {
+    ASSERT_EQ(first[pos], 0x61) << pos;
+    EXPECT_EQ(first[pos + 3] & 0x10, 0) << pos;
+  }
+  EXPECT_EQ(in.frames[0][12251] & 0x10, 0x10);
+  // The source is not touched.
+  EXPECT_TRUE(test::readFile(src) == test::readFile(input("ntsc.avi")));
+}
+
+TEST_F(ConvertAviTest, AudioBlocksInsideDvFramesSurviveTheReencode) {
+  const std::string src = localCopy("camera.avi");
+  ModeJob job(src, folder());
+  job.options.addGrain = 1;  // the pictures change, the sound must not
+  ASSERT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
+
+  const AviContents in = readAviContents(src);
+  const AviContents out = readAviContents(job.ctx.outputPath);
+  ASSERT_EQ(in.frames.size(), 5u);
+  ASSERT_EQ(out.frames.size(), in.frames.size());
+  for (size_t n = 0; n < in.frames.size(); ++n) {
+    const auto& a = in.frames[n];
+    const auto& b = out.frames[n];
+    ASSERT_EQ(b.size(), 120000u);
+    EXPECT_NE(a, b) << "frame " << n << " was not re-encoded";
+    for (int s = 0; s < 10; ++s)
+      for (int k = 0; k < 9; ++k) {
+        const size_t pos = s * 12000 + 480 + k * 1280;
+        ASSERT_TRUE(std::equal(a.begin() + pos, a.begin() + pos + 80, b.begin() + pos))
+            << "frame " << n << " sequence " << s << " audio block " << k;
+      }
+  }
+  // ffmpeg finds the sound inside the new frames as well.
+  const std::string audio = test::runFfprobe({"-select_streams", "a:0", "-show_entries",
+                                              "stream=codec_name", "-of", "csv=p=0",
+                                              job.ctx.outputPath});
+  EXPECT_NE(audio.find("pcm_s16le"), std::string::npos) << audio;
+}
+
+TEST_F(ConvertAviTest, UncompressedSourceGivesTheSamePixelsBack) {
+  const std::string src = localCopy("rgb.avi");
+  ModeJob job(src, folder());
+  ASSERT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
+  // 320 x 240 is no DV size: the job warns and writes uncompressed RGB.
+  EXPECT_NE(job.messages().find("Warning: Frame size does not appear to be HD, DV-PAL or DV-NTSC"),
+            std::string::npos);
+  EXPECT_EQ(job.job.jobFailed, 0);
+
+  const AviContents in = readAviContents(src);
+  const AviContents out = readAviContents(job.ctx.outputPath);
+  ASSERT_EQ(out.openResult, 0);
+  EXPECT_TRUE(out.isUncompressed);
+  EXPECT_EQ(out.width, 320u);
+  ASSERT_EQ(out.frames.size(), 12u);
+  ASSERT_EQ(in.frames.size(), 12u);
+  for (size_t n = 0; n < out.frames.size(); ++n) EXPECT_TRUE(out.frames[n] == in.frames[n]) << "frame " << n;
+  EXPECT_TRUE(out.audio == in.audio);
+  const std::string info = probe(job.ctx.outputPath, "stream=codec_name,nb_read_frames");
+  EXPECT_NE(info.find("nb_read_frames=12"), std::string::npos) << info;
+}
+
+TEST_F(ConvertAviTest, CompressedSourceIsDecodedThroughItsCodec) {
+  // The compressed source is an FFV1 AVI written by a first job (the ffmpeg muxer pads odd-sized
+  // chunks, which the AVI reader does not skip).
+  const std::string src = work_->file("ffv1.avi");
+  {
+    ModeJob make(localCopy("rgb.avi"), folder());
+    make.options.userSelectsCompression = 1;
+    make.ctx.compressor.handler = FourCC("FFV1");
+    ASSERT_EQ(convertAviToAvi(make.ctx), 1) << make.messages();
+    std::filesystem::rename(make.ctx.outputPath, src);
+  }
+  const AviContents compressed = readAviContents(src);
+  ASSERT_FALSE(compressed.isDv);
+  ASSERT_FALSE(compressed.isUncompressed);
+
+  ModeJob job(src, folder());
+  ASSERT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
+  const AviContents raw = readAviContents(input("rgb.avi"));
+  const AviContents out = readAviContents(job.ctx.outputPath);
+  EXPECT_TRUE(out.isUncompressed);
+  ASSERT_EQ(out.frames.size(), raw.frames.size());
+  // FFV1 is lossless: the frames are those the FFV1 file was made from.
+  for (size_t n = 0; n < out.frames.size(); ++n) EXPECT_TRUE(out.frames[n] == raw.frames[n]) << "frame " << n;
+  EXPECT_TRUE(out.audio == raw.audio);
+}
+
+TEST_F(ConvertAviTest, UserChosenCompressorWritesItsFormat) {
+  const std::string src = localCopy("rgb.avi");
+  ModeJob job(src, folder());
+  job.options.userSelectsCompression = 1;
+  job.ctx.compressor.handler = FourCC("FFV1");
+  ASSERT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
+  const std::string info = probe(job.ctx.outputPath, "stream=codec_name,width,nb_read_frames");
+  EXPECT_NE(info.find("codec_name=ffv1"), std::string::npos) << info;
+  EXPECT_NE(info.find("nb_read_frames=12"), std::string::npos) << info;
+  // Decoded again, the frames are the source's.
+  const std::string back = work_->file("back.avi");
+  ASSERT_TRUE(test::runFfmpeg({"-i", job.ctx.outputPath, "-c:v", "rawvideo", "-pix_fmt", "bgr24", "-an", back}));
+  const AviContents raw = readAviContents(src);
+  const AviContents decoded = readAviContents(back);
+  ASSERT_EQ(decoded.frames.size(), raw.frames.size());
+  for (size_t n = 0; n < raw.frames.size(); ++n)
+    EXPECT_TRUE(decoded.frames[n] == raw.frames[n]) << "frame " << n << " as ffmpeg decodes it";
+}
+
+TEST_F(ConvertAviTest, StopRequestEndsTheRunEarly) {
+  const std::string src = localCopy("ntsc.avi");
+  ModeJob job(src, folder());
+  job.options.deinterlace = 1;
+  job.ctx.hooks.progressChanged = [&] {
+    if (job.job.progress().text == "Processing frame 4...") job.job.stopRequest = 1;
+  };
+  EXPECT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
+  EXPECT_EQ(job.job.jobFailed, 0) << job.messages();
+  const AviContents in = readAviContents(src);
+  const AviContents out = readAviContents(job.ctx.outputPath);
+  ASSERT_EQ(out.openResult, 0);
+  EXPECT_GE(out.frames.size(), 5u);
+  EXPECT_LT(out.frames.size(), in.frames.size());
+  EXPECT_EQ(out.frameCount, out.frames.size());  // the header tells the truth
+  EXPECT_LT(out.audio.size(), in.audio.size());   // the rest of the sound is not moved
+}
+
+TEST_F(ConvertAviTest, TruncatedSourceFailsWithItsMessage) {
+  const std::string whole = test::readFile(input("ntsc.avi"));
+  for (size_t cut : {whole.size() / 2, whole.size() / 2 + 3}) {
+    const std::string src = work_->file("cut.avi");
+    test::writeFile(src, whole.substr(0, cut));
+    ModeJob job(src, folder());
+    job.options.deinterlace = 1;
+    EXPECT_EQ(convertAviToAvi(job.ctx), 0) << "cut at " << cut;
+    EXPECT_EQ(job.job.jobFailed, 1);
+    EXPECT_NE(job.messages().find("error: Get AVI frame error\nPossible problem: movie file corrupted"),
+              std::string::npos)
+        << job.messages();
+  }
+}
+
+TEST_F(ConvertAviTest, RefusalsBeforeAnyFrame) {
+  // An unsaved result is not processed again.
+  {
+    test::TempDir other;
+    const std::string src = other.file("newmovie.avi");
+    std::filesystem::copy_file(input("ntsc.avi"), src);
+    ModeJob job(src, other.path().string());
+    EXPECT_EQ(convertAviToAvi(job.ctx), 0);
+    EXPECT_EQ(job.messages(),
+              "error: newmovie must be renamed with File->SaveAs before further processing.\n");
+  }
+  // A file that is no AVI gives the reader's message and no output.
+  {
+    const std::string src = work_->file("junk.avi");
+    test::writeFile(src, std::string(4096, 'x'));
+    ModeJob job(src, folder());
+    EXPECT_EQ(convertAviToAvi(job.ctx), 0);
+    EXPECT_EQ(job.job.jobFailed, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder() + "/newmovie.avi"));
+  }
+  // The output goes into the chosen output folder.
+  {
+    const std::string src = localCopy("rgb.avi");
+    test::TempDir outDir;
+    ModeJob job(src, folder());
+    job.options.userSelectsOutputFolder = 1;
+    job.options.setOutputFolder(outDir.path().string());
+    ASSERT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
+    EXPECT_TRUE(std::filesystem::exists(outDir.file("newmovie.avi")));
+  }
+}
+
+}  // namespace
+}  // namespace kelvo

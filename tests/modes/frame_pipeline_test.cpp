@@ -1,0 +1,113 @@
+// The frame pipeline must give the same result as a one-frame-at-a-time loop: every frame read
+// once, filtered in order against its successor, written in order, whatever the worker count;
+// and it must end cleanly on a stop or a failure in any stage.
+#include "modes/frame_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kelvo {
+namespace {
+
+// Stages over integer "frames": read k stores k, the filter records (its frame, the next
+// frame's value) and turns the frame into its negative, the encoder doubles it, the writer
+// appends it. Optional failure points and a stop point.
+class FakeStages : public FrameStages {
+ public:
+  FakeStages(int depth, int workers) : items(depth, -1000), encoded(workers, 0) {}
+
+  bool readFrame(int64_t k, int item, int previousItem) override {
+    if (k == failRead) return false;
+    if (k > 0 && items[previousItem] != k - 1) sawBadPrevious = true;
+    items[item] = static_cast<int>(k);
+    reads.fetch_add(1);
+    return true;
+  }
+  bool filterFrame(int64_t n, int current, int next) override {
+    if (n == failFilter) return false;
+    filterLog.push_back({items[current], items[next]});
+    if (items[current] != n || items[next] != n + 1) sawBadWindow = true;
+    items[current] = -items[current];
+    return true;
+  }
+  bool encodeFrame(int64_t n, int current, int worker) override {
+    if (n == failEncode) return false;
+    // Give the workers a chance to overtake one another.
+    if (n % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    encoded[worker] = items[current] * 2;
+    return true;
+  }
+  bool writeFrame(int64_t n, int, int next, int worker) override {
+    if (n == failWrite) return false;
+    std::lock_guard<std::mutex> lock(mutex);
+    written.push_back(encoded[worker]);
+    if (items[next] != n + 1 && items[next] != -(n + 1)) sawBadNext = true;
+    return true;
+  }
+  bool pausePoint() override { return stopAt >= 0 && static_cast<int64_t>(filterLog.size()) >= stopAt; }
+  bool stopRequested() override { return false; }
+
+  std::vector<int> items;
+  std::vector<int> encoded;
+  std::vector<std::pair<int, int>> filterLog;
+  std::vector<int> written;
+  std::atomic<int> reads{0};
+  std::mutex mutex;
+  bool sawBadPrevious = false, sawBadWindow = false, sawBadNext = false;
+  int64_t failRead = -1, failFilter = -1, failEncode = -1, failWrite = -1, stopAt = -1;
+};
+
+TEST(FramePipeline, MatchesAOneFrameAtATimeLoopForAnyWorkerCount) {
+  for (int workers : {1, 2, 4}) {
+    for (int64_t frames : {1, 2, 7, 50}) {
+      const int depth = workers + 6;
+      FakeStages st(depth, workers);
+      ASSERT_EQ(runFramePipeline(st, frames, depth, workers), PipelineEnd::Completed)
+          << workers << " workers, " << frames << " frames";
+      EXPECT_EQ(st.reads.load(), frames + 1);  // one read past the last frame
+      ASSERT_EQ(static_cast<int64_t>(st.written.size()), frames);
+      for (int64_t n = 0; n < frames; ++n) EXPECT_EQ(st.written[n], -2 * n);
+      EXPECT_FALSE(st.sawBadPrevious);
+      EXPECT_FALSE(st.sawBadWindow);
+      EXPECT_FALSE(st.sawBadNext);
+    }
+  }
+}
+
+TEST(FramePipeline, StopWritesTheFramesFilteredBeforeIt) {
+  FakeStages st(8, 2);
+  st.stopAt = 5;
+  EXPECT_EQ(runFramePipeline(st, 40, 8, 2), PipelineEnd::Stopped);
+  ASSERT_EQ(st.written.size(), 5u);
+  for (int n = 0; n < 5; ++n) EXPECT_EQ(st.written[n], -2 * n);
+}
+
+TEST(FramePipeline, AFailureInAnyStageEndsTheRun) {
+  struct Case {
+    const char* stage;
+    int64_t FakeStages::*point;
+  };
+  for (const Case& c : {Case{"read", &FakeStages::failRead}, Case{"filter", &FakeStages::failFilter},
+                        Case{"encode", &FakeStages::failEncode}, Case{"write", &FakeStages::failWrite}}) {
+    FakeStages st(8, 2);
+    st.*(c.point) = 6;
+    EXPECT_EQ(runFramePipeline(st, 30, 8, 2), PipelineEnd::Failed) << c.stage;
+    EXPECT_LE(st.written.size(), 6u) << c.stage;
+    for (size_t n = 0; n < st.written.size(); ++n) EXPECT_EQ(st.written[n], -2 * static_cast<int>(n));
+  }
+}
+
+TEST(FramePipeline, NoFramesMeansNoWork) {
+  FakeStages st(8, 1);
+  EXPECT_EQ(runFramePipeline(st, 0, 8, 1), PipelineEnd::Completed);
+  EXPECT_TRUE(st.written.empty());
+  EXPECT_TRUE(st.filterLog.empty());
+}
+
+}  // namespace
+}  // namespace kelvo
