@@ -1,1 +1,125 @@
-int main() { return 0; }
+// kelvo-cli: the engine without a window. The files run through the batch loop, messages go to
+// stderr as they happen, and the path of every output made is printed on stdout.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/batch_paths.h"
+#include "app/engine.h"
+#include "app/job_control.h"
+#include "cli/cli_args.h"
+#include "cli/stderr_sink.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void onInterrupt(int) { g_interrupted = 1; }
+
+// The first Ctrl-C (or termination request) asks the job to stop after closing its file
+// properly; a second one ends the program at once.
+void installInterruptHandlers() {
+  struct sigaction action {};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "kelvo-cli: %s\nTry 'kelvo-cli --help'.\n", message.c_str());
+  return 2;
+}
+
+// The files as the batch loop sees them: absolute, so each has a folder of its own.
+std::string absolutePath(const std::string& file) {
+  std::error_code ec;
+  std::string path = std::filesystem::absolute(file, ec).lexically_normal().string();
+  return ec ? file : path;
+}
+
+std::string progressLine(const kelvo::JobState& job, size_t first, size_t total) {
+  const kelvo::Progress p = job.progress();
+  std::string line;
+  line += '[';
+  line += std::to_string(first + static_cast<size_t>(job.batchIndex));
+  line += '/';
+  line += std::to_string(total);
+  line += "] ";
+  line += p.text.empty() ? std::string("Opening...") : p.text;
+  line += ' ';
+  line += std::to_string(p.percent);
+  line += '%';
+  return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kelvo::cli::CliArgs args;
+  std::string error;
+  if (!kelvo::cli::parseCliArgs(argc, argv, args, error)) return usageError(error);
+  if (args.help) {
+    std::fputs(kelvo::cli::usageText().c_str(), stdout);
+    return 0;
+  }
+  if (args.version) {
+    std::puts("kelvo-cli 0.1.0");
+    return 0;
+  }
+
+  kelvo::CQuickTime engine;
+  if (!kelvo::cli::buildOptions(args, engine.options(), error)) return usageError(error);
+
+  std::vector<std::string> files;
+  for (const std::string& file : args.files) files.push_back(absolutePath(file));
+
+  kelvo::cli::StderrSink sink(stderr, !args.quiet && ::isatty(STDERR_FILENO));
+  kelvo::installMessageSink(&sink);
+  installInterruptHandlers();
+
+  kelvo::JobState& job = engine.job();
+  std::vector<kelvo::EntryOutcome> outcomes;
+  // One batch takes at most 100 entries; longer lists run as several batches.
+  for (size_t first = 0; first < files.size() && !g_interrupted;
+       first += kelvo::kMaxBatchEntries) {
+    const size_t count = std::min(kelvo::kMaxBatchEntries, files.size() - first);
+    std::string list;
+    for (size_t i = 0; i < count; ++i) list += files[first + i] + "\r\n";
+    engine.batchList() = list;
+    job.batchMode = 1;
+    auto tick = [&] {
+      if (g_interrupted) job.stopRequest = 1;
+      if (job.jobBusy) sink.progress(progressLine(job, first, files.size()));
+    };
+    if (!kelvo::runJobAndWait(engine, 100, tick)) {
+      sink.showError("the job could not be started");
+      break;
+    }
+    sink.endProgress();
+    for (kelvo::EntryOutcome& outcome : engine.outcomes()) outcomes.push_back(outcome);
+  }
+  kelvo::installMessageSink(nullptr);
+
+  bool allProduced = outcomes.size() == files.size();
+  for (size_t i = 0; i < files.size(); ++i) {
+    const bool produced = i < outcomes.size() && outcomes[i].produced;
+    if (produced) {
+      std::printf("%s\n", outcomes[i].targetPath.c_str());
+      continue;
+    }
+    allProduced = false;
+    const char* why = files[i].size() >= kelvo::kMaxEntryPathChars
+                          ? " (the path has 255 characters or more)"
+                          : "";
+    std::fprintf(stderr, "kelvo-cli: no output for %s%s\n", files[i].c_str(), why);
+  }
+  std::fflush(stdout);
+  return allProduced ? 0 : 1;
+}

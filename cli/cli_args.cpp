@@ -1,0 +1,143 @@
+#include "cli/cli_args.h"
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "options/option_assign.h"
+#include "options/options_file.h"
+
+namespace kelvo::cli {
+
+bool parseCliArgs(int argc, const char* const* argv, CliArgs& out, std::string& error) {
+  bool filesOnly = false;  // after "--" every argument is a file
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    auto value = [&](std::string& dest) {
+      if (i + 1 >= argc) {
+        error = std::string(arg) + " needs a value";
+        return false;
+      }
+      dest = argv[++i];
+      return true;
+    };
+    if (filesOnly || arg.empty() || arg[0] != '-' || arg == "-") {
+      out.files.emplace_back(arg);
+    } else if (arg == "--") {
+      filesOnly = true;
+    } else if (arg == "--help" || arg == "-h") {
+      out.help = true;
+    } else if (arg == "--version") {
+      out.version = true;
+    } else if (arg == "--quiet" || arg == "-q") {
+      out.quiet = true;
+    } else if (arg == "--config") {
+      if (!value(out.configPath)) return false;
+      if (out.configPath.empty()) {
+        error = "--config needs a file name";
+        return false;
+      }
+    } else if (arg == "--set") {
+      std::string assignment;
+      if (!value(assignment)) return false;
+      const size_t eq = assignment.find('=');
+      if (eq == std::string::npos || eq == 0) {
+        error = "--set takes NAME=VALUE, not \"" + assignment + "\"";
+        return false;
+      }
+      out.sets.emplace_back(assignment.substr(0, eq), assignment.substr(eq + 1));
+    } else if (arg == "--output-folder") {
+      if (!value(out.outputFolder)) return false;
+      out.haveOutputFolder = true;
+    } else {
+      error = "unknown option \"" + std::string(arg) + "\"";
+      return false;
+    }
+  }
+  if (out.help || out.version) return true;
+  if (out.files.empty()) {
+    error = "no input files";
+    return false;
+  }
+  for (const std::string& file : out.files) {
+    if (file.find_first_of("\r\n") != std::string::npos) {
+      error = "a file name with a line break cannot be processed: \"" + file + "\"";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool buildOptions(const CliArgs& args, ProcessingOptions& opts, std::string& error) {
+  opts = ProcessingOptions{};
+  if (!args.configPath.empty()) {
+    if (!readOptionsFile(args.configPath, opts)) {
+      error = "cannot read the options file \"" + args.configPath + "\"";
+      return false;
+    }
+  } else {
+    const std::string path = optionsFilePath();
+    if (!path.empty()) readOptionsFile(path, opts);  // a missing file leaves the defaults
+  }
+  for (const auto& [name, text] : args.sets) {
+    if (name == "outputFolder" && text.size() > 255) {
+      error = "outputFolder is longer than 255 characters";
+      return false;
+    }
+    AssignOutcome result = assignOption(opts, name, text);
+    if (!result.ok) {
+      error = "--set " + name + "=" + text + ": " + result.message;
+      return false;
+    }
+  }
+  if (args.haveOutputFolder) {
+    const std::string& dir = args.outputFolder;
+    std::error_code ec;
+    if (dir.empty() || !std::filesystem::is_directory(dir, ec)) {
+      error = "--output-folder \"" + dir + "\" is not a folder";
+      return false;
+    }
+    // Absolute and without a final separator, so that the comparison with a source's folder
+    // sees the same spelling.
+    std::string folder = std::filesystem::absolute(dir, ec).lexically_normal().string();
+    if (ec) folder = dir;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder.size() > 255) {
+      error = "--output-folder \"" + folder + "\" is longer than 255 characters";
+      return false;
+    }
+    opts.userSelectsOutputFolder = 1;
+    opts.setOutputFolder(folder);
+  }
+  return true;
+}
+
+std::string usageText() {
+  std::string text =
+      "usage: kelvo-cli [--config FILE] [--set NAME=VALUE]... [--output-folder DIR] [--quiet] "
+      "FILE...\n"
+      "       kelvo-cli --help | --version\n"
+      "\n"
+      "Converts each FILE as one batch: clip.avi gives NEWclip.avi beside it, or clip.avi in\n"
+      "the output folder. The path of every output made is printed on stdout; messages and\n"
+      "progress go to stderr. Exit status: 0 when every file gave its output, 1 when any was\n"
+      "refused, failed or aborted, 2 for a usage error.\n"
+      "\n"
+      "  --config FILE         read the options from FILE instead of\n"
+      "                        $XDG_CONFIG_HOME/Quorvid/Kelvo.cfg (~/.config when unset);\n"
+      "                        the options file is never written\n"
+      "  --set NAME=VALUE      set one option (checked as the option dialogs check it)\n"
+      "  --output-folder DIR   write the outputs into DIR\n"
+      "  --quiet               no progress line\n"
+      "\n"
+      "Options (NAME (default): accepted values  [dialog label]):\n";
+  for (const OptionField& field : kOptionFields) {
+    text += "  ";
+    text += describeOptionField(field);
+    text += '\n';
+  }
+  text += "  outputFolder (default empty): a folder, at most 255 characters\n";
+  return text;
+}
+
+}  // namespace kelvo::cli

@@ -1,0 +1,37 @@
+// kelvo-cli's command line:
+//   kelvo-cli [--config FILE] [--set NAME=VALUE]... [--output-folder DIR] [--quiet] FILE...
+//   kelvo-cli --help | --version
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "options/processing_options.h"
+
+namespace kelvo::cli {
+
+// The command line as given.
+struct CliArgs {
+  bool help = false;                 // --help
+  bool version = false;              // --version
+  bool quiet = false;                // --quiet: no progress line
+  std::string configPath;            // --config FILE; empty for the per-user file
+  std::vector<std::pair<std::string, std::string>> sets;  // --set NAME=VALUE, in order
+  bool haveOutputFolder = false;     // --output-folder was given
+  std::string outputFolder;          // its DIR
+  std::vector<std::string> files;    // the sources, in order
+};
+
+// Parses argv[1..argc-1]. False with a message (without the program name) on a usage error.
+bool parseCliArgs(int argc, const char* const* argv, CliArgs& out, std::string& error);
+
+// Builds the options: defaults, then the options file (configPath, or the per-user file when
+// empty and present), then each --set through the dialogs' checks, then --output-folder. False
+// with a message on a usage error (unreadable --config file, refused or unknown --set).
+bool buildOptions(const CliArgs& args, ProcessingOptions& opts, std::string& error);
+
+// The --help text.
+std::string usageText();
+
+}  // namespace kelvo::cli
