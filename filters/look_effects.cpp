@@ -13,36 +13,55 @@ namespace {
 
 inline int clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
-constexpr int kGrainRun = 1024;  // pixels whose grain values are drawn ahead
+constexpr int kGrainRun = 1024;  // pixels handled per run of precomputed additions
 
-// Fills g[0..n) with one grain value per pixel from the first 16 table entries, or zeros.
-void drawGrain(const int32_t* table, bool on, int32_t* g, int n) {
-  if (!on) {
-    std::fill(g, g + n, 0);
-    return;
-  }
+// The generator advanced by kLanes draws at once: state' = state * kJumpMul + kJumpAdd.
+constexpr int kLanes = 8;
+constexpr uint32_t kLcgMul = 214013u, kLcgAdd = 2531011u;
+constexpr uint32_t jumpMul() {
+  uint32_t m = 1;
+  for (int i = 0; i < kLanes; ++i) m *= kLcgMul;
+  return m;
+}
+constexpr uint32_t jumpAdd() {
+  uint32_t c = 0;
+  for (int i = 0; i < kLanes; ++i) c = c * kLcgMul + kLcgAdd;
+  return c;
+}
+constexpr uint32_t kJumpMul = jumpMul(), kJumpAdd = jumpAdd();
+
+// Fills idx[0..n) with the grain-table index of the next n pixels: one draw each, draw >> 11.
+// The draws run in kLanes interleaved lanes; the process generator ends exactly n draws on.
+void drawGrainIndices(uint8_t* __restrict idx, int n) {
+  if (n <= 0) return;
   GrainGenerator& gen = grainGenerator();
-  for (int i = 0; i < n; ++i) g[i] = table[gen.next() >> 11];
+  uint32_t lane[kLanes];
+  uint32_t s = gen.state();
+  for (int k = 0; k < kLanes; ++k) lane[k] = s = s * kLcgMul + kLcgAdd;
+  uint32_t last = 0;  // state after the latest draw used
+  int i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    last = lane[kLanes - 1];
+    for (int k = 0; k < kLanes; ++k) {
+      idx[i + k] = static_cast<uint8_t>((lane[k] >> 27) & 15);  // ((state >> 16) & 0x7FFF) >> 11
+      lane[k] = lane[k] * kJumpMul + kJumpAdd;
+    }
+  }
+  // lane[k] now holds the state after draw i + k + 1; the tail takes what it needs.
+  for (int k = 0; i + k < n; ++k) {
+    idx[i + k] = static_cast<uint8_t>((lane[k] >> 27) & 15);
+    last = lane[k];
+  }
+  gen.reseed(last);
 }
 
-// RGB: each channel + g (+ or - amount with red boost; amount 0 without it).
-void rgbRun(uint8_t* __restrict p, const int32_t* __restrict g, int n, int redAdd, int otherAdd) {
-  for (int i = 0; i < n; ++i) {
-    const int v = g[i];
-    p[3 * i] = static_cast<uint8_t>(clamp255(p[3 * i] + v + redAdd));
-    p[3 * i + 1] = static_cast<uint8_t>(clamp255(p[3 * i + 1] + v + otherAdd));
-    p[3 * i + 2] = static_cast<uint8_t>(clamp255(p[3 * i + 2] + v + otherAdd));
-  }
-}
+// An addition for p + a clamped to 0..255; beyond +-1024 every byte saturates the same way, so
+// the sum is narrowed to 16 bits without changing any result.
+inline int16_t narrowAdd(int64_t a) { return static_cast<int16_t>(a < -1024 ? -1024 : (a > 1024 ? 1024 : a)); }
 
-// YUV: luma + g; pixels at odd columns also get crAdd on their Cr byte. firstX is the column of
-// p[0].
-void yuvRun(uint8_t* __restrict p, const int32_t* __restrict g, int n, int firstX, int crAdd) {
-  for (int i = 0; i < n; ++i) {
-    p[2 * i] = static_cast<uint8_t>(clamp255(p[2 * i] + g[i]));
-    const int add = ((firstX + i) & 1) ? crAdd : 0;
-    p[2 * i + 1] = static_cast<uint8_t>(clamp255(p[2 * i + 1] + add));
-  }
+// p[k] = clamp(p[k] + add[k]) over n bytes.
+void addClamped(uint8_t* __restrict p, const int16_t* __restrict add, int n) {
+  for (int k = 0; k < n; ++k) p[k] = static_cast<uint8_t>(clamp255(p[k] + add[k]));
 }
 
 // Sets rows [from, to) of frame to black over their whole rowStride.
@@ -60,16 +79,22 @@ void blackenRows(const FrameStore& fs, uint8_t* frame, int from, int to) {
   }
 }
 
-struct FlickerTaps {
-  int up, here, down, divisor;
-};
-constexpr FlickerTaps kFlickerTaps[5] = {{0, 1, 0, 1}, {1, 4, 1, 6}, {1, 3, 1, 5}, {1, 2, 1, 4}, {2, 3, 2, 7}};
-
-// One row of the flicker filter: out = (up*a + here*b + down*c) / d per byte.
-void flickerRow(uint8_t* __restrict out, const uint8_t* __restrict a, const uint8_t* __restrict b,
-                const uint8_t* __restrict c, int n, FlickerTaps t) {
-  for (int i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((a[i] * t.up + b[i] * t.here + c[i] * t.down) / t.divisor);
+// One row of the flicker filter, out = (up * A + here * B + down * C) / D per byte, with the
+// coefficients fixed at compile time so the division becomes a multiply.
+template <int A, int B, int C, int D>
+void flickerRow(uint8_t* __restrict out, const uint8_t* __restrict up, const uint8_t* __restrict here,
+                const uint8_t* __restrict down, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned v = up[i] * A + here[i] * B + down[i] * C;
+    out[i] = static_cast<uint8_t>(static_cast<uint16_t>(v) / D);
+  }
 }
+
+using FlickerRowFn = void (*)(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, size_t);
+
+// Coefficient rows by level: row above, this row, row below, divisor.
+constexpr FlickerRowFn kFlickerRows[5] = {flickerRow<0, 1, 0, 1>, flickerRow<1, 4, 1, 6>, flickerRow<1, 3, 1, 5>,
+                                          flickerRow<1, 2, 1, 4>, flickerRow<2, 3, 2, 7>};
 
 }  // namespace
 
@@ -84,17 +109,46 @@ void redBoostAndGrain(FrameStore& fs, const ProcessingOptions& opts, int slot) {
     last = h - letterboxBand(h);
   }
   const bool grainOn = opts.addGrain != 0 && fs.grainTable != nullptr;
-  const int amount = opts.redBoost ? opts.redBoostAmount : 0;
-  int32_t g[kGrainRun];
+  const int64_t amount = opts.redBoost ? opts.redBoostAmount : 0;
+  const bool yuv = fs.bytesPerPixel == 2;
+  const int bpp = yuv ? 2 : 3;
+  // Only table entries 0..15 are ever drawn, so the additions of each channel are looked up in
+  // sixteen precomputed values.
+  int16_t first3[16], other3[16], luma[16];
+  for (int i = 0; i < 16; ++i) {
+    const int64_t g = grainOn ? fs.grainTable[i] : 0;
+    first3[i] = narrowAdd(g + amount);
+    other3[i] = narrowAdd(g - amount);
+    luma[i] = narrowAdd(g);
+  }
+  // Per-byte additions of one run. Runs start at even columns, so the YUV chroma pattern (red
+  // boost on Cr of odd columns) is the same for every run; without grain the whole run is.
+  uint8_t idx[kGrainRun] = {};
+  int16_t add[kGrainRun * 3];
+  auto build = [&](int n) {
+    if (yuv) {
+      for (int i = 0; i < n; ++i) add[2 * i] = luma[idx[i]];
+    } else {
+      for (int i = 0; i < n; ++i) {
+        const int16_t o = other3[idx[i]];
+        add[3 * i] = first3[idx[i]];
+        add[3 * i + 1] = o;
+        add[3 * i + 2] = o;
+      }
+    }
+  };
+  if (yuv)
+    for (int i = 0; i < kGrainRun; ++i) add[2 * i + 1] = narrowAdd((i & 1) ? amount : 0);
+  build(kGrainRun);
   for (int y = first; y < last; ++y) {
     uint8_t* row = fs.row(frame, y);
     for (int x = 0; x < w; x += kGrainRun) {
       const int n = std::min(kGrainRun, w - x);
-      drawGrain(fs.grainTable, grainOn, g, n);
-      if (fs.bytesPerPixel == 2)
-        yuvRun(row + 2 * static_cast<size_t>(x), g, n, x, amount);
-      else
-        rgbRun(row + 3 * static_cast<size_t>(x), g, n, amount, -amount);
+      if (grainOn) {
+        drawGrainIndices(idx, n);
+        build(n);
+      }
+      addClamped(row + static_cast<size_t>(x) * bpp, add, n * bpp);
     }
   }
 }
@@ -141,12 +195,12 @@ void flickerRemoval(FrameStore& fs, const ProcessingOptions&, int slot, int leve
   const int h = fs.workingHeight;
   const int w = fs.workingWidth;
   if (frame == nullptr || fs.blurScratch == nullptr || h < 3 || w <= 0) return;
-  const FlickerTaps taps = kFlickerTaps[std::clamp(level, 0, 4)];
+  const FlickerRowFn filterRow = kFlickerRows[std::clamp(level, 0, 4)];
   const size_t rowBytes = fs.rowBytes();
   const size_t used = std::min(static_cast<size_t>(w) * fs.bytesPerPixel, rowBytes);
   for (int r = 1; r < h - 1; ++r) {
     uint8_t* out = fs.row(fs.blurScratch, r);
-    flickerRow(out, fs.row(frame, r - 1), fs.row(frame, r), fs.row(frame, r + 1), static_cast<int>(used), taps);
+    filterRow(out, fs.row(frame, r - 1), fs.row(frame, r), fs.row(frame, r + 1), used);
     // Row padding is carried through unfiltered so the block copy below leaves it as it was.
     if (used < rowBytes) std::memcpy(out + used, fs.row(frame, r) + used, rowBytes - used);
   }

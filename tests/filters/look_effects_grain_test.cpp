@@ -50,7 +50,9 @@ void fillTestTable(SmallFrameStore& s) {
 int clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 TEST(RedBoostAndGrain, RgbGrainIsMonochromeFromTheFirstSixteenEntries) {
-  SmallFrameStore s(5, 3, false, /*padding=*/1);
+  // Wide enough for rows that span more than one run of precomputed grain.
+  const int w = 1030;
+  SmallFrameStore s(w, 3, false, /*padding=*/1);
   fillTestTable(s);
   std::fill(s.frame().begin(), s.frame().end(), 128);
   ProcessingOptions opts;
@@ -59,16 +61,17 @@ TEST(RedBoostAndGrain, RgbGrainIsMonochromeFromTheFirstSixteenEntries) {
   redBoostAndGrain(s.fs, opts, 0);
   GrainGenerator draws;  // the same sequence, one draw per pixel, row by row
   for (int y = 0; y < 3; ++y) {
-    for (int x = 0; x < 5; ++x) {
+    for (int x = 0; x < w; ++x) {
       const int v = clamp255(128 + s.grain[draws.next() >> 11]);
-      for (int c = 0; c < 3; ++c) EXPECT_EQ(s.at(0, x, y, c), v) << x << "," << y << " byte " << c;
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(s.at(0, x, y, c), v) << x << "," << y << " byte " << c;
     }
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(s.at(0, 5, y, c), 128) << "padding of row " << y;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(s.at(0, w, y, c), 128) << "padding of row " << y;
   }
+  EXPECT_EQ(grainGenerator().state(), draws.state());
 }
 
 TEST(RedBoostAndGrain, YuvGrainChangesLumaOnly) {
-  SmallFrameStore s(4, 2, true);
+  SmallFrameStore s(21, 2, true);
   fillTestTable(s);
   for (size_t i = 0; i < s.frame().size(); i += 2) {
     s.frame()[i] = 100;
@@ -80,7 +83,7 @@ TEST(RedBoostAndGrain, YuvGrainChangesLumaOnly) {
   redBoostAndGrain(s.fs, opts, 0);
   GrainGenerator draws;
   for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 4; ++x) {
+    for (int x = 0; x < 21; ++x) {
       EXPECT_EQ(s.at(0, x, y, 0), clamp255(100 + s.grain[draws.next() >> 11]));
       EXPECT_EQ(s.at(0, x, y, 1), 60);
     }
@@ -88,11 +91,11 @@ TEST(RedBoostAndGrain, YuvGrainChangesLumaOnly) {
 
 TEST(RedBoostAndGrain, DrawsOncePerTreatedPixelOnlyWhileGrainIsOn) {
   struct Case {
-    int addGrain, letterbox;
-    int draws;  // pixels treated with grain on a 3 x 16 frame
-  } cases[] = {{1, 0, 3 * 16}, {1, 1, 3 * 12}, {0, 0, 0}};
+    int width, addGrain, letterbox;
+    int draws;  // pixels treated with grain on a width x 16 frame
+  } cases[] = {{3, 1, 0, 3 * 16}, {16, 1, 0, 16 * 16}, {13, 1, 1, 13 * 12}, {3, 0, 0, 0}};
   for (const Case& c : cases) {
-    SmallFrameStore s(3, 16, false);
+    SmallFrameStore s(c.width, 16, false);
     ProcessingOptions opts;
     opts.addGrain = c.addGrain;
     opts.redBoost = 1;
@@ -101,7 +104,7 @@ TEST(RedBoostAndGrain, DrawsOncePerTreatedPixelOnlyWhileGrainIsOn) {
     redBoostAndGrain(s.fs, opts, 0);
     GrainGenerator expected;
     for (int i = 0; i < c.draws; ++i) expected.next();
-    EXPECT_EQ(grainGenerator().state(), expected.state()) << "addGrain " << c.addGrain << " letterbox " << c.letterbox;
+    EXPECT_EQ(grainGenerator().state(), expected.state()) << "width " << c.width << " addGrain " << c.addGrain << " letterbox " << c.letterbox;
   }
 }
 
