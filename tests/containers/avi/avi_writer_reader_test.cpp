@@ -132,5 +132,37 @@ TEST(AviWriterReader, TypedOutputsReportTheirFormat) {
   }
 }
 
+TEST(AviWriterReader, FramesLargerThanTheWriteBufferKeepTheirPositions) {
+  // 1920x1080 RGB frames pass the writer's gathering buffer; the header patches then land in
+  // bytes already on disk.
+  TempDir dir;
+  const std::string path = dir.file("hd.avi");
+  const uint32_t frameBytes = 1920 * 1080 * 3;
+  std::vector<std::vector<uint8_t>> frames;
+  for (uint32_t n = 0; n < 4; ++n) frames.push_back(tinyFrame(n, frameBytes));
+  const auto block = audioBlock(9, 8008);
+  {
+    AviWriter w;
+    ASSERT_EQ(w.beginRgbAviOutput(path, 4, 24000, 1001, 1080, 1920), 1);
+    for (const auto& f : frames) {
+      ASSERT_EQ(w.writeAviAudioChunk(FourCC("01wb"), block.data(), 8008), 1);
+      ASSERT_EQ(w.writeAviVideoChunk(f.data(), frameBytes), 1);
+    }
+    ASSERT_EQ(w.finishAviOutput(), 1);
+  }
+  AviSource src;
+  ASSERT_EQ(src.openAviSource(path), 0);
+  EXPECT_EQ(src.frameCount(), 4u);
+  EXPECT_EQ(src.mainHeader().suggestedBufferSize, 2 * frameBytes);
+  EXPECT_EQ(src.videoStreamHeader().suggestedBufferSize, frameBytes + 16);
+  std::vector<uint8_t> buffer(frameBytes);
+  for (uint32_t n : {3u, 0u, 2u}) {
+    SCOPED_TRACE(n);
+    ASSERT_EQ(src.seekAviFrame(n), 1);
+    ASSERT_EQ(src.readCurrentAviFrame(buffer.data(), buffer.size()), frameBytes);
+    EXPECT_TRUE(buffer == frames[n]);
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::test
