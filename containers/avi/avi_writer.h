@@ -110,7 +110,7 @@ class AviWriter {
   // Appends one audio block under chunkId ('01wb', or a source's own id). Same results.
   int writeAviAudioChunk(FourCC chunkId, const uint8_t* data, uint32_t size);
   // Closes the open piece, patches the header totals and closes the file. Returns 1 when the
-  // whole file was written, 0 after any write failure; 1 and nothing done when none is open.
+  // whole file was written, 0 after any write failure, and 0 (doing nothing) when none is open.
   int finishAviOutput();
 
   // An output file is open.
