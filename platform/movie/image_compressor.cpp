@@ -205,6 +205,8 @@ int ImageCompressor::CompressImage(const WorkingImage& src, uint8_t* out, size_t
   f->interlaced_frame = 1;
   f->top_field_first = c->field_order == AV_FIELD_TT ? 1 : 0;
   f->pict_type = AV_PICTURE_TYPE_I;
+  // Fixed-quantiser encoders read the quantiser from each picture, not from the context.
+  f->quality = c->global_quality;
   f->key_frame = 1;
   err = avcodec_send_frame(c, f);
   if (err < 0) return av::mapError(err) == kErrBadParam ? kErrCodecFailed : av::mapError(err);

@@ -205,6 +205,8 @@ int VfwCompressor::compress(const uint8_t* bitmap, uint8_t* dst, size_t capacity
   if (err != kNoErr) return err;
   f->pts = s.pts++;
   f->pict_type = AV_PICTURE_TYPE_I;
+  // Fixed-quantiser encoders read the quantiser from each picture, not from the context.
+  f->quality = c->global_quality;
   f->key_frame = 1;
   if (s.id == AV_CODEC_ID_DVVIDEO) {
     f->interlaced_frame = 1;

@@ -1,4 +1,5 @@
 #include "platform/movie/image_codec.h"
+#include "platform/movie/standard_compression.h"
 
 #include <gtest/gtest.h>
 
@@ -287,6 +288,32 @@ TEST(CompressImage, TaggedCodecsRoundTrip) {
     ASSERT_EQ(dec.DecompressImage(sample.data(), size, out), kNoErr);
     EXPECT_GE(test::psnr(src, back, width * 3, height, width * 3), c.minPsnr);
   }
+}
+
+// The user's settings choose codec and quality; a size change reopens the encoder.
+TEST(SCCompressImage, EncodesWithTheChosenCodecAndFollowsSizeChanges) {
+  StandardCompressionSettings settings;
+  settings.codecType = FourCC("jpeg");
+  StandardCompressor low({FourCC("jpeg"), 100, {}});
+  StandardCompressor high({FourCC("jpeg"), 1000, {}});
+  Bytes src = test::smoothRgb(640, 480, 640 * 3);
+  WorkingImage big{src.data(), 640, 480, 640 * 3, PixelFormat::Rgb24};
+  WorkingImage small{src.data(), 320, 240, 640 * 3, PixelFormat::Rgb24};  // the top-left quarter
+  const uint8_t* data = nullptr;
+  size_t lowSize = 0, highSize = 0, smallSize = 0;
+  ASSERT_EQ(low.SCCompressImage(big, data, lowSize), kNoErr);
+  ASSERT_EQ(high.SCCompressImage(big, data, highSize), kNoErr);
+  EXPECT_LT(lowSize, highSize) << "quality has no effect";
+  ASSERT_EQ(high.SCCompressImage(small, data, smallSize), kNoErr);
+  ASSERT_NE(data, nullptr);
+  ImageDecompressor dec;
+  ASSERT_EQ(dec.open(FourCC("jpeg")), kNoErr);
+  Bytes back(320 * 240 * 3);
+  WorkingImage out{back.data(), 320, 240, 320 * 3, PixelFormat::Rgb24};
+  ASSERT_EQ(dec.DecompressImage(data, smallSize, out), kNoErr);
+
+  StandardCompressor none({FourCC("zzzz"), 512, {}});
+  EXPECT_EQ(none.SCCompressImage(big, data, lowSize), kErrNoCodec);
 }
 
 TEST(CompressImage, RefusesASmallBufferAndBadImages) {

@@ -109,6 +109,14 @@ TEST(VfwCompressor, LossyEncodersStayClose) {
   }
 }
 
+TEST(VfwCompressor, QualitySettingReachesTheEncoder) {
+  const Bytes bitmap = toBitmap(test::smoothRgb(640, 360, 640 * 3), 640, 360);
+  Encoded low, high;
+  ASSERT_NO_FATAL_FAILURE(encodeOne(FourCC("MJPG"), 2000, 640, 360, bitmap, low));
+  ASSERT_NO_FATAL_FAILURE(encodeOne(FourCC("MJPG"), 9500, 640, 360, bitmap, high));
+  EXPECT_LT(low.frame.size(), high.frame.size());
+}
+
 TEST(VfwDecompressor, ThirtyTwoBitOutputAndUncompressedCopies) {
   const int width = 64, height = 16;
   const Bytes bitmap = test::noisePicture(static_cast<size_t>(width) * height * 3, 7);
