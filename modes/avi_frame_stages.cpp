@@ -285,6 +285,7 @@ bool AviFrameStages::decodeSample(RingFrame& frame, size_t size) {
   const uint8_t* data = sample_.get();
   switch (sourceCodec_) {
     case SourceCodec::Uncompressed: {
+      if (bytesPerPixel_ != 3) return fail(kMsgSampleTooLarge);
       // Rows of a bottom-up bitmap may be padded to four bytes.
       size_t row = static_cast<size_t>(width_) * sourceBytesPerPixel_;
       const size_t padded = (row + 3) & ~static_cast<size_t>(3);
@@ -294,6 +295,8 @@ bool AviFrameStages::decodeSample(RingFrame& frame, size_t size) {
       break;
     }
     case SourceCodec::Compressed:
+      // Decompressors give RGB pictures only.
+      if (bytesPerPixel_ != 3) return fail(kMsgDecompressYuv);
       if (vfwDecoder_.decompress(data, size, decoded_.get()) != 0) return fail(kMsgDecompress);
       bitmapRowsToRgb(frame.image.get(), decoded_.get(), height_, width_, 4,
                       static_cast<size_t>(width_) * 4);

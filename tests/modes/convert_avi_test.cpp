@@ -51,6 +51,8 @@ class ConvertAviTest : public ::testing::Test {
     return to;
   }
 
+  void checkDeinterlacedDvAvi(int yuv);
+
   static test::TempDir* dir_;
   static bool made_;
   std::unique_ptr<test::TempDir> work_;
@@ -65,9 +67,17 @@ std::string probe(const std::string& path, const std::string& entries) {
 }
 
 TEST_F(ConvertAviTest, DeinterlacedDvAviKeepsFramesSizeAndSound) {
+  for (int yuv : {0, 1}) {
+    SCOPED_TRACE(yuv ? "YUV processing" : "RGB processing");
+    checkDeinterlacedDvAvi(yuv);
+  }
+}
+
+void ConvertAviTest::checkDeinterlacedDvAvi(int yuv) {
   const std::string src = localCopy("ntsc.avi");
   ModeJob job(src, folder());
   job.options.deinterlace = 1;
+  job.options.yuvProcessing = yuv;
   ASSERT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
   EXPECT_EQ(job.job.jobFailed, 0) << job.messages();
   EXPECT_EQ(job.ctx.outputPath, folder() + "/newmovie.avi");
@@ -196,6 +206,22 @@ TEST_F(ConvertAviTest, UserChosenCompressorWritesItsFormat) {
   ASSERT_EQ(decoded.frames.size(), raw.frames.size());
   for (size_t n = 0; n < raw.frames.size(); ++n)
     EXPECT_TRUE(decoded.frames[n] == raw.frames[n]) << "frame " << n << " as ffmpeg decodes it";
+}
+
+TEST_F(ConvertAviTest, ResizedOutputHasTheTargetSize) {
+  const std::string src = localCopy("rgb.avi");
+  ModeJob job(src, folder());
+  job.options.resizeEnabled = 1;
+  job.options.resizeWidth = 160;
+  job.options.resizeHeight = 120;
+  ASSERT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
+  const AviContents out = readAviContents(job.ctx.outputPath);
+  EXPECT_EQ(out.width, 160u);
+  EXPECT_EQ(out.height, 120u);
+  ASSERT_EQ(out.frames.size(), 12u);
+  for (const auto& f : out.frames) EXPECT_EQ(f.size(), 160u * 120u * 3u);
+  const std::string info = probe(job.ctx.outputPath, "stream=width,height,nb_read_frames");
+  EXPECT_NE(info.find("width=160\nheight=120\nnb_read_frames=12"), std::string::npos) << info;
 }
 
 TEST_F(ConvertAviTest, StopRequestEndsTheRunEarly) {
