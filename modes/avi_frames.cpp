@@ -3,19 +3,7 @@
 // audio chunks the reader passes are written in the same order a one-frame-at-a-time loop would
 // write them, and DV frames keep their own audio blocks.
 
-#include <cstdio>
-#include <cstring>
-#include <string>
-#include <vector>
-
-#include "containers/avi/avi_reader.h"
-#include "containers/avi/avi_writer.h"
 #include "core/messages.h"
-#include "core/requests.h"
-#include "filters/deinterlace.h"
-#include "filters/frame_store.h"
-#include "filters/resize.h"
-#include "filters/validate_frame_size.h"
 #include "modes/avi_frame_stages.h"
 #include "modes/convert_avi.h"
 #include "modes/frame_pipeline.h"
