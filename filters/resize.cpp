@@ -91,6 +91,7 @@ void dvChromaPreFilter(FrameStore& fs, uint8_t* frame, int width, int height) {
   // horizontal pass). Rows are read from the frame before it is written, so every sum sees the
   // original differences.
   constexpr int kRing = 5;
+  static_assert(size_t{kRing} * 4 * sizeof(int32_t) * kPreFilterMaxWidth <= kFrameBytes);
   auto* ring = reinterpret_cast<int32_t*>(fs.tempFrame);
   auto ringRow = [&](int r) {
     int32_t* base = ring + static_cast<size_t>(r % kRing) * 4 * w;

@@ -110,6 +110,22 @@ TEST(Resize, RefusesSizesTheBuffersCannotHold) {
   EXPECT_TRUE(resizeSupported(1920, 1440, 1080, 1080));
 }
 
+TEST(Resize, StaysInsideExactlySizedBuffers) {
+  // Frame and tempFrame no larger than the sizes need (run under a sanitizer to see overruns).
+  struct Case {
+    int w2, w1, h2, h1;
+  } cases[] = {{3, 7, 9, 5}, {5, 1, 1, 1}, {1, 5, 7, 3}, {11, 10, 2, 13}, {16, 8, 20, 480}};
+  for (const Case& c : cases) {
+    FrameStore fs;
+    // The horizontal pass's rows, or the pre-filter's five rows of four 32-bit planes.
+    Frame temp(std::max<size_t>(static_cast<size_t>(c.w2) * c.h1 * 3, static_cast<size_t>(c.w1) * 80));
+    fs.tempFrame = temp.data();
+    const size_t bytes = static_cast<size_t>(std::max(c.w1 * c.h1, c.w2 * c.h2)) * 3;
+    Frame f = randomFrame(c.w1, c.h1, bytes, 7);
+    EXPECT_TRUE(resize(fs, f.data(), c.w2, c.w1, c.h2, c.h1, true)) << c.w2 << "x" << c.h2;
+  }
+}
+
 TEST(Resize, WindowFramesAreResizedAndTheGeometryFollows) {
   ResizeFixture r;
   Frame a = randomFrame(4, 2, 64, 4), b = randomFrame(4, 2, 64, 5), untouched = randomFrame(4, 2, 64, 6);
