@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/engine.h"
+#include "app/job_control.h"
+#include "app/job_texts.h"
+#include "containers/avi/avi_reader.h"
+#include "core/messages.h"
+#include "tests/support/avi_bytes.h"
+#include "tests/support/temp_dir.h"
+
+namespace kelvo {
+namespace {
+
+using test::AviSpec;
+using test::TempDir;
+using test::writeFile;
+
+struct OpenMovieTest : ::testing::Test {
+  TempDir dir;
+  RecordingSink sink;
+  CQuickTime engine;
+  int whitened = 0;
+
+  void SetUp() override {
+    installMessageSink(&sink);
+    engine.hooks().clearWindowToWhite = [this] { ++whitened; };
+  }
+  void TearDown() override { installMessageSink(nullptr); }
+
+  std::string aviFile(const std::string& name, AviSpec spec) {
+    spec.frames = {test::patternBytes(spec.imageSize, 1), test::patternBytes(spec.imageSize, 2)};
+    const std::string path = dir.file(name);
+    writeFile(path, test::buildAvi(spec));
+    return path;
+  }
+  std::string onlyMessage() const {
+    EXPECT_EQ(sink.entries.size(), 1u);
+    return sink.entries.empty() ? "" : sink.entries[0].text;
+  }
+};
+
+TEST_F(OpenMovieTest, DvAviIsCheckedByTheReaderAndMarkedForTheToolbox) {
+  const std::string path = aviFile("clip.AVI", AviSpec{});
+  ASSERT_EQ(engine.openMovie(path), 1);
+  EXPECT_TRUE(sink.entries.empty());
+  EXPECT_EQ(engine.source().sourceIsAvi, 1);
+  EXPECT_EQ(engine.source().sourceViaQuickTime, 1);
+  EXPECT_EQ(engine.source().sourceExternalDecode, 0);
+  EXPECT_EQ(engine.job().roundedFrameRate, 30);  // 30000/1001 rounded
+  EXPECT_FALSE(engine.records().avi.isOpen());
+  EXPECT_EQ(engine.getMoviePath(), path);
+  EXPECT_EQ(engine.sourceDirectory(), dir.path().string() + "/");
+  EXPECT_EQ(engine.getMovieFileName(), "clip.AVI");
+  EXPECT_TRUE(engine.movieOpen());
+}
+
+TEST_F(OpenMovieTest, UncompressedAviIsDecodedOutsideTheToolbox) {
+  AviSpec spec;
+  spec.handler = "DIB ";
+  spec.compression = "";
+  spec.width = 64;
+  spec.height = 48;
+  spec.imageSize = 64 * 48 * 3;
+  spec.rate = 25;
+  spec.scale = 1;
+  ASSERT_EQ(engine.openMovie(aviFile("rgb.avi", spec)), 1);
+  EXPECT_EQ(engine.source().sourceIsAvi, 1);
+  EXPECT_EQ(engine.source().sourceExternalDecode, 1);
+  EXPECT_EQ(engine.source().sourceViaQuickTime, 0);
+  EXPECT_EQ(engine.source().sourceIsUncompressedAvi, 1);
+  EXPECT_EQ(engine.job().roundedFrameRate, 25);
+}
+
+TEST_F(OpenMovieTest, Type1DvAviIsRefusedWithANotice) {
+  AviSpec spec;
+  spec.videoType = "iavs";
+  spec.audioStream = false;
+  EXPECT_EQ(engine.openMovie(aviFile("t1.avi", spec)), 0);
+  EXPECT_EQ(onlyMessage(), std::string(kTextType1Avi) + "\nPress OK to continue.");
+  EXPECT_FALSE(sink.entries[0].isError);
+  EXPECT_EQ(engine.source().sourceIsType1Avi, 1);
+  EXPECT_EQ(engine.job().jobFailed, 0);
+  EXPECT_FALSE(engine.records().avi.isOpen());
+}
+
+// Opens that fail with an error, the path cleared and the window painted white.
+struct FailCase {
+  const char* label;
+  std::function<std::string(OpenMovieTest&)> make;  // the path to open
+  std::function<std::string(const std::string&)> message;
+};
+
+struct OpenMovieFails : OpenMovieTest, ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(OpenMovieFails, ShowsTheErrorAndLeavesNoMovieOpen) {
+  const std::string path = GetParam().make(*this);
+  EXPECT_EQ(engine.openMovie(path), 0);
+  EXPECT_EQ(onlyMessage(), GetParam().message(path));
+  EXPECT_TRUE(sink.entries[0].isError);
+  EXPECT_EQ(engine.job().jobFailed, 1);
+  EXPECT_EQ(engine.getMoviePath(), "");
+  EXPECT_FALSE(engine.movieOpen());
+  EXPECT_EQ(whitened, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenMovieFails,
+    ::testing::Values(
+        FailCase{"missing_avi", [](OpenMovieTest& t) { return t.dir.file("gone.avi"); },
+                 [](const std::string&) { return std::string(aviErrorMessage(kAviCannotOpen)); }},
+        FailCase{"not_riff_avi",
+                 [](OpenMovieTest& t) {
+                   writeFile(t.dir.file("junk.avi"), "this is not a RIFF file at all");
+                   return t.dir.file("junk.avi");
+                 },
+                 [](const std::string&) { return std::string(aviErrorMessage(kAviFormatError)); }},
+        FailCase{"rgba_avi",
+                 [](OpenMovieTest& t) {
+                   AviSpec spec;
+                   spec.handler = "DIB ";
+                   spec.compression = "";
+                   spec.bitCount = 32;
+                   spec.width = spec.height = 8;
+                   spec.imageSize = 8 * 8 * 4;
+                   return t.aviFile("rgba.avi", spec);
+                 },
+                 [](const std::string&) {
+                   return std::string(aviErrorMessage(kAviAlphaNotSupported));
+                 }},
+        FailCase{"unreadable", [](OpenMovieTest& t) { return t.dir.file("gone.mov"); },
+                 [](const std::string& p) { return formatText(kTextCouldNotOpenFormat, p); }},
+        FailCase{"welcome", [](OpenMovieTest& t) { return t.dir.file("welcome.jpg"); },
+                 [](const std::string&) { return std::string(kTextWelcomeMissing); }},
+        FailCase{"mxf",
+                 [](OpenMovieTest& t) {
+                   writeFile(t.dir.file("clip.MXF"), std::string(64, '\0'));
+                   return t.dir.file("clip.MXF");
+                 },
+                 [](const std::string&) {
+                   return std::string("Cannot open clip.MXF: MXF files are not supported yet");
+                 }},
+        FailCase{"other_taken_as_mpeg2",
+                 [](OpenMovieTest& t) {
+                   writeFile(t.dir.file("odd.mov"), "readable, but no movie atoms here");
+                   return t.dir.file("odd.mov");
+                 },
+                 [](const std::string&) {
+                   return std::string("Cannot open odd.mov: MPEG-2 streams are not supported yet");
+                 }},
+        FailCase{"quicktime_movie",
+                 [](OpenMovieTest&) {
+                   return std::string(KELVO_SAMPLES_DIR
+                                      "/filescraper_video_quicktime_valid__dv_lpcm8.mov");
+                 },
+                 [](const std::string&) {
+                   return std::string(
+                       "Cannot open filescraper_video_quicktime_valid__dv_lpcm8.mov: QuickTime "
+                       "movies and still images are not supported yet");
+                 }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(OpenMovieTest, EmptyPathIsAnError) {
+  EXPECT_EQ(engine.openMovie(""), 0);
+  EXPECT_EQ(onlyMessage(), kTextEmptyPath);
+  EXPECT_EQ(engine.job().jobFailed, 1);
+}
+
+TEST_F(OpenMovieTest, WithTheBatchWindowShownAPathIsCollectedInsteadOfOpened) {
+  int refreshed = 0;
+  engine.hooks().batchWindowShown = [] { return true; };
+  engine.hooks().batchListChanged = [&] { ++refreshed; };
+  EXPECT_EQ(engine.openMovie("/nowhere/a.avi"), 1);
+  EXPECT_EQ(engine.openMovie("/nowhere/b.mov"), 1);
+  EXPECT_EQ(engine.batchList(), "/nowhere/a.avi\r\n/nowhere/b.mov\r\n");
+  EXPECT_EQ(refreshed, 2);
+  EXPECT_TRUE(sink.entries.empty());
+  EXPECT_FALSE(engine.movieOpen());
+}
+
+TEST_F(OpenMovieTest, UncompressedSourceWithYuvProcessingIsRefusedInABatch) {
+  AviSpec spec;
+  spec.handler = "DIB ";
+  spec.compression = "";
+  spec.width = 16;
+  spec.height = 16;
+  spec.imageSize = 16 * 16 * 3;
+  const std::string path = aviFile("rgb.avi", spec);
+  engine.options().yuvProcessing = 1;
+  engine.batchList() = path + "\r\n";
+  engine.job().batchMode = 1;
+  runJob(engine);
+  ASSERT_EQ(sink.entries.size(), 2u);
+  EXPECT_EQ(sink.entries[0].text, std::string(kTextYuvUncompressed) + "\nPress OK to continue.");
+  EXPECT_TRUE(sink.entries[0].dropped);
+  EXPECT_EQ(sink.entries[1].text, kTextBatchEmpty);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("newmovie.avi")));
+}
+
+TEST(EngineSlots, PascalStringsRoundTrip) {
+  CQuickTime engine;
+  char text[300] = "clip.avi";
+  engine.cToPascal(text);
+  EXPECT_EQ(static_cast<unsigned char>(text[0]), 8);
+  EXPECT_EQ(std::string(text + 1, 8), "clip.avi");
+  engine.pascalToC(text);
+  EXPECT_STREQ(text, "clip.avi");
+}
+
+}  // namespace
+}  // namespace kelvo
