@@ -1,0 +1,73 @@
+// Fuzz target for the AVI reader: every input is opened as a source file, then read frame by
+// frame (with and without an audio sink and with a small buffer), its audio transferred and a
+// few frames sought. The reader must neither crash, over-read nor loop forever on any input.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "containers/avi/avi_reader.h"
+
+namespace {
+
+struct CountingSink : kelvo::AviAudioSink {
+  size_t bytes = 0;
+  bool audioChunk(kelvo::FourCC, const uint8_t* data, size_t size) override {
+    // Touch every byte so an over-read shows up under the address sanitizer.
+    for (size_t i = 0; i < size; ++i) bytes += data[i] & 1;
+    return size % 7 != 3;  // refuse now and then
+  }
+};
+
+// The reader works on paths; an in-memory file stands in for a file on disk.
+const std::string& inputPath() {
+  static const std::string path = [] {
+    const int fd = memfd_create("avi-fuzz-input", 0);
+    return fd < 0 ? std::string() : "/proc/self/fd/" + std::to_string(fd);
+  }();
+  return path;
+}
+
+bool writeInput(const uint8_t* data, size_t size) {
+  const std::string& path = inputPath();
+  if (path.empty()) return false;
+  const int fd = std::stoi(path.substr(path.rfind('/') + 1));
+  if (ftruncate(fd, 0) != 0) return false;
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!writeInput(data, size)) return 0;
+  static kelvo::AviSource src;  // one source reused, as the engine does
+  uint32_t frames = 0;
+  int continuation = 0;
+  src.openAviSource(inputPath(), frames, continuation);
+  if (!src.isOpen()) return 0;
+
+  std::vector<uint8_t> buffer(4096);
+  CountingSink sink;
+  for (int i = 0; i < 64; ++i) {
+    const size_t capacity = i % 5 == 4 ? 16 : buffer.size();
+    const int64_t r = src.readAviFrame(buffer.data(), capacity, i % 2 == 0 ? &sink : nullptr);
+    if (r > static_cast<int64_t>(capacity)) __builtin_trap();
+    if (r == 0 && i > 8) break;
+  }
+  src.transferAviAudio(sink);
+  for (uint32_t n : {0u, 1u, frames / 2, frames > 0 ? frames - 1 : 0u, 100000u}) {
+    if (src.seekAviFrame(n) == 1 &&
+        src.readCurrentAviFrame(buffer.data(), buffer.size()) > static_cast<int64_t>(buffer.size()))
+      __builtin_trap();
+  }
+  src.closeAviSource();
+  return 0;
+}
