@@ -127,9 +127,9 @@ void CQuickTime::processMovie() { errorBox(kTextDriverMissing); }
 
 void CQuickTime::convertAviToAvi() {
   EngineRecords& r = *records_;
-  ModeContext ctx{r.options, r.job, r.source, r.frames, r.avi, r.writer,
-                  moviePath_, sourceDirectory_, std::string(), r.compressor, AviOutputSetup{},
-                  hooks_.modes};
+  ModeContext ctx{r.options,     r.job,        r.source,         r.frames,
+                  r.avi,         r.writer,     moviePath_,       sourceDirectory_,
+                  std::string(), r.compressor, AviOutputSetup{}, hooks_.modes};
   ::kelvo::convertAviToAvi(ctx);
 }
 
@@ -140,9 +140,9 @@ int CQuickTime::makeVideoTrack() {
 
 int CQuickTime::processAviFrames(int height, int width) {
   EngineRecords& r = *records_;
-  ModeContext ctx{r.options, r.job, r.source, r.frames, r.avi, r.writer,
-                  moviePath_, sourceDirectory_, std::string(), r.compressor, AviOutputSetup{},
-                  hooks_.modes};
+  ModeContext ctx{r.options,     r.job,        r.source,         r.frames,
+                  r.avi,         r.writer,     moviePath_,       sourceDirectory_,
+                  std::string(), r.compressor, AviOutputSetup{}, hooks_.modes};
   return ::kelvo::processAviFrames(ctx, height, width);
 }
 

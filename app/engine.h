@@ -14,8 +14,8 @@
 
 #include "containers/avi/avi_reader.h"
 #include "containers/avi/avi_writer.h"
-#include "filters/cadence.h"
 #include "core/job_state.h"
+#include "filters/cadence.h"
 #include "filters/frame_store.h"
 #include "modes/mode_context.h"
 #include "options/processing_options.h"
@@ -26,20 +26,20 @@ class JobControl;
 
 // What the engine asks of the window around it. Every member may be left empty (kelvo-cli).
 struct ShellHooks {
-  std::function<bool()> optionsDialogOpen;     // the Process Options dialog is shown
-  std::function<bool()> advancedDialogOpen;    // Advanced Options is shown
-  std::function<bool()> editing24pDialogOpen;  // 24P Editing Options is shown
-  std::function<bool()> batchWindowShown;      // the batch window is shown
-  std::function<void()> batchListChanged;      // the batch list text changed; refresh the window
+  std::function<bool()> optionsDialogOpen;      // the Process Options dialog is shown
+  std::function<bool()> advancedDialogOpen;     // Advanced Options is shown
+  std::function<bool()> editing24pDialogOpen;   // 24P Editing Options is shown
+  std::function<bool()> batchWindowShown;       // the batch window is shown
+  std::function<void()> batchListChanged;       // the batch list text changed; refresh the window
   std::function<void(bool)> enableProcessMenu;  // grey (false) or enable (true) the Process menu
-  std::function<void()> hideOptionsAndBatch;   // hide the options dialog and the batch window
+  std::function<void()> hideOptionsAndBatch;    // hide the options dialog and the batch window
   std::function<void(const std::string&)> openDocument;  // open a job's result as the document
-  std::function<void(int)> setGuideTopic;      // show guide topic 0..36
-  std::function<void()> clearWindowToWhite;    // paint the main window's client area white
+  std::function<void(int)> setGuideTopic;                // show guide topic 0..36
+  std::function<void()> clearWindowToWhite;  // paint the main window's client area white
   std::function<void(const std::string&)> setWindowTitle;  // the main window's title
-  std::function<void()> stopPlayback;          // stop any playback (viewer and MPEG-2 player)
-  std::function<void()> turnOff24pInDialog;    // the 24P dialog's copy of the 24P edit options
-  ModeHooks modes;                             // progress and preview calls of the mode loops
+  std::function<void()> stopPlayback;        // stop any playback (viewer and MPEG-2 player)
+  std::function<void()> turnOff24pInDialog;  // the 24P dialog's copy of the 24P edit options
+  ModeHooks modes;                           // progress and preview calls of the mode loops
 };
 
 // A rectangle in screen pixels.

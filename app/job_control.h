@@ -31,7 +31,7 @@ class JobControl {
   // A worker was started and not yet waited for.
   bool workerStarted() const { return started_; }
 
-  bool timerActive = false;  // the 1000 ms timer runs
+  bool timerActive = false;     // the 1000 ms timer runs
   bool busyAtLastTick = false;  // a job ran at the previous tick
 
  private:

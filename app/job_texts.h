@@ -7,7 +7,8 @@
 namespace kelvo {
 
 // Start commands.
-inline constexpr std::string_view kTextOkOrCancelProcessOptions = "Please OK or Cancel Process Options";
+inline constexpr std::string_view kTextOkOrCancelProcessOptions =
+    "Please OK or Cancel Process Options";
 inline constexpr std::string_view kTextCloseOrCancelProcessOptions =
     "Please Close or Cancel Process Options";
 inline constexpr std::string_view kTextOkOrCancelAdvanced = "Please OK or Cancel Advanced Options";
@@ -25,7 +26,8 @@ inline constexpr std::string_view kTextMxf30Fps =
     "conversion only\n24P options have been turned off";
 inline constexpr std::string_view kTextMxfFilmMotion =
     "24P film-motion not supported for MXF files, use the 24P Edit Options for MXF";
-inline constexpr std::string_view kTextMxfTwoPass = "Cannot use 2 Pass pulldown removal with MXF files";
+inline constexpr std::string_view kTextMxfTwoPass =
+    "Cannot use 2 Pass pulldown removal with MXF files";
 
 // End of an entry and of a job.
 inline constexpr std::string_view kTextProcessingAborted = "Processing aborted";
@@ -51,7 +53,8 @@ inline constexpr std::string_view kTextType1Avi =
 inline constexpr std::string_view kTextExtendedAvi =
     "Extended AVI detected-- Kelvo will show\nonly the first 5 minutes, but the entire \nmovie "
     "will be processed.\n";
-inline constexpr std::string_view kTextOpenMovieFileError = "OpenMovieFile error: Could not open Movie";
+inline constexpr std::string_view kTextOpenMovieFileError =
+    "OpenMovieFile error: Could not open Movie";
 inline constexpr std::string_view kTextNewMovieFromFileError =
     "NewMovieFromFile error: Could not open Movie";
 

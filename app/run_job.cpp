@@ -1,4 +1,5 @@
 // The worker's batch loop: one entry after another, checked, dispatched and renamed.
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 
@@ -120,7 +121,9 @@ int runJob(CQuickTime& engine) {
   for (size_t i = 0; i < entries.size(); ++i) {
     anyFailed = anyFailed || job.jobFailed != 0;
     job.jobFailed = 0;
-    job.batchIndex = batch ? static_cast<int>(i) + 1 : 0;
+    // Front ends read the index while the worker runs (the progress line).
+    std::atomic_ref<int>(job.batchIndex)
+        .store(batch ? static_cast<int>(i) + 1 : 0, std::memory_order_relaxed);
     EntryOutcome& outcome = engine.outcomes().emplace_back();
     outcome.sourcePath = entries[i].path;
 

@@ -13,14 +13,14 @@ namespace kelvo::cli {
 
 // The command line as given.
 struct CliArgs {
-  bool help = false;                 // --help
-  bool version = false;              // --version
-  bool quiet = false;                // --quiet: no progress line
-  std::string configPath;            // --config FILE; empty for the per-user file
+  bool help = false;       // --help
+  bool version = false;    // --version
+  bool quiet = false;      // --quiet: no progress line
+  std::string configPath;  // --config FILE; empty for the per-user file
   std::vector<std::pair<std::string, std::string>> sets;  // --set NAME=VALUE, in order
-  bool haveOutputFolder = false;     // --output-folder was given
-  std::string outputFolder;          // its DIR
-  std::vector<std::string> files;    // the sources, in order
+  bool haveOutputFolder = false;                          // --output-folder was given
+  std::string outputFolder;                               // its DIR
+  std::vector<std::string> files;                         // the sources, in order
 };
 
 // Parses argv[1..argc-1]. False with a message (without the program name) on a usage error.

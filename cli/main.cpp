@@ -2,6 +2,7 @@
 // stderr as they happen, and the path of every output made is printed on stdout.
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -44,11 +45,12 @@ std::string absolutePath(const std::string& file) {
   return ec ? file : path;
 }
 
-std::string progressLine(const kelvo::JobState& job, size_t first, size_t total) {
+std::string progressLine(kelvo::JobState& job, size_t first, size_t total) {
   const kelvo::Progress p = job.progress();
+  const int index = std::atomic_ref<int>(job.batchIndex).load(std::memory_order_relaxed);
   std::string line;
   line += '[';
-  line += std::to_string(first + static_cast<size_t>(job.batchIndex));
+  line += std::to_string(first + static_cast<size_t>(index));
   line += '/';
   line += std::to_string(total);
   line += "] ";
@@ -87,8 +89,7 @@ int main(int argc, char** argv) {
   kelvo::JobState& job = engine.job();
   std::vector<kelvo::EntryOutcome> outcomes;
   // One batch takes at most 100 entries; longer lists run as several batches.
-  for (size_t first = 0; first < files.size() && !g_interrupted;
-       first += kelvo::kMaxBatchEntries) {
+  for (size_t first = 0; first < files.size() && !g_interrupted; first += kelvo::kMaxBatchEntries) {
     const size_t count = std::min(kelvo::kMaxBatchEntries, files.size() - first);
     std::string list;
     for (size_t i = 0; i < count; ++i) list += files[first + i] + "\r\n";

@@ -116,19 +116,18 @@ INSTANTIATE_TEST_SUITE_P(
                    return t.dir.file("junk.avi");
                  },
                  [](const std::string&) { return std::string(aviErrorMessage(kAviFormatError)); }},
-        FailCase{"rgba_avi",
-                 [](OpenMovieTest& t) {
-                   AviSpec spec;
-                   spec.handler = "DIB ";
-                   spec.compression = "";
-                   spec.bitCount = 32;
-                   spec.width = spec.height = 8;
-                   spec.imageSize = 8 * 8 * 4;
-                   return t.aviFile("rgba.avi", spec);
-                 },
-                 [](const std::string&) {
-                   return std::string(aviErrorMessage(kAviAlphaNotSupported));
-                 }},
+        FailCase{
+            "rgba_avi",
+            [](OpenMovieTest& t) {
+              AviSpec spec;
+              spec.handler = "DIB ";
+              spec.compression = "";
+              spec.bitCount = 32;
+              spec.width = spec.height = 8;
+              spec.imageSize = 8 * 8 * 4;
+              return t.aviFile("rgba.avi", spec);
+            },
+            [](const std::string&) { return std::string(aviErrorMessage(kAviAlphaNotSupported)); }},
         FailCase{"unreadable", [](OpenMovieTest& t) { return t.dir.file("gone.mov"); },
                  [](const std::string& p) { return formatText(kTextCouldNotOpenFormat, p); }},
         FailCase{"welcome", [](OpenMovieTest& t) { return t.dir.file("welcome.jpg"); },
@@ -206,6 +205,26 @@ TEST(EngineSlots, PascalStringsRoundTrip) {
   EXPECT_EQ(std::string(text + 1, 8), "clip.avi");
   engine.pascalToC(text);
   EXPECT_STREQ(text, "clip.avi");
+}
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+TEST_F(OpenMovieTest, SaveAsMovesTheMovieAndAddsTheExtension) {
+  const std::string made = aviFile("newmovie.avi", AviSpec{});
+  ASSERT_EQ(engine.openMovie(made), 1);
+  ASSERT_EQ(engine.saveMovieAs(dir.file("take1")), 1);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("take1.avi")));
+  EXPECT_FALSE(std::filesystem::exists(made));
+  EXPECT_EQ(engine.getMoviePath(), dir.file("take1.avi"));
+  // Another spelling of the same file is not a different name: the movie stays.
+  const std::string bytes = test::readFile(dir.file("take1.avi"));
+  ASSERT_EQ(engine.saveMovieAs(dir.path().string() + "/./take1.avi"), 1);
+  EXPECT_EQ(test::readFile(dir.file("take1.avi")), bytes);
+  EXPECT_TRUE(sink.entries.empty());
 }
 
 }  // namespace

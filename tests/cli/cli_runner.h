@@ -42,8 +42,8 @@ inline CliResult runCli(const std::vector<std::string>& args, const TempDir& hom
   std::vector<char*> cargs;
   for (std::string& a : argv) cargs.push_back(a.data());
   cargs.push_back(nullptr);
-  std::vector<std::string> env{"XDG_CONFIG_HOME=" + home.file("config"), "HOME=" + home.file("home"),
-                               "PATH=/usr/bin:/bin"};
+  std::vector<std::string> env{"XDG_CONFIG_HOME=" + home.file("config"),
+                               "HOME=" + home.file("home"), "PATH=/usr/bin:/bin"};
   std::vector<char*> cenv;
   for (std::string& e : env) cenv.push_back(e.data());
   cenv.push_back(nullptr);

@@ -43,15 +43,20 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"unknown_flag", {"--fast", "a.avi"}, "unknown option \"--fast\""},
         UsageCase{"set_without_value", {"--set"}, "--set needs a value"},
         UsageCase{"set_without_equals", {"--set", "deinterlace", "a.avi"}, "NAME=VALUE"},
-        UsageCase{"set_unknown_name", {"--set", "sharpen=1", "a.avi"}, "unknown option \"sharpen\""},
-        UsageCase{"set_refused", {"--set", "blurAmount=7", "a.avi"}, "Blur Amount must be 1, 2 or 3"},
-        UsageCase{"set_flicker_refused", {"--set", "flickerRemoval=9", "a.avi"},
+        UsageCase{
+            "set_unknown_name", {"--set", "sharpen=1", "a.avi"}, "unknown option \"sharpen\""},
+        UsageCase{
+            "set_refused", {"--set", "blurAmount=7", "a.avi"}, "Blur Amount must be 1, 2 or 3"},
+        UsageCase{"set_flicker_refused",
+                  {"--set", "flickerRemoval=9", "a.avi"},
                   "Flicker Removal must be 0-4"},
         UsageCase{"set_not_a_flag", {"--set", "deinterlace=2", "a.avi"}, "must be 0 or 1"},
         UsageCase{"set_not_a_number", {"--set", "grainAmount=lots", "a.avi"}, "whole number"},
-        UsageCase{"missing_config", {"--config", "/nonexistent/Kelvo.cfg", "a.avi"},
+        UsageCase{"missing_config",
+                  {"--config", "/nonexistent/Kelvo.cfg", "a.avi"},
                   "cannot read the options file"},
-        UsageCase{"missing_output_folder", {"--output-folder", "/nonexistent/dir", "a.avi"},
+        UsageCase{"missing_output_folder",
+                  {"--output-folder", "/nonexistent/dir", "a.avi"},
                   "is not a folder"},
         UsageCase{"line_break_in_name", {"a\nb.avi"}, "line break"}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -132,9 +137,10 @@ TEST(Cli, OptionsComeFromTheUserFileOrConfigAndTheFileIsNeverWritten) {
 
 // An NTSC DV-AVI of frames frames made by the ffmpeg command line.
 bool makeDvAvi(const std::string& path, int frames) {
-  auto r = test::runProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                             "testsrc2=size=720x480:rate=30000/1001", "-frames:v",
-                             std::to_string(frames), "-c:v", "dvvideo", "-pix_fmt", "yuv411p", path});
+  auto r =
+      test::runProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "testsrc2=size=720x480:rate=30000/1001", "-frames:v",
+                        std::to_string(frames), "-c:v", "dvvideo", "-pix_fmt", "yuv411p", path});
   return r && r->exitCode == 0 && fs::exists(path);
 }
 

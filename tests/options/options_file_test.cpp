@@ -102,11 +102,13 @@ const std::string kLong300(300, 'f');
 INSTANTIATE_TEST_SUITE_P(
     Cases, OptionsFileLoad,
     ::testing::Values(
-        LoadCase{"full", kHeader + "0 0 0 0 0 0 70 0 0 3 0 7 0 9 0 1 0 0 0 0 0 0 0 0 0 0 0 0 1 0 0 "
-                                   "720 480 \n/out\n",
+        LoadCase{"full",
+                 kHeader + "0 0 0 0 0 0 70 0 0 3 0 7 0 9 0 1 0 0 0 0 0 0 0 0 0 0 0 0 1 0 0 "
+                           "720 480 \n/out\n",
                  70, 9, 480, "/out"},
-        LoadCase{"crlf", kHeader + "0 0 0 0 0 0 70 0 0 3 0 7 0 9 0 1 0 0 0 0 0 0 0 0 0 0 0 0 1 0 "
-                                   "0 720 480 \r\n/out\r\n",
+        LoadCase{"crlf",
+                 kHeader + "0 0 0 0 0 0 70 0 0 3 0 7 0 9 0 1 0 0 0 0 0 0 0 0 0 0 0 0 1 0 "
+                           "0 720 480 \r\n/out\r\n",
                  70, 9, 480, "/out"},
         // An older file with fewer numbers: the trailing fields keep their defaults and the
         // folder still comes from line 3.
