@@ -184,6 +184,8 @@ int runJob(CQuickTime& engine) {
     }
   }
   if (anyFailed) job.jobFailed = 1;
+  // No entry is current any more: the end-of-batch messages belong to the whole batch.
+  std::atomic_ref<int>(job.batchIndex).store(0, std::memory_order_relaxed);
 
   if (batch) {
     if (job.jobFailed) {

@@ -88,8 +88,16 @@ int main(int argc, char** argv) {
 
   kelvo::JobState& job = engine.job();
   std::vector<kelvo::EntryOutcome> outcomes;
+  // Messages raised while an entry runs name its file, so a batch's errors can be told apart.
+  size_t first = 0;
+  sink.setContext([&]() -> std::string {
+    const int index = std::atomic_ref<int>(job.batchIndex).load(std::memory_order_relaxed);
+    if (!job.jobBusy || index < 1 || first + static_cast<size_t>(index) > files.size()) return {};
+    return std::filesystem::path(files[first + static_cast<size_t>(index) - 1]).filename().string() +
+           ": ";
+  });
   // One batch takes at most 100 entries; longer lists run as several batches.
-  for (size_t first = 0; first < files.size() && !g_interrupted; first += kelvo::kMaxBatchEntries) {
+  for (first = 0; first < files.size() && !g_interrupted; first += kelvo::kMaxBatchEntries) {
     const size_t count = std::min(kelvo::kMaxBatchEntries, files.size() - first);
     std::string list;
     for (size_t i = 0; i < count; ++i) list += files[first + i] + "\r\n";

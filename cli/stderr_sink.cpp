@@ -15,10 +15,12 @@ void StderrSink::clearLineLocked() {
 }
 
 void StderrSink::write(std::string_view prefix, std::string_view text) {
+  const std::string context = context_ ? context_() : std::string();
   std::lock_guard<std::mutex> lock(mutex_);
   clearLineLocked();
   while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   std::fwrite(prefix.data(), 1, prefix.size(), out_);
+  std::fwrite(context.data(), 1, context.size(), out_);
   std::fwrite(text.data(), 1, text.size(), out_);
   std::fputc('\n', out_);
   std::fflush(out_);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ class StderrSink : public MessageSink {
   void showNotice(std::string_view text, bool droppedByBatch) override;
   void hideProgress() override;
 
+  // Names the entry a message belongs to, e.g. "clip.avi: ", or "" outside an entry. Called for
+  // every message, on the thread that raises it.
+  void setContext(std::function<std::string()> context) { context_ = std::move(context); }
+
   // Redraws the progress line in place (nothing unless drawing is on).
   void progress(std::string_view line);
   // Removes the progress line, if one is shown.
@@ -30,6 +35,7 @@ class StderrSink : public MessageSink {
   void write(std::string_view prefix, std::string_view text);
   void clearLineLocked();
 
+  std::function<std::string()> context_;
   std::FILE* out_;
   bool drawProgress_;
   bool lineShown_ = false;

@@ -79,7 +79,7 @@ TEST(Cli, FilesThatCannotBeOpenedGiveStatus1AndTheirErrors) {
   const std::string missing = home.file("gone.mov");
   const CliResult r = runCli({missing}, home);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(contains(r.err, "error: Could not open or read " + missing + "\n")) << r.err;
+  EXPECT_TRUE(contains(r.err, "error: gone.mov: Could not open or read " + missing + "\n")) << r.err;
   EXPECT_TRUE(contains(r.err, "notice: Batch processing completed with errors")) << r.err;
   EXPECT_TRUE(contains(r.err, "no output for " + missing)) << r.err;
   EXPECT_EQ(r.out, "");
@@ -105,7 +105,7 @@ TEST(Cli, ARefusedEntryIsPrintedAsABatchNoticeAndGivesStatus1) {
   const CliResult r = runCli({"--set", "yuvProcessing=1", src}, home);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(contains(r.err,
-                       "notice (batch): YUV processing (in Advanced Options) cannot be used with\n"
+                       "notice (batch): rgb.avi: YUV processing (in Advanced Options) cannot be used with\n"
                        "uncompressed AVI source movie\n"))
       << r.err;
   EXPECT_FALSE(contains(r.err, "Press OK"));
@@ -122,14 +122,14 @@ TEST(Cli, OptionsComeFromTheUserFileOrConfigAndTheFileIsNeverWritten) {
   // --config FILE
   test::writeFile(home.file("mine.cfg"), text);
   CliResult r = runCli({"--config", home.file("mine.cfg"), src}, home);
-  EXPECT_TRUE(contains(r.err, "notice (batch): YUV processing")) << r.err;
+  EXPECT_TRUE(contains(r.err, "notice (batch): rgb.avi: YUV processing")) << r.err;
   EXPECT_EQ(test::readFile(home.file("mine.cfg")), text);
 
   // $XDG_CONFIG_HOME/Quorvid/Kelvo.cfg, and --set over it.
   fs::create_directories(home.file("config/Quorvid"));
   test::writeFile(home.file("config/Quorvid/Kelvo.cfg"), text);
   r = runCli({src}, home);
-  EXPECT_TRUE(contains(r.err, "notice (batch): YUV processing")) << r.err;
+  EXPECT_TRUE(contains(r.err, "notice (batch): rgb.avi: YUV processing")) << r.err;
   r = runCli({"--set", "yuvProcessing=0", src}, home);
   EXPECT_FALSE(contains(r.err, "YUV processing")) << r.err;
   EXPECT_EQ(test::readFile(home.file("config/Quorvid/Kelvo.cfg")), text);
