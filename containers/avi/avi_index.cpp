@@ -83,6 +83,7 @@ bool AviSource::findIdx1() {
         return true;
       }
       if (!skip(size)) break;
+      skipPad(size);
     }
   }
   idx1Missing_ = true;

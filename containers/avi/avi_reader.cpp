@@ -34,6 +34,11 @@ constexpr uint32_t kBitmapHeaderBytes = 40;
 
 bool isDvCode(FourCC f) { return f == kDvsdLower || f == kDvsdUpper; }
 
+// Four printable ASCII characters, as every chunk id is ('00dc', 'ix01', 'LIST', 'JUNK').
+bool looksLikeChunkId(const uint8_t* p) {
+  return std::all_of(p, p + 4, [](uint8_t c) { return c >= 0x20 && c <= 0x7E; });
+}
+
 }  // namespace
 
 void AviSource::FileCloser::operator()(std::FILE* f) const {
@@ -96,6 +101,18 @@ bool AviSource::skip(int64_t size) {
     return false;
   }
   return seekTo(target);
+}
+
+int64_t AviSource::skipPad(uint32_t payloadSize) {
+  if (!file_ || payloadSize % 2 == 0) return 0;
+  const int64_t here = position();
+  if (here >= fileSize_) return 0;
+  uint8_t b[5] = {};
+  const size_t got = std::fread(b, 1, sizeof b, file_.get());
+  std::clearerr(file_.get());
+  const bool isPad = b[0] == 0 && (got == 1 || (got == 5 && looksLikeChunkId(b + 1)));
+  seekTo(here + (isPad ? 1 : 0));
+  return isPad ? 1 : 0;
 }
 
 bool AviSource::seekTo(int64_t pos) {
@@ -209,6 +226,10 @@ int AviSource::parsePieces(int& continuation) {
       FourCC next;
       if (seekTo(here + size) && fread(next.bytes, 1, 4, file_.get()) == 4 && next == kRiff)
         continuation = 1;
+      // An odd-sized piece may be followed by its pad byte.
+      if (continuation == 0 && size % 2 != 0 && seekTo(here + size) && skipPad(size) == 1 &&
+          fread(next.bytes, 1, 4, file_.get()) == 4 && next == kRiff)
+        continuation = 1;
       std::clearerr(file_.get());
       seekTo(8);
     }
@@ -269,7 +290,7 @@ int AviSource::parsePieces(int& continuation) {
         resultCode_ = kAviMissingPart;
         return kAviOpenOk;
       }
-      riffLeft_ -= static_cast<int64_t>(chunkSize) + 8;
+      riffLeft_ -= static_cast<int64_t>(chunkSize) + 8 + skipPad(chunkSize);
       log("Riff length left %lld\n", static_cast<long long>(riffLeft_));
     }
     log("End of RIFF\n");
@@ -297,6 +318,7 @@ void AviSource::parseHeaderList(uint32_t listSize) {
   const uint32_t kept = std::min(size, kAviMainHeaderBytes);
   if (!readBytes(main, kept)) return;
   if (size > kept && !skip(size - kept)) log("End of file - seek end of chunk\n");
+  const int64_t mainPad = skipPad(size);
   // Fields the chunk is too short to hold keep their values.
   uint32_t* fields[] = {&mainHeader_.microSecPerFrame, &mainHeader_.maxBytesPerSec,
                         &mainHeader_.paddingGranularity, &mainHeader_.flags,
@@ -309,7 +331,7 @@ void AviSource::parseHeaderList(uint32_t listSize) {
   if (kept >= 36) width_ = mainHeader_.width;
   if (kept >= 40) height_ = mainHeader_.height;
   log("Number of streams = %d\n", static_cast<int>(mainHeader_.streams));
-  left -= static_cast<int64_t>(size) + 8;
+  left -= static_cast<int64_t>(size) + 8 + mainPad;
 
   for (int n = 0; left > 0; ++n) {
     if (!readFourCC(id) || !read32(size)) break;
@@ -333,7 +355,7 @@ void AviSource::parseHeaderList(uint32_t listSize) {
       skipped = skip(size);
     }
     if (!skipped) log("End of file - seek end of chunk\n");
-    left -= static_cast<int64_t>(size) + 8;
+    left -= static_cast<int64_t>(size) + 8 + skipPad(size);
   }
   log("End get header list\n");
 }
@@ -387,7 +409,7 @@ void AviSource::parseStreamList(uint32_t listSize, int n) {
       log("End of file - seek end of chunk\n");
       break;
     }
-    left -= static_cast<int64_t>(size) + 8;
+    left -= static_cast<int64_t>(size) + 8 + skipPad(size);
   }
   log("End get strl\n");
 }

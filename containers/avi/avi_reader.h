@@ -9,8 +9,14 @@
 //
 // The file is only ever read. Every size in the file is distrusted: reads are bounded by the
 // file's length and by the caller's buffer, so a damaged or hostile file ends in a result code,
-// never in an over-read or a loop without end. Payloads are taken at their stated size; the pad
-// byte some writers put after an odd-sized payload is not skipped.
+// never in an over-read or a loop without end.
+//
+// RIFF pads an odd-sized payload with one byte, which the chunk's size does not count; older
+// files of ours lack that byte. Wherever the reader walks from chunk to chunk (top level, header
+// lists, stream lists, frame data, the idx1 search), the byte behind an odd-sized payload is
+// taken as a pad only when it is zero and is followed by something that reads as a chunk id
+// (four printable characters) or by the end of the file. A chunk id that starts right at the
+// stated end means the file has no pad there, and nothing is skipped.
 //
 // With a path containing "quorviddebug" the reader writes a plain-text trace "avidebug.txt" in
 // the current folder.
@@ -222,6 +228,9 @@ struct AviSource {
   bool read64(uint64_t& out);
   bool skip(int64_t size);
   bool seekTo(int64_t position);
+  // Behind a payload of the given size: passes over the pad byte of an odd size when the file
+  // has one there (see above). Returns the bytes passed over, 0 or 1.
+  int64_t skipPad(uint32_t payloadSize);
   int64_t position() const;
   // True when the file ends exactly at the current position.
   bool atEnd();

@@ -77,6 +77,7 @@ AviSource::Walk AviSource::walkPieceChunk() {
       }
       riffLeft_ -= listLeft_;
     }
+    riffLeft_ -= skipPad(size);
     listLeft_ = 0;
     return Walk::Continue;
   }
@@ -84,7 +85,7 @@ AviSource::Walk AviSource::walkPieceChunk() {
     log("End of file - read frame\n");
     return Walk::Failed;
   }
-  riffLeft_ -= static_cast<int64_t>(size) + 8;
+  riffLeft_ -= static_cast<int64_t>(size) + 8 + skipPad(size);
   return Walk::Continue;
 }
 
@@ -147,8 +148,9 @@ AviSource::Walk AviSource::walkMovi(bool transfer, AviAudioSink* audio, uint32_t
       log("End of file - read frame\n");
       return Walk::Failed;
     }
-    riffLeft_ -= static_cast<int64_t>(size) + 8;
-    listLeft_ -= static_cast<int64_t>(size) + 8;
+    const int64_t used = static_cast<int64_t>(size) + 8 + skipPad(size);
+    riffLeft_ -= used;
+    listLeft_ -= used;
   }
 }
 
@@ -183,6 +185,11 @@ int64_t AviSource::readAviFrame(uint8_t* buffer, size_t capacity, AviAudioSink* 
         result = kAviReadError;
       } else {
         result = size;
+      }
+      if (result != kAviReadError) {
+        const int64_t pad = skipPad(size);
+        riffLeft_ -= pad;
+        listLeft_ -= pad;
       }
     } else {
       result = w == Walk::Failed ? kAviReadError : 0;

@@ -166,6 +166,7 @@ void AviWriter::writeHeaderList(uint32_t frameCount, uint32_t scale, uint32_t ra
                                 const AviBitmapHeader& header, uint32_t expectedPieces) {
   const uint32_t imageSize = header.imageSize;
   const uint32_t strfSize = std::max<uint32_t>(header.size, 40);
+  const uint32_t strfPad = strfSize % 2;
 
   putFourCC("LIST");
   put32(kAviHeaderListSize);
@@ -192,7 +193,7 @@ void AviWriter::writeHeaderList(uint32_t frameCount, uint32_t scale, uint32_t ra
 
   // Video stream.
   putFourCC("LIST");
-  put32(kStreamListFixedSize + strfSize);
+  put32(kStreamListFixedSize + strfSize + strfPad);
   putFourCC("strl");
   putFourCC("strh");
   put32(kStreamHeaderSize);
@@ -234,7 +235,7 @@ void AviWriter::writeHeaderList(uint32_t frameCount, uint32_t scale, uint32_t ra
   const size_t extraRoom = strfSize - 40;
   const size_t extraBytes = std::min(extraRoom, header.extra.size());
   put(header.extra.data(), extraBytes);
-  putZeros(extraRoom - extraBytes);
+  putZeros(extraRoom - extraBytes + strfPad);
 
   putFourCC("indx");
   put32(kAviIndexSlotSize);

@@ -5,6 +5,8 @@
 // reserved JUNK slots that become its ix00 (video) and ix01 (audio) standard indexes when the
 // piece closes; the super indexes, sizes and totals sit in fixed-size placeholders that are
 // patched in place. Nothing is ever read back, so no second pass over the data is needed.
+// A payload of odd size is followed by one zero pad byte: its chunk's size field and its index
+// entries state the payload alone, the sizes of the lists and pieces around it count the pad.
 //
 // Write errors are sticky: after the first short write (disk full, read-only folder, file in
 // use) the message is shown once, writing goes on as far as the system lets it, and every write

@@ -32,6 +32,7 @@ int AviWriter::appendChunk(FourCC id, const uint8_t* data, uint32_t size, bool i
   put32(size);
   const int64_t payload = position();
   put(data, size);
+  if (size % 2 != 0) putZeros(1);  // the pad byte, outside the size but inside the lists
 
   if (isVideo) {
     maxVideoChunk_ = std::max(maxVideoChunk_, size);

@@ -42,6 +42,11 @@ std::string le64(uint64_t v) {
 std::string chunk(const std::string& id, const std::string& payload) {
   return chunkWithSize(id, static_cast<uint32_t>(payload.size()), payload);
 }
+std::string paddedChunk(const std::string& id, const std::string& payload) {
+  std::string c = chunk(id, payload);
+  if (payload.size() % 2 != 0) c.push_back('\0');
+  return c;
+}
 std::string chunkWithSize(const std::string& id, uint32_t size, const std::string& payload) {
   return code(id) + le32(size) + payload;
 }
@@ -116,6 +121,9 @@ std::string buildAvi(const AviSpec& spec, AviLayout* layout) {
   const size_t perPiece = spec.framesPerPiece == 0 ? std::max<size_t>(frameCount, 1) : spec.framesPerPiece;
   const size_t pieces = std::max<size_t>(1, (frameCount + perPiece - 1) / perPiece);
   const size_t firstPieceFrames = std::min(frameCount, perPiece);
+  auto movieChunk = [&spec](const std::string& id, const std::string& payload) {
+    return spec.padOddChunks ? paddedChunk(id, payload) : chunk(id, payload);
+  };
 
   // Header list. The super index entries are patched once the pieces are laid out.
   std::string videoStrl = strh(spec.videoType, spec.handler, spec.scale, spec.rate,
@@ -168,7 +176,7 @@ std::string buildAvi(const AviSpec& spec, AviLayout* layout) {
       if (nextFrame < spec.audio.size() && !spec.audio[nextFrame].empty()) {
         idx.push_back({"01wb", 0, static_cast<uint32_t>(out.size() - moviType), 0});
         lay.audioPayloads.push_back(out.size() + 8);
-        out += chunk("01wb", spec.audio[nextFrame]);
+        out += movieChunk("01wb", spec.audio[nextFrame]);
         idx.back().size = static_cast<uint32_t>(spec.audio[nextFrame].size());
       }
       const std::string& f = spec.frames[nextFrame];
@@ -176,11 +184,11 @@ std::string buildAvi(const AviSpec& spec, AviLayout* layout) {
                      static_cast<uint32_t>(f.size())});
       lay.framePayloads.push_back(out.size() + 8);
       std.push_back({static_cast<uint32_t>(out.size() + 8 - base), static_cast<uint32_t>(f.size())});
-      out += chunk("00dc", f);
+      out += movieChunk("00dc", f);
     }
     if (piece == pieces - 1 && !spec.audioAtEnd.empty()) {
       lay.audioPayloads.push_back(out.size() + 8);
-      out += chunk("01wb", spec.audioAtEnd);
+      out += movieChunk("01wb", spec.audioAtEnd);
     }
     if (spec.withSuperIndex) {
       const std::string ix = standardIndex("00dc", base, std);

@@ -15,6 +15,8 @@ std::string le64(uint64_t v);
 
 // id, size, payload (no pad byte after an odd size).
 std::string chunk(const std::string& id, const std::string& payload);
+// id, size, payload and, after an odd size, the zero pad byte RIFF writers put there.
+std::string paddedChunk(const std::string& id, const std::string& payload);
 // id, the given size field, payload: for chunks whose size lies.
 std::string chunkWithSize(const std::string& id, uint32_t size, const std::string& payload);
 // "LIST", size, type, contents.
@@ -77,6 +79,7 @@ struct AviSpec {
   std::vector<std::string> audio;      // audio payload before frame i ('01wb'); empty: none
   std::string audioAtEnd;              // an audio chunk behind the last frame; empty: none
   std::string moviExtra;               // raw chunk bytes put in front of the first frame
+  bool padOddChunks = false;           // frames and audio chunks of odd size get a pad byte
   uint32_t framesPerPiece = 0;         // frames per RIFF piece; 0: all in the first
   bool withSuperIndex = false;         // 'indx' in the video strl and 'ix00' per piece
   bool withIdx1 = true;                // 'idx1' behind the first movi list

@@ -1,5 +1,6 @@
-// Files made by another program: a DV-AVI and an uncompressed AVI from the ffmpeg CLI, read
-// back frame by frame and checked against what ffmpeg itself takes out of them.
+// Files made by another program: a DV-AVI, an uncompressed AVI and an MJPEG AVI with chunks of
+// odd size (which ffmpeg pads) from the ffmpeg CLI, read back frame by frame and checked against
+// what ffmpeg itself takes out of them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,17 +19,26 @@ struct MadeClip {
   bool made = false;
 };
 
+// The sound of a made clip: the lavfi source, ffmpeg's encoder arguments and the raw format
+// that extracts its samples.
+struct ClipSound {
+  std::string source = "sine=r=48000:f=440";
+  std::vector<std::string> args = {"-c:a", "pcm_s16le", "-ac", "2"};
+  std::string rawFormat = "s16le";
+};
+
 // Makes out.avi with ffmpeg; false (the test is skipped) when ffmpeg is not there.
 bool makeClip(MadeClip& clip, const std::vector<std::string>& videoArgs, const std::string& size,
-              const std::string& rate) {
+              const std::string& rate, const ClipSound& sound = {}) {
   if (!programOnPath("ffmpeg")) return false;
   clip.path = clip.dir.file("out.avi");
   std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y",
                                    "-f", "lavfi", "-i", "testsrc=size=" + size + ":rate=" + rate,
-                                   "-f", "lavfi", "-i", "sine=r=48000:f=440",
+                                   "-f", "lavfi", "-i", sound.source,
                                    "-t", "0.5"};
   argv.insert(argv.end(), videoArgs.begin(), videoArgs.end());
-  argv.insert(argv.end(), {"-c:a", "pcm_s16le", "-ac", "2", clip.path});
+  argv.insert(argv.end(), sound.args.begin(), sound.args.end());
+  argv.push_back(clip.path);
   auto r = runProgram(argv);
   clip.made = r && r->exitCode == 0;
   return true;
@@ -51,39 +61,54 @@ struct AllAudio : AviAudioSink {
   }
 };
 
-void readBackAndCompare(const MadeClip& clip, uint32_t frameSize) {
+// Reads every frame and all sound and compares them with what ffmpeg extracts; frameSize 0
+// allows frames of any size. Returns the frames read.
+std::vector<std::string> readBackAndCompare(const MadeClip& clip, uint32_t frameSize,
+                                            const ClipSound& sound = {}) {
+  std::vector<std::string> frames;
   AviSource src;
-  uint32_t frames = 0;
+  uint32_t count = 0;
   int continuation = 0;
-  ASSERT_EQ(src.openAviSource(clip.path, frames, continuation), 0);
+  EXPECT_EQ(src.openAviSource(clip.path, count, continuation), 0);
   EXPECT_EQ(continuation, 0);
-  ASSERT_GE(frames, 12u);  // 0.5 s at 25 or 29.97 frames per second
-  ASSERT_LE(frames, 16u);
+  EXPECT_GE(count, 12u);  // 0.5 s at 25 or 29.97 frames per second
+  EXPECT_LE(count, 16u);
+  if (count < 12 || count > 16) return frames;
 
   AllAudio audio;
   std::string video;
   std::vector<uint8_t> buf(1 << 20);
-  for (uint32_t n = 0; n < frames; ++n) {
+  for (uint32_t n = 0; n < count; ++n) {
     const int64_t r = src.readAviFrame(buf.data(), buf.size(), &audio);
-    ASSERT_EQ(r, static_cast<int64_t>(frameSize)) << "frame " << n;
-    video.append(reinterpret_cast<const char*>(buf.data()), static_cast<size_t>(r));
+    if (frameSize != 0) {
+      EXPECT_EQ(r, static_cast<int64_t>(frameSize)) << "frame " << n;
+    }
+    if (r <= 0) {
+      ADD_FAILURE() << "frame " << n << " gives " << r;
+      return frames;
+    }
+    frames.emplace_back(reinterpret_cast<const char*>(buf.data()), static_cast<size_t>(r));
+    video += frames.back();
   }
   EXPECT_EQ(src.transferAviAudio(audio), 1);
   EXPECT_GT(audio.chunks, 0);
 
   EXPECT_TRUE(video == ffmpegStream(clip.path, "0:v", "rawvideo")) << "video payloads differ";
-  const std::string pcm = ffmpegStream(clip.path, "0:a", "s16le");
+  const std::string pcm = ffmpegStream(clip.path, "0:a", sound.rawFormat);
   EXPECT_EQ(audio.bytes.size(), pcm.size());
   EXPECT_TRUE(audio.bytes == pcm) << "audio payloads differ";
 
   // Seeking lands on the same payloads.
-  for (uint32_t n : {frames - 1, 0u, frames / 2}) {
+  for (uint32_t n : {count - 1, 0u, count / 2}) {
     SCOPED_TRACE(n);
-    ASSERT_EQ(src.seekAviFrame(n), 1);
-    ASSERT_EQ(src.readCurrentAviFrame(buf.data(), buf.size()), static_cast<int64_t>(frameSize));
-    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(buf.data()), frameSize) ==
-                video.substr(static_cast<size_t>(n) * frameSize, frameSize));
+    EXPECT_EQ(src.seekAviFrame(n), 1);
+    const int64_t r = src.readCurrentAviFrame(buf.data(), buf.size());
+    EXPECT_EQ(r, static_cast<int64_t>(frames[n].size()));
+    if (r > 0) {
+      EXPECT_TRUE(std::string(reinterpret_cast<const char*>(buf.data()), r) == frames[n]);
+    }
   }
+  return frames;
 }
 
 TEST(AviReaderFfmpeg, DvAviReadsBackFramesAndSound) {
@@ -123,6 +148,22 @@ TEST(AviReaderFfmpeg, UncompressedAviReadsBackFrames) {
     EXPECT_EQ(src.framesPerSecond(), 25);
   }
   readBackAndCompare(clip, 64 * 48 * 3);
+}
+
+TEST(AviReaderFfmpeg, PaddedOddSizedChunksReadBack) {
+  // MJPEG frames vary in size; 333-byte blocks of 8-bit mono sound are odd-sized as well.
+  ClipSound sound;
+  sound.source = "sine=r=8000:f=440:samples_per_frame=333";
+  sound.args = {"-c:a", "pcm_u8", "-ac", "1"};
+  sound.rawFormat = "u8";
+  MadeClip clip;
+  if (!makeClip(clip, {"-c:v", "mjpeg"}, "64x48", "25", sound))
+    GTEST_SKIP() << "ffmpeg is not on PATH";
+  ASSERT_TRUE(clip.made);
+  const std::vector<std::string> frames = readBackAndCompare(clip, 0, sound);
+  int odd = 0;
+  for (const std::string& f : frames) odd += f.size() % 2;
+  EXPECT_GT(odd, 0) << "the clip has no odd-sized frame to pad";
 }
 
 }  // namespace

@@ -177,6 +177,58 @@ TEST(AviWriterLayout, ShortClipWithInterleavedAudio) {
   }
 }
 
+TEST(AviWriterLayout, OddPayloadsArePaddedOutsideTheirSize) {
+  TempDir dir;
+  const std::string path = dir.file("odd.avi");
+  const uint32_t frameSizes[] = {5, 6, 7};
+  const uint32_t audioSizes[] = {3, 8, 9};
+  {
+    AviWriter w;
+    w.setAudioFormat({1, 48000, 16});
+    ASSERT_EQ(w.beginRgbAviOutput(path, 3, 25, 1, 1, 2), 1);
+    for (uint32_t n = 0; n < 3; ++n) {
+      auto frame = tinyFrame(n, frameSizes[n]);
+      auto audio = audioBlock(n, audioSizes[n]);
+      ASSERT_EQ(w.writeAviVideoChunk(frame.data(), frameSizes[n]), 1);
+      ASSERT_EQ(w.writeAviAudioChunk(FourCC("01wb"), audio.data(), audioSizes[n]), 1);
+    }
+    ASSERT_EQ(w.finishAviOutput(), 1);
+  }
+  // The tree is parsed with a pad behind every odd size: it must cover the file exactly, so the
+  // piece and list sizes count the pads.
+  ParsedAvi f(path);
+  ASSERT_FALSE(f.truncated);
+  ASSERT_EQ(f.top.size(), 1u);
+  EXPECT_EQ(f.top[0].size + 8u, f.bytes.size());
+  const RiffChunk& movi = f.movi(0);
+  EXPECT_EQ(f.top[0].children.back().id, "idx1");
+  EXPECT_EQ(movi.payload() + movi.size, f.top[0].children.back().offset);
+
+  const std::vector<const RiffChunk*> frames = chunksWithId(movi, "00db");
+  const std::vector<const RiffChunk*> blocks = chunksWithId(movi, "01wb");
+  ASSERT_EQ(frames.size(), 3u);
+  ASSERT_EQ(blocks.size(), 3u);
+  for (uint32_t n = 0; n < 3; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(frames[n]->size, frameSizes[n]);  // the size field states the payload alone
+    EXPECT_EQ(blocks[n]->size, audioSizes[n]);
+    for (const RiffChunk* c : {frames[n], blocks[n]}) {
+      if (c->size % 2 != 0) {
+        EXPECT_EQ(f.bytes.at(c->payload() + c->size), '\0');
+      }
+    }
+  }
+  // The indexes point at the chunks and state the payload sizes.
+  expectStandardIndex(f, movi.children[0], "ix00", "00db", frames);
+  expectStandardIndex(f, movi.children[1], "ix01", "01wb", blocks);
+  const uint64_t i0 = f.top[0].children.back().payload();
+  for (size_t k = 0; k < 6; ++k) {
+    const RiffChunk& c = movi.children[2 + k];
+    EXPECT_EQ(f.u32(i0 + 16 * (k + 1) + 8), c.offset);
+    EXPECT_EQ(f.u32(i0 + 16 * (k + 1) + 12), c.size);
+  }
+}
+
 TEST(AviWriterLayout, HeaderListSizeIsFixedWhateverTheBitmapHeader) {
   struct Case {
     const char* name;
@@ -188,6 +240,7 @@ TEST(AviWriterLayout, HeaderListSizeIsFixedWhateverTheBitmapHeader) {
       {"plain", 40, 0, 24, 0},
       {"short size field", 12, 0, 24, 0},
       {"codec data", 44, 4, 24, 3780},
+      {"odd codec data", 45, 5, 24, 0},
       {"colour table", 40 + 1024, 1024, 8, 0},
       {"largest", kAviMaxBitmapHeaderSize, kAviMaxBitmapHeaderSize - 40, 8, 0},
   };
@@ -222,7 +275,7 @@ TEST(AviWriterLayout, HeaderListSizeIsFixedWhateverTheBitmapHeader) {
 
     const RiffChunk& video = f.strl(0);
     const uint32_t strfSize = std::max<uint32_t>(c.size, 40);
-    EXPECT_EQ(video.size, 32332u + strfSize);
+    EXPECT_EQ(video.size, 32332u + strfSize + strfSize % 2);  // an odd strf is padded
     EXPECT_EQ(f.text(video.find("strh")->payload() + kStrhHandler, 4), "FFV1");
     const RiffChunk* strf = video.find("strf");
     ASSERT_NE(strf, nullptr);

@@ -46,7 +46,7 @@ struct ParsedAvi {
   bool truncated = false;
 
   explicit ParsedAvi(const std::string& path) : bytes(readFile(path)) {
-    top = parseRiffChunks(bytes, 0, bytes.size(), &truncated);
+    top = parseRiffChunks(bytes, 0, bytes.size(), &truncated, /*padOddSizes=*/true);
   }
   uint32_t u32(uint64_t pos) const { return le32At(bytes, pos); }
   uint16_t u16(uint64_t pos) const { return le16At(bytes, pos); }
