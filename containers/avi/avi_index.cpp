@@ -132,6 +132,7 @@ int64_t AviSource::readCurrentAviFrame(uint8_t* buffer, size_t capacity) {
   if (!file_ || seekPosition_ < 0) return 0;
   if (seekBytes_ > capacity) return kAviFrameTooLarge;
   if (!seekTo(seekPosition_) || !readBytes(buffer, seekBytes_)) return kAviReadError;
+  turnFrameBottomUp(buffer, seekBytes_);
   return seekBytes_;
 }
 

@@ -3,6 +3,7 @@
 #include "containers/avi/avi_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "containers/avi/read_only_file.h"
@@ -138,6 +139,7 @@ void AviSource::resetForOpen() {
   isDv_ = false;
   isUncompressed_ = false;
   isInterleavedDv_ = false;
+  topDownRows_ = false;
   frameCount_ = 0;
   superIndexCount_ = 0;
   resultCode_ = 0;
@@ -298,6 +300,11 @@ int AviSource::parsePieces(int& continuation) {
 }
 
 int AviSource::finishOpen() {
+  // Uncompressed frames are delivered bottom-up; the header then says so.
+  if (isUncompressed_ && bitmap_.height < 0 && bitmap_.height > INT32_MIN) {
+    topDownRows_ = true;
+    bitmap_.height = -bitmap_.height;
+  }
   moviDataStart_ = position();
   framesRead_ = 0;
   lastFramePosition_ = 0;
@@ -515,6 +522,17 @@ void AviSource::parseOdmlList(uint32_t listSize) {
 }
 
 // ---- the rest -------------------------------------------------------------------------------
+
+// Rows are size / height bytes apart, which covers both packed rows and rows padded to four
+// bytes; a frame that is no whole number of rows is left as it is.
+void AviSource::turnFrameBottomUp(uint8_t* buffer, size_t size) const {
+  if (!topDownRows_ || buffer == nullptr) return;
+  const auto rows = static_cast<size_t>(bitmap_.height);
+  if (rows < 2 || size % rows != 0) return;
+  const size_t stride = size / rows;
+  for (size_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(buffer + top * stride, buffer + (top + 1) * stride, buffer + bottom * stride);
+}
 
 void AviSource::closeAviSource() {
   file_.reset();

@@ -18,6 +18,10 @@
 // (four printable characters) or by the end of the file. A chunk id that starts right at the
 // stated end means the file has no pad there, and nothing is skipped.
 //
+// An uncompressed stream may store its rows top-down (a negative bitmap height, as the ffmpeg
+// muxer writes raw RGB). Such frames are delivered bottom-up like every other DIB frame, and the
+// kept bitmap header states the positive height that matches them.
+//
 // With a path containing "quorviddebug" the reader writes a plain-text trace "avidebug.txt" in
 // the current folder.
 #pragma once
@@ -181,6 +185,8 @@ struct AviSource {
   bool isUncompressed() const { return isUncompressed_; }
   // The last stream header read has type 'ivas' or 'iavs': an interleaved (Type 1) DV-AVI.
   bool isInterleavedDv() const { return isInterleavedDv_; }
+  // The uncompressed stream stores top-down rows; its frames are turned bottom-up on reading.
+  bool storesTopDownRows() const { return topDownRows_; }
   // Video stream handler and bitmap compression codes.
   FourCC handler() const { return videoStream_.handler; }
   FourCC compression() const { return bitmap_.compression; }
@@ -254,6 +260,8 @@ struct AviSource {
   Walk walkMovi(bool transfer, AviAudioSink* audio, uint32_t& frameSize);
   bool readAudioChunk(FourCC id, uint32_t size, AviAudioSink* audio, bool& refused);
   int64_t repeatLastFrame(uint8_t* buffer, size_t capacity);
+  // Turns a frame of a top-down stream (size bytes in buffer) bottom-up; others stay as read.
+  void turnFrameBottomUp(uint8_t* buffer, size_t size) const;
 
   // Index lookups.
   int seekBySuperIndex(uint32_t n);
@@ -287,6 +295,7 @@ struct AviSource {
   bool isDv_ = false;
   bool isUncompressed_ = false;
   bool isInterleavedDv_ = false;
+  bool topDownRows_ = false;
 
   AviMainHeader mainHeader_;
   AviStreamHeader videoStream_;

@@ -184,6 +184,7 @@ int64_t AviSource::readAviFrame(uint8_t* buffer, size_t capacity, AviAudioSink* 
         log("End of file - read frame\n");
         result = kAviReadError;
       } else {
+        turnFrameBottomUp(buffer, size);
         result = size;
       }
       if (result != kAviReadError) {
@@ -208,7 +209,10 @@ int64_t AviSource::repeatLastFrame(uint8_t* buffer, size_t capacity) {
   if (lastFrameBytes_ > capacity) return kAviFrameTooLarge;
   const int64_t here = position();
   int64_t result = kAviReadError;
-  if (seekTo(lastFramePosition_) && readBytes(buffer, lastFrameBytes_)) result = lastFrameBytes_;
+  if (seekTo(lastFramePosition_) && readBytes(buffer, lastFrameBytes_)) {
+    turnFrameBottomUp(buffer, lastFrameBytes_);
+    result = lastFrameBytes_;
+  }
   seekTo(here);
   return result;
 }

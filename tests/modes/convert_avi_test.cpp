@@ -161,11 +161,15 @@ TEST_F(ConvertAviTest, UncompressedSourceGivesTheSamePixelsBack) {
   EXPECT_TRUE(out.audio == in.audio);
   const std::string info = probe(job.ctx.outputPath, "stream=codec_name,nb_read_frames");
   EXPECT_NE(info.find("nb_read_frames=12"), std::string::npos) << info;
+  // The source stores its rows top-down, the output bottom-up: another decoder shows both the
+  // same way up.
+  const std::string shown = test::ffmpegPictures(src);
+  ASSERT_EQ(shown.size(), 12u * 320 * 240 * 3);
+  EXPECT_TRUE(test::ffmpegPictures(job.ctx.outputPath) == shown) << "the output is upside down";
 }
 
 TEST_F(ConvertAviTest, CompressedSourceIsDecodedThroughItsCodec) {
-  // The compressed source is an FFV1 AVI written by a first job (the ffmpeg muxer pads odd-sized
-  // chunks, which the AVI reader does not skip).
+  // The compressed source is an FFV1 AVI written by a first job.
   const std::string src = work_->file("ffv1.avi");
   {
     ModeJob make(localCopy("rgb.avi"), folder());
@@ -189,6 +193,28 @@ TEST_F(ConvertAviTest, CompressedSourceIsDecodedThroughItsCodec) {
   EXPECT_TRUE(out.audio == raw.audio);
 }
 
+TEST_F(ConvertAviTest, FfmpegMadeFfv1SourceWithOddChunksConverts) {
+  // The ffmpeg muxer pads odd-sized chunks; bgr0 keeps FFV1 exact through both decoders.
+  const std::string src = work_->file("made.avi");
+  ASSERT_TRUE(test::makeCodecAvi(src, "ffv1", "320x240", 12, {"-pix_fmt", "bgr0"}));
+  const AviContents in = readAviContents(src);
+  ASSERT_EQ(in.frames.size(), 12u);
+  size_t odd = 0;
+  for (const auto& f : in.frames) odd += f.size() % 2;
+  ASSERT_GT(odd, 0u) << "no odd-sized frame to pad";
+
+  ModeJob job(src, folder());
+  ASSERT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
+  EXPECT_EQ(job.job.jobFailed, 0) << job.messages();
+  const AviContents out = readAviContents(job.ctx.outputPath);
+  EXPECT_TRUE(out.isUncompressed);
+  EXPECT_EQ(out.frames.size(), 12u);
+  EXPECT_TRUE(out.audio == in.audio);
+  const std::string shown = test::ffmpegPictures(src);
+  ASSERT_EQ(shown.size(), 12u * 320 * 240 * 3);
+  EXPECT_TRUE(test::ffmpegPictures(job.ctx.outputPath) == shown) << "ffmpeg shows other pictures";
+}
+
 TEST_F(ConvertAviTest, UserChosenCompressorWritesItsFormat) {
   const std::string src = localCopy("rgb.avi");
   ModeJob job(src, folder());
@@ -198,14 +224,11 @@ TEST_F(ConvertAviTest, UserChosenCompressorWritesItsFormat) {
   const std::string info = probe(job.ctx.outputPath, "stream=codec_name,width,nb_read_frames");
   EXPECT_NE(info.find("codec_name=ffv1"), std::string::npos) << info;
   EXPECT_NE(info.find("nb_read_frames=12"), std::string::npos) << info;
-  // Decoded again, the frames are the source's.
-  const std::string back = work_->file("back.avi");
-  ASSERT_TRUE(test::runFfmpeg({"-i", job.ctx.outputPath, "-c:v", "rawvideo", "-pix_fmt", "bgr24", "-an", back}));
-  const AviContents raw = readAviContents(src);
-  const AviContents decoded = readAviContents(back);
-  ASSERT_EQ(decoded.frames.size(), raw.frames.size());
-  for (size_t n = 0; n < raw.frames.size(); ++n)
-    EXPECT_TRUE(decoded.frames[n] == raw.frames[n]) << "frame " << n << " as ffmpeg decodes it";
+  // FFV1 is lossless: ffmpeg decodes the pictures it decodes from the source, the same way up.
+  // (Both are compared as ffmpeg's top-down pictures: the raw source stores its rows top-down.)
+  const std::string shown = test::ffmpegPictures(src);
+  ASSERT_EQ(shown.size(), 12u * 320 * 240 * 3);
+  EXPECT_TRUE(test::ffmpegPictures(job.ctx.outputPath) == shown) << "ffmpeg shows other pictures";
 }
 
 TEST_F(ConvertAviTest, ResizedOutputHasTheTargetSize) {

@@ -28,6 +28,14 @@ inline bool runFfmpeg(const std::vector<std::string>& args) {
   return r && r->exitCode == 0;
 }
 
+// Every video frame of path as ffmpeg decodes it: top-down B, G, R rows back to back (empty on
+// failure). A picture in one known orientation, whatever way the file stores its rows.
+inline std::string ffmpegPictures(const std::string& path) {
+  const auto r = runProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i",
+                             path, "-map", "0:v", "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
+  return r && r->exitCode == 0 ? r->output : std::string();
+}
+
 // Runs ffprobe with args and returns what it printed (empty on failure).
 inline std::string runFfprobe(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"ffprobe", "-v", "error"};

@@ -1,6 +1,6 @@
-// Files made by another program: a DV-AVI, an uncompressed AVI and an MJPEG AVI with chunks of
-// odd size (which ffmpeg pads) from the ffmpeg CLI, read back frame by frame and checked against
-// what ffmpeg itself takes out of them.
+// Files made by another program: a DV-AVI, an uncompressed AVI (top-down rows) and an MJPEG AVI
+// with chunks of odd size (which ffmpeg pads) from the ffmpeg CLI, read back frame by frame and
+// checked against what ffmpeg itself takes out of them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,10 +61,23 @@ struct AllAudio : AviAudioSink {
   }
 };
 
-// Reads every frame and all sound and compares them with what ffmpeg extracts; frameSize 0
-// allows frames of any size. Returns the frames read.
+// The pictures as ffmpeg decodes them (top-down B, G, R rows), each turned bottom-up as a DIB
+// frame stores them.
+std::string ffmpegBottomUpPictures(const std::string& path, size_t rowBytes, size_t rows) {
+  auto r = runProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:v", "-f",
+                       "rawvideo", "-pix_fmt", "bgr24", "-"});
+  if (!r || r->exitCode != 0) return std::string();
+  std::string out;
+  for (size_t frame = 0; frame + rowBytes * rows <= r->output.size(); frame += rowBytes * rows)
+    for (size_t y = rows; y-- > 0;) out += r->output.substr(frame + y * rowBytes, rowBytes);
+  return out;
+}
+
+// Reads every frame and all sound and compares them with what ffmpeg extracts: the stored
+// payloads, or wantVideo when given. frameSize 0 allows frames of any size. Returns the frames.
 std::vector<std::string> readBackAndCompare(const MadeClip& clip, uint32_t frameSize,
-                                            const ClipSound& sound = {}) {
+                                            const ClipSound& sound = {},
+                                            const std::string* wantVideo = nullptr) {
   std::vector<std::string> frames;
   AviSource src;
   uint32_t count = 0;
@@ -93,7 +106,8 @@ std::vector<std::string> readBackAndCompare(const MadeClip& clip, uint32_t frame
   EXPECT_EQ(src.transferAviAudio(audio), 1);
   EXPECT_GT(audio.chunks, 0);
 
-  EXPECT_TRUE(video == ffmpegStream(clip.path, "0:v", "rawvideo")) << "video payloads differ";
+  EXPECT_TRUE(video == (wantVideo ? *wantVideo : ffmpegStream(clip.path, "0:v", "rawvideo")))
+      << "video payloads differ";
   const std::string pcm = ffmpegStream(clip.path, "0:a", sound.rawFormat);
   EXPECT_EQ(audio.bytes.size(), pcm.size());
   EXPECT_TRUE(audio.bytes == pcm) << "audio payloads differ";
@@ -146,8 +160,13 @@ TEST(AviReaderFfmpeg, UncompressedAviReadsBackFrames) {
     EXPECT_EQ(src.bitsPerPixel(), 24);
     EXPECT_EQ(src.width(), 64u);
     EXPECT_EQ(src.framesPerSecond(), 25);
+    // ffmpeg stores raw RGB top-down (negative height); the frames come out bottom-up.
+    EXPECT_TRUE(src.storesTopDownRows());
+    EXPECT_EQ(src.bitmapHeader().height, 48);
   }
-  readBackAndCompare(clip, 64 * 48 * 3);
+  const std::string pictures = ffmpegBottomUpPictures(clip.path, 64 * 3, 48);
+  ASSERT_FALSE(pictures.empty());
+  readBackAndCompare(clip, 64 * 48 * 3, {}, &pictures);
 }
 
 TEST(AviReaderFfmpeg, PaddedOddSizedChunksReadBack) {

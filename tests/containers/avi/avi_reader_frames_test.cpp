@@ -124,6 +124,53 @@ TEST(AviReaderFrames, FrameLargerThanTheBufferIsRefusedAndPassedOver) {
   EXPECT_EQ(readFrame(src, &code, nullptr, 100), spec.frames[2]);
 }
 
+// Frames of an uncompressed stream that stores its rows top-down come out bottom-up, whichever
+// way they are read; other streams are delivered as stored.
+TEST(AviReaderFrames, TopDownUncompressedFramesComeOutBottomUp) {
+  struct Case {
+    const char* name;
+    int32_t width, height;
+    std::string compression;
+    std::string stored;  // one frame as stored
+    std::string wanted;  // the same frame as delivered
+    bool topDown;        // the stream counts as storing top-down rows
+  } cases[] = {
+      {"top-down", 2, -3, "", "aaaaaabbbbbbcccccc", "ccccccbbbbbbaaaaaa", true},
+      {"top-down, rows padded to four bytes", 1, -3, "", "aaa_bbb_ccc_", "ccc_bbb_aaa_", true},
+      {"not whole rows", 2, -3, "", "aaaaaabbbbbbccccc", "aaaaaabbbbbbccccc", true},
+      {"bottom-up", 2, 3, "", "aaaaaabbbbbbcccccc", "aaaaaabbbbbbcccccc", false},
+      {"compressed", 2, -3, "MJPG", "aaaaaabbbbbbcccccc", "aaaaaabbbbbbcccccc", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string handler = c.compression.empty() ? "DIB " : c.compression;
+    const std::string hdrl =
+        list("hdrl", avih(2, c.width, 3) +
+                         list("strl", strh("vids", handler, 1, 25, 2) +
+                                          strfVideo(c.width, c.height, 24, c.compression, 18)));
+    const uint32_t size = static_cast<uint32_t>(c.stored.size());
+    const std::string frame = paddedChunk("00db", c.stored);
+    const std::string movi = list("movi", frame + frame);
+    const auto second = static_cast<uint32_t>(4 + frame.size());
+    AviFile f(riff("AVI ", hdrl + movi +
+                               idx1({{"00db", 0x10, 4, size}, {"00db", 0x10, second, size}})));
+    AviSource src;
+    ASSERT_EQ(src.openAviSource(f.path), 0);
+    EXPECT_EQ(src.storesTopDownRows(), c.topDown);
+    // The kept header matches what is delivered.
+    EXPECT_EQ(src.bitmapHeader().height, c.topDown ? -c.height : c.height);
+    int64_t code = 0;
+    EXPECT_EQ(readFrame(src, &code), c.wanted);
+    EXPECT_EQ(readFrame(src, &code), c.wanted);
+    EXPECT_EQ(readFrame(src, &code), c.wanted) << "the last frame again";
+    std::vector<uint8_t> buf(64);
+    ASSERT_EQ(src.seekAviFrame(1), 1);
+    const int64_t r = src.readCurrentAviFrame(buf.data(), buf.size());
+    ASSERT_EQ(r, static_cast<int64_t>(size));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf.data()), size), c.wanted) << "after a seek";
+  }
+}
+
 TEST(AviReaderFrames, TransferHandsOnAllRemainingAudio) {
   AviSpec spec = smallClip(4);
   spec.framesPerPiece = 2;
