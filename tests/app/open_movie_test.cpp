@@ -29,10 +29,10 @@ struct OpenMovieTest : ::testing::Test {
   }
   void TearDown() override { installMessageSink(nullptr); }
 
-  std::string aviFile(const std::string& name, AviSpec spec) {
-    spec.frames = {test::patternBytes(spec.imageSize, 1), test::patternBytes(spec.imageSize, 2)};
+  std::string aviFile(const std::string& name, AviSpec desc) {
+    desc.frames = {test::patternBytes(desc.imageSize, 1), test::patternBytes(desc.imageSize, 2)};
     const std::string path = dir.file(name);
-    writeFile(path, test::buildAvi(spec));
+    writeFile(path, test::buildAvi(desc));
     return path;
   }
   std::string onlyMessage() const {
@@ -57,15 +57,15 @@ TEST_F(OpenMovieTest, DvAviIsCheckedByTheReaderAndMarkedForTheToolbox) {
 }
 
 TEST_F(OpenMovieTest, UncompressedAviIsDecodedOutsideTheToolbox) {
-  AviSpec spec;
-  spec.handler = "DIB ";
-  spec.compression = "";
-  spec.width = 64;
-  spec.height = 48;
-  spec.imageSize = 64 * 48 * 3;
-  spec.rate = 25;
-  spec.scale = 1;
-  ASSERT_EQ(engine.openMovie(aviFile("rgb.avi", spec)), 1);
+  AviSpec desc;
+  desc.handler = "DIB ";
+  desc.compression = "";
+  desc.width = 64;
+  desc.height = 48;
+  desc.imageSize = 64 * 48 * 3;
+  desc.rate = 25;
+  desc.scale = 1;
+  ASSERT_EQ(engine.openMovie(aviFile("rgb.avi", desc)), 1);
   EXPECT_EQ(engine.source().sourceIsAvi, 1);
   EXPECT_EQ(engine.source().sourceExternalDecode, 1);
   EXPECT_EQ(engine.source().sourceViaQuickTime, 0);
@@ -74,10 +74,10 @@ TEST_F(OpenMovieTest, UncompressedAviIsDecodedOutsideTheToolbox) {
 }
 
 TEST_F(OpenMovieTest, Type1DvAviIsRefusedWithANotice) {
-  AviSpec spec;
-  spec.videoType = "iavs";
-  spec.audioStream = false;
-  EXPECT_EQ(engine.openMovie(aviFile("t1.avi", spec)), 0);
+  AviSpec desc;
+  desc.videoType = "iavs";
+  desc.audioStream = false;
+  EXPECT_EQ(engine.openMovie(aviFile("t1.avi", desc)), 0);
   EXPECT_EQ(onlyMessage(), std::string(kTextType1Avi) + "\nPress OK to continue.");
   EXPECT_FALSE(sink.entries[0].isError);
   EXPECT_EQ(engine.source().sourceIsType1Avi, 1);
@@ -119,13 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{
             "rgba_avi",
             [](OpenMovieTest& t) {
-              AviSpec spec;
-              spec.handler = "DIB ";
-              spec.compression = "";
-              spec.bitCount = 32;
-              spec.width = spec.height = 8;
-              spec.imageSize = 8 * 8 * 4;
-              return t.aviFile("rgba.avi", spec);
+              AviSpec desc;
+              desc.handler = "DIB ";
+              desc.compression = "";
+              desc.bitCount = 32;
+              desc.width = desc.height = 8;
+              desc.imageSize = 8 * 8 * 4;
+              return t.aviFile("rgba.avi", desc);
             },
             [](const std::string&) { return std::string(aviErrorMessage(kAviAlphaNotSupported)); }},
         FailCase{"unreadable", [](OpenMovieTest& t) { return t.dir.file("gone.mov"); },
@@ -179,13 +179,13 @@ TEST_F(OpenMovieTest, WithTheBatchWindowShownAPathIsCollectedInsteadOfOpened) {
 }
 
 TEST_F(OpenMovieTest, UncompressedSourceWithYuvProcessingIsRefusedInABatch) {
-  AviSpec spec;
-  spec.handler = "DIB ";
-  spec.compression = "";
-  spec.width = 16;
-  spec.height = 16;
-  spec.imageSize = 16 * 16 * 3;
-  const std::string path = aviFile("rgb.avi", spec);
+  AviSpec desc;
+  desc.handler = "DIB ";
+  desc.compression = "";
+  desc.width = 16;
+  desc.height = 16;
+  desc.imageSize = 16 * 16 * 3;
+  const std::string path = aviFile("rgb.avi", desc);
   engine.options().yuvProcessing = 1;
   engine.batchList() = path + "\r\n";
   engine.job().batchMode = 1;

@@ -87,15 +87,15 @@ TEST(Cli, FilesThatCannotBeOpenedGiveStatus1AndTheirErrors) {
 
 // A small uncompressed AVI: opened fine, refused by YUV processing.
 std::string rgbAvi(const TempDir& dir) {
-  test::AviSpec spec;
-  spec.handler = "DIB ";
-  spec.compression = "";
-  spec.width = 16;
-  spec.height = 16;
-  spec.imageSize = 16 * 16 * 3;
-  spec.frames = {test::patternBytes(spec.imageSize, 1)};
+  test::AviSpec desc;
+  desc.handler = "DIB ";
+  desc.compression = "";
+  desc.width = 16;
+  desc.height = 16;
+  desc.imageSize = 16 * 16 * 3;
+  desc.frames = {test::patternBytes(desc.imageSize, 1)};
   const std::string path = dir.file("rgb.avi");
-  test::writeFile(path, test::buildAvi(spec));
+  test::writeFile(path, test::buildAvi(desc));
   return path;
 }
 

@@ -113,40 +113,40 @@ std::string idx1(const std::vector<Idx1Entry>& entries) {
   return chunk("idx1", p);
 }
 
-std::string buildAvi(const AviSpec& spec, AviLayout* layout) {
+std::string buildAvi(const AviSpec& desc, AviLayout* layout) {
   AviLayout local;
   AviLayout& lay = layout != nullptr ? *layout : local;
   lay = AviLayout{};
-  const size_t frameCount = spec.frames.size();
-  const size_t perPiece = spec.framesPerPiece == 0 ? std::max<size_t>(frameCount, 1) : spec.framesPerPiece;
+  const size_t frameCount = desc.frames.size();
+  const size_t perPiece = desc.framesPerPiece == 0 ? std::max<size_t>(frameCount, 1) : desc.framesPerPiece;
   const size_t pieces = std::max<size_t>(1, (frameCount + perPiece - 1) / perPiece);
   const size_t firstPieceFrames = std::min(frameCount, perPiece);
-  auto movieChunk = [&spec](const std::string& id, const std::string& payload) {
-    return spec.padOddChunks ? paddedChunk(id, payload) : chunk(id, payload);
+  auto movieChunk = [&desc](const std::string& id, const std::string& payload) {
+    return desc.padOddChunks ? paddedChunk(id, payload) : chunk(id, payload);
   };
 
   // Header list. The super index entries are patched once the pieces are laid out.
-  std::string videoStrl = strh(spec.videoType, spec.handler, spec.scale, spec.rate,
+  std::string videoStrl = strh(desc.videoType, desc.handler, desc.scale, desc.rate,
                                static_cast<uint32_t>(frameCount)) +
-                          strfVideo(static_cast<int32_t>(spec.width),
-                                    static_cast<int32_t>(spec.height), spec.bitCount,
-                                    spec.compression, spec.imageSize);
+                          strfVideo(static_cast<int32_t>(desc.width),
+                                    static_cast<int32_t>(desc.height), desc.bitCount,
+                                    desc.compression, desc.imageSize);
   size_t superEntriesInStrl = 0;
-  if (spec.withSuperIndex) {
+  if (desc.withSuperIndex) {
     superEntriesInStrl = videoStrl.size() + 8 + 24;  // inside the indx chunk
     videoStrl += superIndex("00dc", std::vector<SuperEntry>(pieces, SuperEntry{0, 0, 0}));
   }
-  const uint32_t mainTotal = spec.mainTotalFrames >= 0 ? static_cast<uint32_t>(spec.mainTotalFrames)
+  const uint32_t mainTotal = desc.mainTotalFrames >= 0 ? static_cast<uint32_t>(desc.mainTotalFrames)
                                                        : static_cast<uint32_t>(firstPieceFrames);
-  std::string hdrlBody = avih(mainTotal, spec.width, spec.height, spec.suggestedBufferSize,
-                              spec.audioStream ? 2 : 1);
+  std::string hdrlBody = avih(mainTotal, desc.width, desc.height, desc.suggestedBufferSize,
+                              desc.audioStream ? 2 : 1);
   const size_t videoStrlAt = hdrlBody.size() + 12;  // behind LIST, size, 'strl'
   hdrlBody += list("strl", videoStrl);
-  if (spec.audioStream)
-    hdrlBody += list("strl", strh("auds", "", 1, spec.sampleRate) +
-                                 strfAudio(spec.channels, spec.sampleRate, spec.bitsPerSample));
-  if (spec.withOdml)
-    hdrlBody += odmlList(spec.dmlhTotalFrames >= 0 ? static_cast<uint32_t>(spec.dmlhTotalFrames)
+  if (desc.audioStream)
+    hdrlBody += list("strl", strh("auds", "", 1, desc.sampleRate) +
+                                 strfAudio(desc.channels, desc.sampleRate, desc.bitsPerSample));
+  if (desc.withOdml)
+    hdrlBody += odmlList(desc.dmlhTotalFrames >= 0 ? static_cast<uint32_t>(desc.dmlhTotalFrames)
                                                    : static_cast<uint32_t>(frameCount));
 
   std::string out;
@@ -166,38 +166,38 @@ std::string buildAvi(const AviSpec& spec, AviLayout* layout) {
     const uint64_t moviType = out.size() - 4;
     if (piece == 0) {
       lay.moviDataStart = out.size();
-      out += spec.moviExtra;
+      out += desc.moviExtra;
     }
     std::vector<Idx1Entry> idx;
     std::vector<StdEntry> std;
     const uint64_t base = moviType;
     const size_t end = std::min(frameCount, nextFrame + perPiece);
     for (; nextFrame < end; ++nextFrame) {
-      if (nextFrame < spec.audio.size() && !spec.audio[nextFrame].empty()) {
+      if (nextFrame < desc.audio.size() && !desc.audio[nextFrame].empty()) {
         idx.push_back({"01wb", 0, static_cast<uint32_t>(out.size() - moviType), 0});
         lay.audioPayloads.push_back(out.size() + 8);
-        out += movieChunk("01wb", spec.audio[nextFrame]);
-        idx.back().size = static_cast<uint32_t>(spec.audio[nextFrame].size());
+        out += movieChunk("01wb", desc.audio[nextFrame]);
+        idx.back().size = static_cast<uint32_t>(desc.audio[nextFrame].size());
       }
-      const std::string& f = spec.frames[nextFrame];
+      const std::string& f = desc.frames[nextFrame];
       idx.push_back({"00dc", 0x10, static_cast<uint32_t>(out.size() - moviType),
                      static_cast<uint32_t>(f.size())});
       lay.framePayloads.push_back(out.size() + 8);
       std.push_back({static_cast<uint32_t>(out.size() + 8 - base), static_cast<uint32_t>(f.size())});
       out += movieChunk("00dc", f);
     }
-    if (piece == pieces - 1 && !spec.audioAtEnd.empty()) {
+    if (piece == pieces - 1 && !desc.audioAtEnd.empty()) {
       lay.audioPayloads.push_back(out.size() + 8);
-      out += movieChunk("01wb", spec.audioAtEnd);
+      out += movieChunk("01wb", desc.audioAtEnd);
     }
-    if (spec.withSuperIndex) {
+    if (desc.withSuperIndex) {
       const std::string ix = standardIndex("00dc", base, std);
       supers.push_back({out.size(), static_cast<uint32_t>(ix.size() - 8),
                         static_cast<uint32_t>(std.size())});
       out += ix;
     }
     endChunk(out, moviSize);
-    if (piece == 0 && spec.withIdx1) out += idx1(idx);
+    if (piece == 0 && desc.withIdx1) out += idx1(idx);
     endChunk(out, riffSize);
     if (piece == 0) lay.firstPieceEnd = out.size();
   }

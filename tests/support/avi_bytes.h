@@ -96,7 +96,7 @@ struct AviLayout {
   uint64_t firstPieceEnd = 0;           // behind the first RIFF piece
 };
 
-std::string buildAvi(const AviSpec& spec, AviLayout* layout = nullptr);
+std::string buildAvi(const AviSpec& desc, AviLayout* layout = nullptr);
 
 // A payload of n bytes whose content depends on seed.
 std::string patternBytes(size_t n, int seed);

@@ -16,37 +16,37 @@ namespace {
 TEST(AviReaderFrames, ReadsEveryFrameAcrossPiecesThenRepeatsTheLast) {
   for (uint32_t perPiece : {0u, 1u, 2u, 3u}) {
     SCOPED_TRACE(perPiece);
-    AviSpec spec = smallClip(5);
-    spec.framesPerPiece = perPiece;
-    spec.withOdml = true;
-    spec.withSuperIndex = perPiece != 0;
-    AviFile f(buildAvi(spec));
+    AviSpec desc = smallClip(5);
+    desc.framesPerPiece = perPiece;
+    desc.withOdml = true;
+    desc.withSuperIndex = perPiece != 0;
+    AviFile f(buildAvi(desc));
     AviSource src;
     ASSERT_EQ(src.openAviSource(f.path), 0);
     ASSERT_EQ(src.frameCount(), 5u);
     int64_t code = 0;
     for (int i = 0; i < 5; ++i) {
-      EXPECT_EQ(readFrame(src, &code), spec.frames[i]) << "frame " << i;
-      EXPECT_EQ(code, static_cast<int64_t>(spec.frames[i].size()));
+      EXPECT_EQ(readFrame(src, &code), desc.frames[i]) << "frame " << i;
+      EXPECT_EQ(code, static_cast<int64_t>(desc.frames[i].size()));
     }
     for (int again = 0; again < 2; ++again) {
-      EXPECT_EQ(readFrame(src, &code), spec.frames[4]);
-      EXPECT_EQ(code, static_cast<int64_t>(spec.frames[4].size()));
+      EXPECT_EQ(readFrame(src, &code), desc.frames[4]);
+      EXPECT_EQ(code, static_cast<int64_t>(desc.frames[4].size()));
     }
     EXPECT_EQ(src.framesRead(), 5u);
   }
 }
 
 TEST(AviReaderFrames, FramesPastTheDataEndWithZero) {
-  AviSpec spec = smallClip(2);
-  spec.mainTotalFrames = 5;  // the header promises more than the file holds
-  AviFile f(buildAvi(spec));
+  AviSpec desc = smallClip(2);
+  desc.mainTotalFrames = 5;  // the header promises more than the file holds
+  AviFile f(buildAvi(desc));
   AviSource src;
   ASSERT_EQ(src.openAviSource(f.path), 0);
   int64_t code = 0;
   readFrame(src, &code);
   readFrame(src, &code);
-  EXPECT_EQ(code, static_cast<int64_t>(spec.frames[1].size()));
+  EXPECT_EQ(code, static_cast<int64_t>(desc.frames[1].size()));
   readFrame(src, &code);
   EXPECT_EQ(code, 0);
   readFrame(src, &code);
@@ -54,9 +54,9 @@ TEST(AviReaderFrames, FramesPastTheDataEndWithZero) {
 }
 
 TEST(AviReaderFrames, NoFrameToRepeatWhenNoneWasRead) {
-  AviSpec spec = smallClip(0);
-  spec.mainTotalFrames = 0;
-  AviFile f(buildAvi(spec));
+  AviSpec desc = smallClip(0);
+  desc.mainTotalFrames = 0;
+  AviFile f(buildAvi(desc));
   AviSource src;
   ASSERT_EQ(src.openAviSource(f.path), 0);
   int64_t code = 1;
@@ -65,34 +65,34 @@ TEST(AviReaderFrames, NoFrameToRepeatWhenNoneWasRead) {
 }
 
 TEST(AviReaderFrames, HandsPassedAudioOnOnlyWithASink) {
-  AviSpec spec = smallClip(3);
-  spec.audio[1].clear();  // no audio before frame 1
-  AviFile f(buildAvi(spec));
+  AviSpec desc = smallClip(3);
+  desc.audio[1].clear();  // no audio before frame 1
+  AviFile f(buildAvi(desc));
   AviSource src;
   ASSERT_EQ(src.openAviSource(f.path), 0);
   CollectingAudio audio;
   int64_t code = 0;
   readFrame(src, &code, &audio);
   ASSERT_EQ(audio.chunks.size(), 1u);
-  EXPECT_EQ(audio.chunks[0], spec.audio[0]);
+  EXPECT_EQ(audio.chunks[0], desc.audio[0]);
   EXPECT_EQ(audio.ids[0], "01wb");
   readFrame(src, &code, nullptr);  // the pre-pass of a two-pass run: audio is not handed on
-  EXPECT_EQ(readFrame(src, &code, nullptr), spec.frames[2]);
+  EXPECT_EQ(readFrame(src, &code, nullptr), desc.frames[2]);
   EXPECT_EQ(audio.chunks.size(), 1u);
   // The chunk passed last is still in the reader's audio buffer.
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(src.audioData()), src.audioBytes()), spec.audio[2]);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(src.audioData()), src.audioBytes()), desc.audio[2]);
 }
 
 TEST(AviReaderFrames, OtherChunksInMoviArePassedOver) {
-  AviSpec spec = smallClip(2);
-  spec.moviExtra = chunk("JUNK", std::string(30, 'j')) + chunk("ix00", std::string(24, 'i')) +
+  AviSpec desc = smallClip(2);
+  desc.moviExtra = chunk("JUNK", std::string(30, 'j')) + chunk("ix00", std::string(24, 'i')) +
                    list("rec ", "") + chunk("01tx", "subtitle");
-  AviFile f(buildAvi(spec));
+  AviFile f(buildAvi(desc));
   AviSource src;
   ASSERT_EQ(src.openAviSource(f.path), 0);
   int64_t code = 0;
-  EXPECT_EQ(readFrame(src, &code), spec.frames[0]);
-  EXPECT_EQ(readFrame(src, &code), spec.frames[1]);
+  EXPECT_EQ(readFrame(src, &code), desc.frames[0]);
+  EXPECT_EQ(readFrame(src, &code), desc.frames[1]);
 }
 
 TEST(AviReaderFrames, AnyStreamNumberAndDbChunksAreFrames) {
@@ -112,16 +112,16 @@ TEST(AviReaderFrames, AnyStreamNumberAndDbChunksAreFrames) {
 }
 
 TEST(AviReaderFrames, FrameLargerThanTheBufferIsRefusedAndPassedOver) {
-  AviSpec spec = smallClip(3);
-  spec.frames[1] = patternBytes(500, 9);
-  AviFile f(buildAvi(spec));
+  AviSpec desc = smallClip(3);
+  desc.frames[1] = patternBytes(500, 9);
+  AviFile f(buildAvi(desc));
   AviSource src;
   ASSERT_EQ(src.openAviSource(f.path), 0);
   int64_t code = 0;
-  EXPECT_EQ(readFrame(src, &code, nullptr, 100), spec.frames[0]);
+  EXPECT_EQ(readFrame(src, &code, nullptr, 100), desc.frames[0]);
   readFrame(src, &code, nullptr, 100);
   EXPECT_EQ(code, kAviFrameTooLarge);
-  EXPECT_EQ(readFrame(src, &code, nullptr, 100), spec.frames[2]);
+  EXPECT_EQ(readFrame(src, &code, nullptr, 100), desc.frames[2]);
 }
 
 // Frames of an uncompressed stream that stores its rows top-down come out bottom-up, whichever
@@ -172,10 +172,10 @@ TEST(AviReaderFrames, TopDownUncompressedFramesComeOutBottomUp) {
 }
 
 TEST(AviReaderFrames, TransferHandsOnAllRemainingAudio) {
-  AviSpec spec = smallClip(4);
-  spec.framesPerPiece = 2;
-  spec.audioAtEnd = patternBytes(24, 77);
-  AviFile f(buildAvi(spec));
+  AviSpec desc = smallClip(4);
+  desc.framesPerPiece = 2;
+  desc.audioAtEnd = patternBytes(24, 77);
+  AviFile f(buildAvi(desc));
   AviSource src;
   ASSERT_EQ(src.openAviSource(f.path), 0);
   int64_t code = 0;
@@ -183,15 +183,15 @@ TEST(AviReaderFrames, TransferHandsOnAllRemainingAudio) {
   CollectingAudio audio;
   EXPECT_EQ(src.transferAviAudio(audio), 1);
   ASSERT_EQ(audio.chunks.size(), 4u);
-  EXPECT_EQ(audio.chunks[0], spec.audio[1]);
-  EXPECT_EQ(audio.chunks[2], spec.audio[3]);
-  EXPECT_EQ(audio.chunks[3], spec.audioAtEnd);
+  EXPECT_EQ(audio.chunks[0], desc.audio[1]);
+  EXPECT_EQ(audio.chunks[2], desc.audio[3]);
+  EXPECT_EQ(audio.chunks[3], desc.audioAtEnd);
 }
 
 TEST(AviReaderFrames, TransferFailures) {
-  AviSpec spec = smallClip(3);
+  AviSpec desc = smallClip(3);
   {
-    AviFile f(buildAvi(spec));
+    AviFile f(buildAvi(desc));
     AviSource src;
     ASSERT_EQ(src.openAviSource(f.path), 0);
     CollectingAudio refusing;
@@ -201,7 +201,7 @@ TEST(AviReaderFrames, TransferFailures) {
   }
   {
     AviLayout lay;
-    const std::string bytes = buildAvi(spec, &lay);
+    const std::string bytes = buildAvi(desc, &lay);
     AviFile f(bytes.substr(0, lay.audioPayloads[2] + 3));
     AviSource src;
     ASSERT_EQ(src.openAviSource(f.path), 0);
@@ -210,7 +210,7 @@ TEST(AviReaderFrames, TransferFailures) {
     EXPECT_EQ(audio.chunks.size(), 2u);
   }
   {
-    AviFile f(buildAvi(spec) + riff("WAVE", chunk("01wb", "late")));
+    AviFile f(buildAvi(desc) + riff("WAVE", chunk("01wb", "late")));
     AviSource src;
     ASSERT_EQ(src.openAviSource(f.path), 0);
     CollectingAudio audio;
@@ -220,12 +220,12 @@ TEST(AviReaderFrames, TransferFailures) {
 }
 
 TEST(AviReaderSeek, SeeksThroughTheSuperIndexAcrossPieces) {
-  AviSpec spec = smallClip(7);
-  spec.framesPerPiece = 3;
-  spec.withSuperIndex = true;
-  spec.withOdml = true;
-  spec.withIdx1 = false;
-  AviFile f(buildAvi(spec));
+  AviSpec desc = smallClip(7);
+  desc.framesPerPiece = 3;
+  desc.withSuperIndex = true;
+  desc.withOdml = true;
+  desc.withIdx1 = false;
+  AviFile f(buildAvi(desc));
   AviSource src;
   ASSERT_EQ(src.openAviSource(f.path), 0);
   std::vector<uint8_t> buf(1024);
@@ -233,8 +233,8 @@ TEST(AviReaderSeek, SeeksThroughTheSuperIndexAcrossPieces) {
     SCOPED_TRACE(n);
     ASSERT_EQ(src.seekAviFrame(n), 1);
     const int64_t r = src.readCurrentAviFrame(buf.data(), buf.size());
-    ASSERT_EQ(r, static_cast<int64_t>(spec.frames[n].size()));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf.data()), r), spec.frames[n]);
+    ASSERT_EQ(r, static_cast<int64_t>(desc.frames[n].size()));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf.data()), r), desc.frames[n]);
   }
   EXPECT_EQ(src.seekAviFrame(7), 0);
   EXPECT_EQ(src.readCurrentAviFrame(buf.data(), buf.size()), 0);
@@ -243,9 +243,9 @@ TEST(AviReaderSeek, SeeksThroughTheSuperIndexAcrossPieces) {
 }
 
 TEST(AviReaderSeek, SeeksThroughIdx1) {
-  AviSpec spec = smallClip(4);
-  spec.moviExtra = chunk("JUNK", "xxxx");
-  AviFile f(buildAvi(spec));
+  AviSpec desc = smallClip(4);
+  desc.moviExtra = chunk("JUNK", "xxxx");
+  AviFile f(buildAvi(desc));
   AviSource src;
   ASSERT_EQ(src.openAviSource(f.path), 0);
   ASSERT_EQ(src.superIndexCount(), 0u);
@@ -254,16 +254,16 @@ TEST(AviReaderSeek, SeeksThroughIdx1) {
     SCOPED_TRACE(n);
     ASSERT_EQ(src.seekAviFrame(n), 1);
     const int64_t r = src.readCurrentAviFrame(buf.data(), buf.size());
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf.data()), std::max<int64_t>(r, 0)), spec.frames[n]);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf.data()), std::max<int64_t>(r, 0)), desc.frames[n]);
   }
   EXPECT_EQ(src.seekAviFrame(4), 0);
   EXPECT_EQ(src.lastReachableFrame(), 4);
 }
 
 TEST(AviReaderSeek, FailsWithoutAnIndexOrWithAWrongOne) {
-  AviSpec spec = smallClip(2);
-  spec.withIdx1 = false;
-  AviFile none(buildAvi(spec), "none.avi");
+  AviSpec desc = smallClip(2);
+  desc.withIdx1 = false;
+  AviFile none(buildAvi(desc), "none.avi");
   AviSource src;
   ASSERT_EQ(src.openAviSource(none.path), 0);
   EXPECT_EQ(src.seekAviFrame(0), 0);
@@ -284,9 +284,9 @@ TEST(AviReaderDebugLog, PathMarkerWritesTheTrace) {
   RecordingSink sink;
   installMessageSink(&sink);
   {
-    AviSpec spec = smallClip(2);
+    AviSpec desc = smallClip(2);
     const std::string path = dir.file("quorviddebug clip.avi");
-    writeFile(path, buildAvi(spec));
+    writeFile(path, buildAvi(desc));
     AviSource src;
     ASSERT_EQ(src.openAviSource(path), 0);
     int64_t code = 0;

@@ -11,14 +11,14 @@ namespace kelvo::test {
 namespace {
 
 TEST(AviReaderOpen, PublishesStreamParameters) {
-  AviSpec spec = smallClip(3);
-  spec.rate = 30000;
-  spec.scale = 1001;
-  spec.channels = 1;
-  spec.sampleRate = 32000;
-  spec.bitsPerSample = 12;
+  AviSpec desc = smallClip(3);
+  desc.rate = 30000;
+  desc.scale = 1001;
+  desc.channels = 1;
+  desc.sampleRate = 32000;
+  desc.bitsPerSample = 12;
   AviLayout lay;
-  AviFile f(buildAvi(spec, &lay));
+  AviFile f(buildAvi(desc, &lay));
   AviSource src;
   uint32_t frames = 99;
   int continuation = 7;
@@ -66,11 +66,11 @@ TEST(AviReaderOpen, ClassifiesVideo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.handler) + "/" + c.compression + "/" + std::to_string(c.bits));
-    AviSpec spec = smallClip(1);
-    spec.handler = c.handler;
-    spec.compression = c.compression;
-    spec.bitCount = c.bits;
-    AviFile f(buildAvi(spec));
+    AviSpec desc = smallClip(1);
+    desc.handler = c.handler;
+    desc.compression = c.compression;
+    desc.bitCount = c.bits;
+    AviFile f(buildAvi(desc));
     AviSource src;
     EXPECT_EQ(src.openAviSource(f.path), c.result);
     EXPECT_EQ(src.isDv(), c.dv);
@@ -81,10 +81,10 @@ TEST(AviReaderOpen, ClassifiesVideo) {
 
 TEST(AviReaderOpen, InterleavedStreamTypeMarksType1) {
   for (const char* type : {"iavs", "ivas"}) {
-    AviSpec spec = smallClip(1);
-    spec.videoType = type;
-    spec.audioStream = false;
-    AviFile f(buildAvi(spec));
+    AviSpec desc = smallClip(1);
+    desc.videoType = type;
+    desc.audioStream = false;
+    AviFile f(buildAvi(desc));
     AviSource src;
     EXPECT_EQ(src.openAviSource(f.path), 0);
     EXPECT_TRUE(src.isInterleavedDv()) << type;
@@ -92,11 +92,11 @@ TEST(AviReaderOpen, InterleavedStreamTypeMarksType1) {
 }
 
 TEST(AviReaderOpen, DmlhTotalReplacesMainHeaderCount) {
-  AviSpec spec = smallClip(6);
-  spec.framesPerPiece = 2;
-  spec.withOdml = true;
-  spec.withSuperIndex = true;
-  AviFile f(buildAvi(spec));
+  AviSpec desc = smallClip(6);
+  desc.framesPerPiece = 2;
+  desc.withOdml = true;
+  desc.withSuperIndex = true;
+  AviFile f(buildAvi(desc));
   AviSource src;
   uint32_t frames = 0;
   int continuation = 0;

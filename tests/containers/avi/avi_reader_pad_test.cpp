@@ -13,16 +13,16 @@ namespace {
 
 // Odd and even frame sizes mixed, odd audio blocks between them.
 AviSpec oddClip(bool padded) {
-  AviSpec spec;
+  AviSpec desc;
   const size_t frameSizes[] = {41, 42, 43, 47, 39};
   const size_t audioSizes[] = {15, 0, 9, 16, 3};
   for (int i = 0; i < 5; ++i) {
-    spec.frames.push_back(patternBytes(frameSizes[i], i));
-    spec.audio.push_back(audioSizes[i] > 0 ? patternBytes(audioSizes[i], 50 + i) : std::string());
+    desc.frames.push_back(patternBytes(frameSizes[i], i));
+    desc.audio.push_back(audioSizes[i] > 0 ? patternBytes(audioSizes[i], 50 + i) : std::string());
   }
-  spec.audioAtEnd = patternBytes(7, 99);
-  spec.padOddChunks = padded;
-  return spec;
+  desc.audioAtEnd = patternBytes(7, 99);
+  desc.padOddChunks = padded;
+  return desc;
 }
 
 TEST(AviReaderPad, OddChunksInTheFrameDataWithAndWithoutPad) {
@@ -39,12 +39,12 @@ TEST(AviReaderPad, OddChunksInTheFrameDataWithAndWithoutPad) {
   for (const Layout& l : layouts) {
     for (bool padded : {true, false}) {
       SCOPED_TRACE(std::string(l.name) + (padded ? ", padded" : ", not padded"));
-      AviSpec spec = oddClip(padded);
-      spec.framesPerPiece = l.framesPerPiece;
-      spec.withSuperIndex = l.superIndex;
-      spec.withOdml = l.superIndex;
-      spec.withIdx1 = l.idx1;
-      AviFile f(buildAvi(spec));
+      AviSpec desc = oddClip(padded);
+      desc.framesPerPiece = l.framesPerPiece;
+      desc.withSuperIndex = l.superIndex;
+      desc.withOdml = l.superIndex;
+      desc.withIdx1 = l.idx1;
+      AviFile f(buildAvi(desc));
       AviSource src;
       ASSERT_EQ(src.openAviSource(f.path), 0);
       ASSERT_EQ(src.frameCount(), 5u);
@@ -52,14 +52,14 @@ TEST(AviReaderPad, OddChunksInTheFrameDataWithAndWithoutPad) {
       CollectingAudio audio;
       int64_t code = 0;
       for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(readFrame(src, &code, &audio), spec.frames[i]) << "frame " << i;
-        EXPECT_EQ(code, static_cast<int64_t>(spec.frames[i].size())) << "frame " << i;
+        EXPECT_EQ(readFrame(src, &code, &audio), desc.frames[i]) << "frame " << i;
+        EXPECT_EQ(code, static_cast<int64_t>(desc.frames[i].size())) << "frame " << i;
       }
       EXPECT_EQ(src.transferAviAudio(audio), 1);
       std::vector<std::string> wantAudio;
-      for (const std::string& a : spec.audio)
+      for (const std::string& a : desc.audio)
         if (!a.empty()) wantAudio.push_back(a);
-      wantAudio.push_back(spec.audioAtEnd);
+      wantAudio.push_back(desc.audioAtEnd);
       EXPECT_EQ(audio.chunks, wantAudio);
 
       if (!l.superIndex && !l.idx1) continue;
@@ -68,8 +68,8 @@ TEST(AviReaderPad, OddChunksInTheFrameDataWithAndWithoutPad) {
         SCOPED_TRACE(n);
         ASSERT_EQ(src.seekAviFrame(n), 1);
         const int64_t r = src.readCurrentAviFrame(buf.data(), buf.size());
-        ASSERT_EQ(r, static_cast<int64_t>(spec.frames[n].size()));
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(buf.data()), r), spec.frames[n]);
+        ASSERT_EQ(r, static_cast<int64_t>(desc.frames[n].size()));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buf.data()), r), desc.frames[n]);
       }
     }
   }

@@ -14,12 +14,12 @@ namespace kelvo::test {
 
 // A clip of n small frames (sizes 40 + 4i) with an audio chunk before each.
 inline AviSpec smallClip(int n, int audioBytes = 16) {
-  AviSpec spec;
+  AviSpec desc;
   for (int i = 0; i < n; ++i) {
-    spec.frames.push_back(patternBytes(40 + 4 * i, i));
-    spec.audio.push_back(audioBytes > 0 ? patternBytes(audioBytes, 100 + i) : std::string());
+    desc.frames.push_back(patternBytes(40 + 4 * i, i));
+    desc.audio.push_back(audioBytes > 0 ? patternBytes(audioBytes, 100 + i) : std::string());
   }
-  return spec;
+  return desc;
 }
 
 // Keeps every audio chunk handed on; refuses from the refuseFrom-th chunk on (0-based).
