@@ -89,6 +89,17 @@ int beginCompressedOutput(ModeContext& ctx, VfwCompressor& compressor, uint32_t 
   return ctx.writer.beginAviOutput(ctx.outputPath, frames, scale, rate, "Quorvid", 0, header);
 }
 
+// Empty when the resize the options ask for can be made on width x height frames; otherwise the
+// refusal to show. A resize that cannot be made is refused rather than silently skipped.
+std::string resizeRefusal(const ProcessingOptions& o, int width, int height) {
+  if (!o.resizeEnabled) return {};
+  if (o.yuvProcessing) return kMsgResizeYuv;
+  if (resizeSupported(o.resizeWidth, width, o.resizeHeight, height)) return {};
+  return std::string(kMsgResizeSize) + " " + std::to_string(width) + " x " +
+         std::to_string(height) + " to " + std::to_string(o.resizeWidth) + " x " +
+         std::to_string(o.resizeHeight);
+}
+
 }  // namespace
 
 int convertAviToAvi(ModeContext& ctx) {
@@ -111,11 +122,14 @@ int convertAviToAvi(ModeContext& ctx) {
   uint32_t frames = 0;
   int continuation = 0;
   const int openCode = ctx.avi.openAviSource(ctx.moviePath, frames, continuation);
+  const int width = static_cast<int>(ctx.avi.width());
+  const int height = static_cast<int>(ctx.avi.height());
+  const std::string refusal = openCode == 0 ? resizeRefusal(ctx.options, width, height) : "";
   if (openCode != 0) {
     errorBox(aviErrorMessage(openCode));
+  } else if (!refusal.empty()) {
+    errorBox(refusal);
   } else {
-    const int width = static_cast<int>(ctx.avi.width());
-    const int height = static_cast<int>(ctx.avi.height());
     const uint32_t rate = ctx.avi.rate();
     const uint32_t scale = ctx.avi.scale();
     // No change of rate: the output keeps the source's timing.
@@ -127,9 +141,7 @@ int convertAviToAvi(ModeContext& ctx) {
                          job.outputTimeScale / job.outputFrameDuration == 25;
     job.outputCodecType = palRate ? kCodecDvPal : kCodecDvNtsc;
 
-    // Resize works on RGB frames only; a size it cannot take leaves the frames as they are.
-    const bool resizing = ctx.options.resizeEnabled && !ctx.options.yuvProcessing &&
-                          resizeSupported(ctx.options.resizeWidth, width, ctx.options.resizeHeight, height);
+    const bool resizing = ctx.options.resizeEnabled != 0;
     const int outWidth = resizing ? ctx.options.resizeWidth : width;
     const int outHeight = resizing ? ctx.options.resizeHeight : height;
     ctx.aviOutput.width = outWidth;

@@ -33,4 +33,9 @@ inline constexpr const char* kMsgCodecError3 =
 inline constexpr const char* kMsgBrivaneCodecError =
     "Brivane Codec error, Brivane output folder not configured?";
 
+// Our own refusals of a resize the frame loop cannot make (the sizes follow the text).
+inline constexpr const char* kMsgResizeYuv =
+    "Resize (in Advanced Options) cannot be used with YUV processing";
+inline constexpr const char* kMsgResizeSize = "Resize not possible: frame size";
+
 }  // namespace kelvo

@@ -314,3 +314,38 @@ TEST_F(ConvertAviTest, RefusalsBeforeAnyFrame) {
 
 }  // namespace
 }  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// A resize the loop cannot make fails the job with a message; it is never silently skipped.
+TEST(ConvertAviResizeRefusal, UnmakeableResizesFailBeforeAnyOutput) {
+  if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  test::TempDir dir;
+  const std::string src = dir.file("clip.avi");
+  ASSERT_TRUE(test::makeDvAvi(src, 0.2));
+  struct Case {
+    int yuv, width, height;
+    const char* message;
+  };
+  const Case cases[] = {
+      {1, 360, 240, "Resize (in Advanced Options) cannot be used with YUV processing"},
+      {0, 4000, 3000, "Resize not possible: frame size 720 x 480 to 4000 x 3000"},
+      {0, 0, 240, "Resize not possible: frame size 720 x 480 to 0 x 240"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ModeJob job(src, dir.path().string());
+    job.options.resizeEnabled = 1;
+    job.options.yuvProcessing = c.yuv;
+    job.options.resizeWidth = c.width;
+    job.options.resizeHeight = c.height;
+    EXPECT_EQ(convertAviToAvi(job.ctx), 0);
+    EXPECT_EQ(job.job.jobFailed, 1);
+    EXPECT_EQ(job.messages(), std::string("error: ") + c.message + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("newmovie.avi")));
+  }
+}
+
+}  // namespace
+}  // namespace kelvo
