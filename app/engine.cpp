@@ -123,14 +123,17 @@ void CQuickTime::startProcessCommand() {
   }
 }
 
-void CQuickTime::processMovie() { errorBox(kTextDriverMissing); }
+int CQuickTime::processMovie() {
+  errorBox(kTextDriverMissing);
+  return 0;
+}
 
-void CQuickTime::convertAviToAvi() {
+int CQuickTime::convertAviToAvi() {
   EngineRecords& r = *records_;
   ModeContext ctx{r.options,     r.job,        r.source,         r.frames,
                   r.avi,         r.writer,     moviePath_,       sourceDirectory_,
                   std::string(), r.compressor, AviOutputSetup{}, hooks_.modes};
-  ::kelvo::convertAviToAvi(ctx);
+  return ::kelvo::convertAviToAvi(ctx);
 }
 
 int CQuickTime::makeVideoTrack() {

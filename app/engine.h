@@ -100,9 +100,10 @@ class CQuickTime {
   // Slot 10: the "Start Process" menu command.
   virtual void startProcessCommand();
   // Slot 11: the per-file processing driver (QuickTime output and the 24P modes).
-  virtual void processMovie();
-  // Slot 12: AVI source to AVI output without 24P options.
-  virtual void convertAviToAvi();
+  // Returns 1 when the output was made, 0 when it was not (a failure, a refusal, no frames).
+  virtual int processMovie();
+  // Slot 12: AVI source to AVI output without 24P options. Returns 1 when the output was made.
+  virtual int convertAviToAvi();
   // Slot 13: output track set-up and mode choice.
   virtual int makeVideoTrack();
   // Slot 14: frame loop of convertAviToAvi.

@@ -154,17 +154,19 @@ int runJob(CQuickTime& engine) {
       continue;
     }
 
-    if (chooseEntryOperation(o, src, job) == EntryOperation::ConvertAviToAvi) {
-      engine.convertAviToAvi();
-    } else {
-      engine.processMovie();
-    }
+    const int made = chooseEntryOperation(o, src, job) == EntryOperation::ConvertAviToAvi
+                         ? engine.convertAviToAvi()
+                         : engine.processMovie();
 
     if (job.jobFailed) continue;
     if (job.stopRequest) {
       showMessage(kTextProcessingAborted);
       break;
     }
+    // An operation that made no output without raising an error (a movie with no frames, a
+    // refusal shown as a notice) leaves its entry like a refused one: nothing is renamed or
+    // reported as done.
+    if (!made) continue;
     if (!batch) {
       showMessage(kTextProcessingCompletedOk);
       job.resultPath = temporary;

@@ -36,6 +36,7 @@ class FakeEngine : public CQuickTime {
   std::map<std::string, FakeSource> sources;  // what openMovie finds
   std::vector<std::string> calls;             // "open <path>", "convert", "process"
   std::set<std::string> failing;              // paths whose processing shows an error
+  std::set<std::string> empty;                // paths whose processing finds no frames
   std::string stopDuring;                     // path whose processing sets the stop request
   size_t workerStackBytes = 0;                // stack of the thread the last operation ran on
 
@@ -56,13 +57,13 @@ class FakeEngine : public CQuickTime {
     markMovieOpen();
     return 1;
   }
-  void convertAviToAvi() override {
+  int convertAviToAvi() override {
     calls.push_back("convert");
-    produce();
+    return produce();
   }
-  void processMovie() override {
+  int processMovie() override {
     calls.push_back("process");
-    produce();
+    return produce();
   }
 
   // The operations that ran, without the opens.
@@ -75,7 +76,8 @@ class FakeEngine : public CQuickTime {
   }
 
  private:
-  void produce() {
+  // Returns 1 when an output was written, as the real operations do.
+  int produce() {
     pthread_attr_t attr;
     if (pthread_getattr_np(pthread_self(), &attr) == 0) {
       pthread_attr_getstacksize(&attr, &workerStackBytes);
@@ -84,7 +86,11 @@ class FakeEngine : public CQuickTime {
     const std::string path = getMoviePath();
     if (failing.count(path)) {
       errorBox("conversion failed");
-      return;
+      return 0;
+    }
+    if (empty.count(path)) {
+      noticeBox("Error: Zero-length Movie");
+      return 0;
     }
     if (stopDuring == path) job().stopRequest = 1;
     std::string out = options().userSelectsOutputFolder
@@ -92,6 +98,7 @@ class FakeEngine : public CQuickTime {
                           : sourceDirectory();
     out += job().outputIsAvi ? "newmovie.avi" : "newmovie.mov";
     writeFile(out, "made from " + path);
+    return 1;
   }
 };
 

@@ -78,6 +78,24 @@ TEST_F(RunJobTest, AFailedEntryDoesNotKeepLaterEntriesFromBeingRenamed) {
   EXPECT_TRUE(engine.outcomes()[2].produced);
 }
 
+TEST_F(RunJobTest, AnEntryThatMadeNoOutputIsNeverRenamedOrReportedAsDone) {
+  // A movie without frames ends with a notice only: no error, but no output either.
+  const std::string a = addSource("a.avi"), b = addSource("b.avi");
+  engine.empty.insert(a);
+  runBatch(a + "\r\n" + b + "\r\n");
+  EXPECT_FALSE(fs::exists(dir.file("NEWa.avi")));
+  EXPECT_TRUE(fs::exists(dir.file("NEWb.avi")));
+  ASSERT_EQ(engine.outcomes().size(), 2u);
+  EXPECT_FALSE(engine.outcomes()[0].produced);
+  EXPECT_TRUE(engine.outcomes()[1].produced);
+
+  engine.job().resultReady = 0;  // the timer has opened the first batch's result
+  runBatch(a + "\r\n");
+  EXPECT_FALSE(fs::exists(dir.file("NEWa.avi")));
+  EXPECT_EQ(lastMessage(), kTextBatchEmpty);
+  EXPECT_EQ(engine.job().resultReady, 0);
+}
+
 TEST_F(RunJobTest, AnEmptyLineIsAnEntryThatFailsTheBatch) {
   const std::string a = addSource("a.avi");
   runBatch("\r\n" + a + "\r\n");
