@@ -69,6 +69,23 @@ bool dvRasterFor(FourCC codecType, int height, DvRaster& out) {
   return false;
 }
 
+bool dvPlanesLayout(AVPixelFormat fmt, int width, int height, DvChroma& layout) {
+  if (width != 720 || (height != 480 && height != 576)) return false;
+  switch (fmt) {
+    case AV_PIX_FMT_YUV411P:
+      layout = DvChroma::Yuv411;
+      return true;
+    case AV_PIX_FMT_YUV420P:
+      layout = DvChroma::Yuv420;
+      return true;
+    case AV_PIX_FMT_YUV422P:
+      layout = DvChroma::Yuv422;
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool isDvCodecType(FourCC codecType) { return kindOf(codecType) != DvKind::None; }
 
 size_t dvFrameSize(FourCC codecType, int height) {

@@ -5,6 +5,7 @@
 
 #include "core/fourcc.h"
 #include "platform/movie/av_support.h"
+#include "platform/movie/dv_pixels.h"
 
 namespace kelvo {
 
@@ -20,5 +21,9 @@ struct DvRaster {
 
 // The raster of codecType for a picture of the given height; false when the type is not DV.
 bool dvRasterFor(FourCC codecType, int height, DvRaster& out);
+
+// True when planes of fmt at width x height are an SD DV raster (720x480 or 720x576, 4:1:1,
+// 4:2:0 or 4:2:2) that our own conversions handle; layout receives the chroma layout.
+bool dvPlanesLayout(AVPixelFormat fmt, int width, int height, DvChroma& layout);
 
 }  // namespace kelvo

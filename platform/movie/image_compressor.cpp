@@ -118,6 +118,27 @@ int setUpGeneric(EncoderSetup& s, FourCC type, int width, int height,
   return kNoErr;
 }
 
+// Converts (and scales) src into the encoder's picture with the library's converter.
+int convertGeneric(av::Converter& converter, const WorkingImage& src, const AVCodecContext* c,
+                   AVFrame* f) {
+  av::Converter::Params p;
+  p.srcW = src.width;
+  p.srcH = src.height;
+  p.srcFmt = src.format == PixelFormat::Rgb24 ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_YUYV422;
+  p.dstW = c->width;
+  p.dstH = c->height;
+  p.dstFmt = c->pix_fmt;
+  p.dstFullRange = av::isFullRange(c->pix_fmt, c->color_range);
+  // A 'yuvs' image is passed on in its own range; RGB becomes video range unless the codec
+  // stores full range.
+  p.srcFullRange = src.format == PixelFormat::Yuvs ? p.dstFullRange : 1;
+  const int err = converter.configure(p);
+  if (err != kNoErr) return err;
+  const uint8_t* srcData[4] = {src.data, nullptr, nullptr, nullptr};
+  const int srcStride[4] = {src.rowBytes, 0, 0, 0};
+  return converter.convert(srcData, srcStride, f->data, f->linesize);
+}
+
 }  // namespace
 
 int GetMaxCompressionSize(FourCC codecType, int width, int height, int quality, size_t& size) {
@@ -183,23 +204,19 @@ int ImageCompressor::CompressImage(const WorkingImage& src, uint8_t* out, size_t
   AVFrame* f = s.frame.get();
   if (av_frame_make_writable(f) < 0) return kErrOutOfMemory;
 
-  av::Converter::Params p;
-  p.srcW = src.width;
-  p.srcH = src.height;
-  p.srcFmt = src.format == PixelFormat::Rgb24 ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_YUYV422;
-  p.dstW = c->width;
-  p.dstH = c->height;
-  p.dstFmt = c->pix_fmt;
-  p.dstFullRange = av::isFullRange(c->pix_fmt, c->color_range);
-  // A 'yuvs' image is passed on in its own range; RGB becomes video range unless the codec
-  // stores full range.
-  p.srcFullRange = src.format == PixelFormat::Yuvs ? p.dstFullRange : 1;
-  int err = s.converter.configure(p);
-  if (err != kNoErr) return err;
-  const uint8_t* srcData[4] = {src.data, nullptr, nullptr, nullptr};
-  const int srcStride[4] = {src.rowBytes, 0, 0, 0};
-  err = s.converter.convert(srcData, srcStride, f->data, f->linesize);
-  if (err != kNoErr) return err;
+  int err = kNoErr;
+  DvChroma layout;
+  if (s.dv && src.width == c->width && src.height == c->height &&
+      dvPlanesLayout(c->pix_fmt, c->width, c->height, layout)) {
+    // An SD DV raster at the image's own size: our row loops instead of the library's.
+    if (src.format == PixelFormat::Rgb24)
+      rgbToDvPlanes(layout, src.data, src.rowBytes, src.width, src.height, f->data, f->linesize);
+    else
+      yuvsToDvPlanes(layout, src.data, src.rowBytes, src.width, src.height, f->data, f->linesize);
+  } else {
+    err = convertGeneric(s.converter, src, c, f);
+    if (err != kNoErr) return err;
+  }
 
   f->pts = s.pts++;
   f->interlaced_frame = 1;

@@ -80,10 +80,24 @@ int ImageDecompressor::DecompressImage(const uint8_t* data, size_t size, Working
     return kErrCodecFailed;
   }
   AVFrame* f = s.frame.get();
+  const AVPixelFormat fmt = static_cast<AVPixelFormat>(f->format);
+  DvChroma layout;
+  if (s.dv && f->width == dst.width && f->height == dst.height &&
+      !av::isFullRange(fmt, f->color_range) && dvPlanesLayout(fmt, f->width, f->height, layout)) {
+    // An SD DV picture at its own size: our row loops, several times faster than the library.
+    const uint8_t* planes[3] = {f->data[0], f->data[1], f->data[2]};
+    const int strides[3] = {f->linesize[0], f->linesize[1], f->linesize[2]};
+    if (dst.format == PixelFormat::Rgb24)
+      dvPlanesToRgb(layout, planes, strides, dst.width, dst.height, dst.data, dst.rowBytes);
+    else
+      dvPlanesToYuvs(layout, planes, strides, dst.width, dst.height, dst.data, dst.rowBytes);
+    av_frame_unref(f);
+    return kNoErr;
+  }
   av::Converter::Params p;
   p.srcW = f->width;
   p.srcH = f->height;
-  p.srcFmt = static_cast<AVPixelFormat>(f->format);
+  p.srcFmt = fmt;
   p.srcFullRange = av::isFullRange(p.srcFmt, f->color_range);
   p.dstW = dst.width;
   p.dstH = dst.height;
