@@ -5,6 +5,10 @@
 #include <cstring>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "containers/avi/avi_reader.h"
 #include "containers/avi/avi_writer.h"
 #include "core/messages.h"
@@ -33,6 +37,21 @@ void bitmapRowsToRgb(uint8_t* dst, const uint8_t* src, int height, int width, in
       d[2] = s[0];
     }
   }
+}
+
+// CPUs this process may run on: its affinity mask (taskset, a container's CPU set), which
+// hardware_concurrency ignores; that count when the mask cannot be read.
+unsigned usableCpus() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+#endif
+  const unsigned hw = std::thread::hardware_concurrency();
+  return hw > 0 ? hw : 1;
 }
 
 inline uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
@@ -124,8 +143,8 @@ bool AviFrameStages::allocate() {
   // ordered write step, so one worker suffices there.
   int workers = 1;
   if (ctx_.aviOutput.form == AviOutputForm::DvAvi) {
-    const unsigned hw = std::thread::hardware_concurrency();
-    workers = hw >= 8 ? kAviMaxEncodeWorkers : (hw >= 4 ? 2 : 1);
+    const unsigned cpus = usableCpus();
+    workers = cpus >= 8 ? kAviMaxEncodeWorkers : (cpus >= 4 ? 2 : 1);
   }
   for (int w = 0; w < workers; ++w) {
     auto worker = std::make_unique<Worker>();
