@@ -125,6 +125,27 @@ class InputBuffer {
 
 // One pixel conversion (and scaling when the sizes differ), rebuilt only when its parameters
 // change. Matrix coefficients are BT.601 unless told otherwise.
+// Decodes one whole picture from one sample into frame: the codecs this layer drives give a
+// picture per sample. A refused sample, or one that gives no picture, leaves the decoder usable
+// for the next sample.
+inline int decodeOnePicture(AVCodecContext* ctx, AVPacket* packet, InputBuffer& input,
+                            const uint8_t* data, size_t size, AVFrame* frame) {
+  int err = input.fill(packet, data, size);
+  if (err != kNoErr) return err;
+  err = avcodec_send_packet(ctx, packet);
+  av_packet_unref(packet);
+  if (err < 0) {
+    avcodec_flush_buffers(ctx);
+    return mapError(err) == kErrBadParam ? kErrCodecFailed : mapError(err);
+  }
+  if (avcodec_receive_frame(ctx, frame) < 0) {
+    // No picture from one sample: the data was not a whole picture of this codec.
+    avcodec_flush_buffers(ctx);
+    return kErrCodecFailed;
+  }
+  return kNoErr;
+}
+
 class Converter {
  public:
   struct Params {

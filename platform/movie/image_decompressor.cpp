@@ -64,21 +64,8 @@ int ImageDecompressor::DecompressImage(const uint8_t* data, size_t size, Working
     return kErrBadParam;
   if (!usableImage(dst)) return kErrBadParam;
   Impl& s = *impl_;
-  int err = s.input.fill(s.packet.get(), data, size);
+  int err = av::decodeOnePicture(s.ctx.get(), s.packet.get(), s.input, data, size, s.frame.get());
   if (err != kNoErr) return err;
-  err = avcodec_send_packet(s.ctx.get(), s.packet.get());
-  av_packet_unref(s.packet.get());
-  if (err < 0) {
-    // A refused sample leaves the decoder usable for the next one.
-    avcodec_flush_buffers(s.ctx.get());
-    return av::mapError(err) == kErrBadParam ? kErrCodecFailed : av::mapError(err);
-  }
-  err = avcodec_receive_frame(s.ctx.get(), s.frame.get());
-  if (err < 0) {
-    // No picture from one sample: the data was not a whole picture of this codec.
-    avcodec_flush_buffers(s.ctx.get());
-    return kErrCodecFailed;
-  }
   AVFrame* f = s.frame.get();
   const AVPixelFormat fmt = static_cast<AVPixelFormat>(f->format);
   DvChroma layout;

@@ -115,19 +115,9 @@ int VfwDecompressor::decompress(const uint8_t* data, size_t size, uint8_t* dst) 
     return kErrBadParam;
   if (s.uncompressed) return copyUncompressed(s.input, s.width, s.height, s.outBits, data, size, dst);
 
-  int err = s.inputBuffer.fill(s.packet.get(), data, size);
+  int err =
+      av::decodeOnePicture(s.ctx.get(), s.packet.get(), s.inputBuffer, data, size, s.frame.get());
   if (err != kNoErr) return err;
-  err = avcodec_send_packet(s.ctx.get(), s.packet.get());
-  av_packet_unref(s.packet.get());
-  if (err < 0) {
-    avcodec_flush_buffers(s.ctx.get());
-    return av::mapError(err) == kErrBadParam ? kErrCodecFailed : av::mapError(err);
-  }
-  err = avcodec_receive_frame(s.ctx.get(), s.frame.get());
-  if (err < 0) {
-    avcodec_flush_buffers(s.ctx.get());
-    return kErrCodecFailed;
-  }
   AVFrame* f = s.frame.get();
   av::Converter::Params p;
   p.srcW = f->width;
