@@ -31,6 +31,8 @@ bool parseCliArgs(int argc, const char* const* argv, CliArgs& out, std::string& 
       out.version = true;
     } else if (arg == "--quiet" || arg == "-q") {
       out.quiet = true;
+    } else if (arg == "--salvage") {
+      out.salvage = true;
     } else if (arg == "--config") {
       if (!value(out.configPath)) return false;
       if (out.configPath.empty()) {
@@ -114,8 +116,8 @@ bool buildOptions(const CliArgs& args, ProcessingOptions& opts, std::string& err
 
 std::string usageText() {
   std::string text =
-      "usage: kelvo-cli [--config FILE] [--set NAME=VALUE]... [--output-folder DIR] [--quiet] "
-      "FILE...\n"
+      "usage: kelvo-cli [--config FILE] [--set NAME=VALUE]... [--output-folder DIR] [--salvage] "
+      "[--quiet] FILE...\n"
       "       kelvo-cli --help | --version\n"
       "\n"
       "Converts each FILE as one batch: clip.avi gives NEWclip.avi beside it, or clip.avi in\n"
@@ -128,6 +130,9 @@ std::string usageText() {
       "                        the options file is never written\n"
       "  --set NAME=VALUE      set one option (checked as the option dialogs check it)\n"
       "  --output-folder DIR   write the outputs into DIR\n"
+      "  --salvage             convert a damaged AVI (cut short, frame count 0, a short last\n"
+      "                        frame) up to the damage instead of refusing it; a notice says\n"
+      "                        how many frames were kept\n"
       "  --quiet               no progress line\n"
       "\n"
       "Options (NAME (default): accepted values  [dialog label]):\n";

@@ -1,5 +1,6 @@
 // kelvo-cli's command line:
-//   kelvo-cli [--config FILE] [--set NAME=VALUE]... [--output-folder DIR] [--quiet] FILE...
+//   kelvo-cli [--config FILE] [--set NAME=VALUE]... [--output-folder DIR] [--salvage] [--quiet]
+//             FILE...
 //   kelvo-cli --help | --version
 #pragma once
 
@@ -16,6 +17,7 @@ struct CliArgs {
   bool help = false;       // --help
   bool version = false;    // --version
   bool quiet = false;      // --quiet: no progress line
+  bool salvage = false;    // --salvage: a damaged AVI gives its whole frames up to the damage
   std::string configPath;  // --config FILE; empty for the per-user file
   std::vector<std::pair<std::string, std::string>> sets;  // --set NAME=VALUE, in order
   bool haveOutputFolder = false;                          // --output-folder was given

@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
 
   kelvo::CQuickTime engine;
   if (!kelvo::cli::buildOptions(args, engine.options(), error)) return usageError(error);
+  engine.job().salvageDamaged = args.salvage ? 1 : 0;
 
   std::vector<std::string> files;
   for (const std::string& file : args.files) files.push_back(absolutePath(file));
