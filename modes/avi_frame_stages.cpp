@@ -258,8 +258,8 @@ void AviFrameStages::showFailure() {
 
 void AviFrameStages::transferRemainingAudio() {
   // A salvaged source: what lies behind the last whole frame belongs to the frames that were
-  // dropped, so the sound ends with the pictures.
-  if (ctx_.avi.frameCountLimited()) return;
+  // dropped at the damage, so the sound ends with the pictures.
+  if (ctx_.avi.endsAtDamage()) return;
   WriterAudioSink sink;
   sink.writer = &ctx_.writer;
   ctx_.avi.transferAviAudio(sink);

@@ -17,11 +17,12 @@ namespace {
 // whole and are what the job converts; the notice says how many.
 void salvageFrames(ModeContext& ctx, uint32_t& frames) {
   AviSource& avi = ctx.avi;
-  const uint32_t whole = avi.countWholeFrames(decodableFrameBytes(avi));
+  bool damaged = false;
+  const uint32_t whole = avi.countWholeFrames(decodableFrameBytes(avi), &damaged);
   if (whole == 0 || (frames != 0 && whole >= frames)) return;
   char text[160];
   std::snprintf(text, sizeof text, kMsgSalvagedFormat, whole, frames);
-  avi.limitFrameCount(whole);
+  avi.limitFrameCount(whole, damaged);
   frames = whole;
   noticeBox(text);
 }

@@ -167,6 +167,7 @@ void AviSource::resetForOpen() {
   audioStreamNumber_ = -1;
   audioStreamCount_ = 0;
   frameCountLimited_ = false;
+  endsAtDamage_ = false;
   moviDataStart_ = 0;
   moviListBytes_ = 0;
   riffLeftAtOpen_ = 0;
@@ -609,9 +610,10 @@ uint64_t AviSource::framesTheFileCanHold() const {
   return static_cast<uint64_t>(fileSize_ - moviDataStart_) / 8;
 }
 
-void AviSource::limitFrameCount(uint32_t n) {
+void AviSource::limitFrameCount(uint32_t n, bool damaged) {
   frameCount_ = n;
   frameCountLimited_ = true;
+  endsAtDamage_ = damaged;
 }
 
 const char* aviErrorMessage(int code) {

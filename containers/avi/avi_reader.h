@@ -222,12 +222,15 @@ struct AviSource {
   uint64_t framesTheFileCanHold() const;
   // Counts the whole frames of the frame data from the first one on, stopping at the first
   // damage: a frame chunk that runs past the end of the file, a frame chunk that is not empty
-  // but smaller than minFrameBytes, a chunk header that cannot be read or a bad piece. Reads
-  // no frame payload; the reader is left where it was.
-  uint32_t countWholeFrames(uint32_t minFrameBytes);
-  // Makes n the frame count (the whole frames of a damaged file); frameCountLimited then holds.
-  void limitFrameCount(uint32_t n);
+  // but smaller than minFrameBytes, a chunk that cannot be read or a bad piece. *damaged (when
+  // given) tells whether the count stopped at such damage rather than at the end of the data.
+  // Reads no frame payload; the reader is left where it was.
+  uint32_t countWholeFrames(uint32_t minFrameBytes, bool* damaged = nullptr);
+  // Makes n the frame count (the whole frames of a damaged file). damaged: the data behind the
+  // n-th frame is damaged, so its sound is left out too (endsAtDamage).
+  void limitFrameCount(uint32_t n, bool damaged);
   bool frameCountLimited() const { return frameCountLimited_; }
+  bool endsAtDamage() const { return endsAtDamage_; }
 
   // OpenDML super index of the video stream.
   uint32_t superIndexCount() const { return superIndexCount_; }
@@ -339,6 +342,7 @@ struct AviSource {
   int audioStreamNumber_ = -1;   // stream number of the first 'auds' stream; -1 for none
   int audioStreamCount_ = 0;     // 'auds' streams in the file
   bool frameCountLimited_ = false;
+  bool endsAtDamage_ = false;
 
   int64_t moviDataStart_ = 0;
   int64_t moviListBytes_ = 0;  // size of the first movi list behind its type

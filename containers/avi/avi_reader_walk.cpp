@@ -229,7 +229,8 @@ int64_t AviSource::repeatLastFrame(uint8_t* buffer, size_t capacity) {
   return result;
 }
 
-uint32_t AviSource::countWholeFrames(uint32_t minFrameBytes) {
+uint32_t AviSource::countWholeFrames(uint32_t minFrameBytes, bool* damaged) {
+  if (damaged != nullptr) *damaged = false;
   if (!file_) return 0;
   const int64_t here = position();
   const int64_t riffLeft = riffLeft_, listLeft = listLeft_;
@@ -238,9 +239,14 @@ uint32_t AviSource::countWholeFrames(uint32_t minFrameBytes) {
     listLeft_ = moviListBytes_;
   }
   uint32_t whole = 0;
+  bool hitDamage = true;
   for (;;) {
     uint32_t size = 0;
-    if (walkMovi(false, nullptr, size) != Walk::Frame) break;
+    const Walk w = walkMovi(false, nullptr, size);
+    if (w != Walk::Frame) {
+      hitDamage = w != Walk::EndOfData;
+      break;
+    }
     if (position() + static_cast<int64_t>(size) > fileSize_) break;  // cut short inside it
     if (size != 0 && size < minFrameBytes) break;                     // a short frame
     if (whole == UINT32_MAX || !skip(size)) break;
@@ -254,6 +260,7 @@ uint32_t AviSource::countWholeFrames(uint32_t minFrameBytes) {
   riffLeft_ = riffLeft;
   listLeft_ = listLeft;
   audioBytes_ = 0;
+  if (damaged != nullptr) *damaged = hitDamage;
   return whole;
 }
 

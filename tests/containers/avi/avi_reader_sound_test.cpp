@@ -140,26 +140,31 @@ TEST(AviReaderSound, CountsTheWholeFramesUpToTheDamage) {
     std::string bytes;
     uint32_t minFrameBytes;
     uint32_t expected;
+    bool damaged;
   } cases[] = {
-      {"intact", whole, 40, 6},
-      {"cut inside frame 3", whole.substr(0, lay.framePayloads[3] + 10), 0, 3},
-      {"cut inside frame 3's header", whole.substr(0, lay.framePayloads[3] - 4), 0, 3},
-      {"cut inside the audio before frame 4", whole.substr(0, lay.audioPayloads[4] + 3), 0, 4},
-      {"cut right behind frame 4", whole.substr(0, lay.framePayloads[4] + 56), 0, 5},
-      {"a short last frame", buildAvi(shortLast), 40, 5},
-      {"a short last frame, no minimum", buildAvi(shortLast), 0, 6},
-      {"an empty frame is a dropped frame", buildAvi(withEmpty), 40, 6},
-      {"header count 0, no index", buildAvi(noCount), 40, 6},
+      {"intact", whole, 40, 6, false},
+      {"cut inside frame 3", whole.substr(0, lay.framePayloads[3] + 10), 0, 3, true},
+      {"cut inside frame 3's header", whole.substr(0, lay.framePayloads[3] - 4), 0, 3, true},
+      {"cut inside the audio before frame 4", whole.substr(0, lay.audioPayloads[4] + 3), 0, 4,
+       true},
+      {"cut right behind frame 4", whole.substr(0, lay.framePayloads[4] + 56), 0, 5, false},
+      {"a short last frame", buildAvi(shortLast), 40, 5, true},
+      {"a short last frame, no minimum", buildAvi(shortLast), 0, 6, false},
+      {"an empty frame is a dropped frame", buildAvi(withEmpty), 40, 6, false},
+      {"header count 0, no index", buildAvi(noCount), 40, 6, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     AviFile f(c.bytes);
     AviSource src;
     ASSERT_EQ(src.openAviSource(f.path), 0);
-    EXPECT_EQ(src.countWholeFrames(c.minFrameBytes), c.expected);
+    bool damaged = !c.damaged;
+    EXPECT_EQ(src.countWholeFrames(c.minFrameBytes, &damaged), c.expected);
+    EXPECT_EQ(damaged, c.damaged);
     EXPECT_FALSE(src.frameCountLimited());
-    src.limitFrameCount(c.expected);
+    src.limitFrameCount(c.expected, damaged);
     EXPECT_TRUE(src.frameCountLimited());
+    EXPECT_EQ(src.endsAtDamage(), c.damaged);
     EXPECT_EQ(src.frameCount(), c.expected);
     int64_t code = 0;
     EXPECT_EQ(readFrame(src, &code), intact.frames[0]);
