@@ -39,8 +39,10 @@ uint32_t decodableFrameBytes(const AviSource& source) {
 
 std::string checkAviSource(ModeContext& ctx, uint32_t& frames) {
   const AviSource& avi = ctx.avi;
-  // A main header without a frame size: nothing could be decoded or written.
-  if (avi.width() == 0 || avi.height() == 0) return aviErrorMessage(kAviFormatError);
+  // A main header without a frame size, a video stream without a rate: nothing could be
+  // decoded, or the output would have no timing.
+  if (avi.width() == 0 || avi.height() == 0 || avi.rate() == 0 || avi.scale() == 0)
+    return aviErrorMessage(kAviFormatError);
   std::string sound = aviSoundRefusal(avi);
   if (!sound.empty()) return sound;
   if (ctx.job.salvageDamaged) {
