@@ -1,6 +1,7 @@
 // Fuzz target for the AVI reader: every input is opened as a source file, then read frame by
 // frame (with and without an audio sink and with a small buffer, on half the inputs after
-// counting its whole frames as a salvage does), its audio transferred and a few frames sought. The reader must neither crash, over-read nor loop forever on any input.
+// counting its whole frames as a salvage does), its audio transferred and a few frames sought. The
+// reader must neither crash, over-read nor loop forever on any input.
 #include <sys/mman.h>
 #include <unistd.h>
 

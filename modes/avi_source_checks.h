@@ -1,5 +1,6 @@
 // The checks an opened AVI source passes before its output is started: a frame size and rate,
-// a sound format the output can carry, and a frame count the file can hold. With salvage on (kelvo-cli
+// a sound format the output can carry, and a frame count the file can hold. With salvage on
+// (kelvo-cli
 // --salvage) a damaged source gives its whole frames up to the damage instead of a refusal.
 #pragma once
 

@@ -526,7 +526,8 @@ bool AviSource::readWaveFormat(uint32_t size) {
   w.extra.clear();
   // PCM has no format data; any other format's data travels with its chunks.
   if (w.formatTag != kWaveFormatPcm && size > kept) {
-    const uint32_t extra = std::min({size - kept, static_cast<uint32_t>(w.extraSize), kAviMaxWaveExtraBytes});
+    const uint32_t extra =
+        std::min({size - kept, static_cast<uint32_t>(w.extraSize), kAviMaxWaveExtraBytes});
     w.extra.resize(extra);
     if (!readBytes(w.extra.data(), extra)) return false;
     size -= extra;

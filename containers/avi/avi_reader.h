@@ -73,7 +73,7 @@ inline constexpr uint32_t kAviWaveFormatBytes = 18;        // wave format bytes 
 inline constexpr uint32_t kAviMaxSuperIndex = 256;         // super index entries kept
 inline constexpr uint32_t kAviMaxStandardIndex = 1048576;  // standard index entries used
 inline constexpr uint32_t kAviMaxAudioChunk = 16 * 1048576;  // audio bytes kept of one chunk
-inline constexpr uint32_t kAviMaxWaveExtraBytes = 2048;    // wave format bytes kept behind the 18
+inline constexpr uint32_t kAviMaxWaveExtraBytes = 2048;      // wave format bytes kept behind the 18
 
 // Receives the audio chunks the reader passes.
 class AviAudioSink {
@@ -338,15 +338,15 @@ struct AviSource {
   AviBitmapHeader bitmap_;
   AviSuperIndexEntry superIndex_[kAviMaxSuperIndex];
   uint32_t superIndexCount_ = 0;
-  int streamsSeen_ = 0;          // stream lists parsed so far
-  int audioStreamNumber_ = -1;   // stream number of the first 'auds' stream; -1 for none
-  int audioStreamCount_ = 0;     // 'auds' streams in the file
+  int streamsSeen_ = 0;         // stream lists parsed so far
+  int audioStreamNumber_ = -1;  // stream number of the first 'auds' stream; -1 for none
+  int audioStreamCount_ = 0;    // 'auds' streams in the file
   bool frameCountLimited_ = false;
   bool endsAtDamage_ = false;
 
   int64_t moviDataStart_ = 0;
   int64_t moviListBytes_ = 0;  // size of the first movi list behind its type
-  int64_t riffLeftAtOpen_ = 0; // riffLeft at the first byte of frame data
+  int64_t riffLeftAtOpen_ = 0;  // riffLeft at the first byte of frame data
   int64_t riffLeft_ = 0;
   int64_t listLeft_ = 0;
   uint32_t framesRead_ = 0;

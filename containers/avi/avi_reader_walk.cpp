@@ -248,7 +248,7 @@ uint32_t AviSource::countWholeFrames(uint32_t minFrameBytes, bool* damaged) {
       break;
     }
     if (position() + static_cast<int64_t>(size) > fileSize_) break;  // cut short inside it
-    if (size != 0 && size < minFrameBytes) break;                     // a short frame
+    if (size != 0 && size < minFrameBytes) break;                    // a short frame
     if (whole == UINT32_MAX || !skip(size)) break;
     ++whole;
     const int64_t used = static_cast<int64_t>(size) + 8 + skipPad(size);

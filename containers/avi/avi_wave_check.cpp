@@ -17,8 +17,7 @@ std::string waveFormatProblem(const AviWaveFormat& w) {
            n(kAviMaxSoundRate) + " Hz can be copied)";
   if (w.formatTag == kPcm) {
     if (w.bitsPerSample == 0 || w.bitsPerSample > kAviMaxPcmBits)
-      return n(w.bitsPerSample) + " bits per sample (1 to " + n(kAviMaxPcmBits) +
-             " can be copied)";
+      return n(w.bitsPerSample) + " bits per sample (1 to " + n(kAviMaxPcmBits) + " can be copied)";
     const uint32_t align = static_cast<uint32_t>(w.channels) * ((w.bitsPerSample + 7u) / 8u);
     if (w.blockAlign != align)
       return "a block align of " + n(w.blockAlign) + " bytes, where " + n(w.channels) +
@@ -36,8 +35,8 @@ std::string waveFormatProblem(const AviWaveFormat& w) {
     return n(w.extraSize) + " bytes of format data (at most " + n(kAviMaxWaveExtraBytes) +
            " can be copied)";
   if (w.extraSize > w.extra.size())
-    return "a format that announces " + n(w.extraSize) + " bytes of format data, of which the file holds " +
-           n(w.extra.size());
+    return "a format that announces " + n(w.extraSize) +
+           " bytes of format data, of which the file holds " + n(w.extra.size());
   return {};
 }
 

@@ -11,10 +11,10 @@
 
 namespace kelvo {
 
-inline constexpr int kAviMaxSoundChannels = 8;          // most channels copied
-inline constexpr uint32_t kAviMinSoundRate = 1000;      // lowest sample rate copied (Hz)
-inline constexpr uint32_t kAviMaxSoundRate = 768000;    // highest sample rate copied (Hz)
-inline constexpr uint16_t kAviMaxPcmBits = 32;          // deepest PCM sample copied
+inline constexpr int kAviMaxSoundChannels = 8;        // most channels copied
+inline constexpr uint32_t kAviMinSoundRate = 1000;    // lowest sample rate copied (Hz)
+inline constexpr uint32_t kAviMaxSoundRate = 768000;  // highest sample rate copied (Hz)
+inline constexpr uint16_t kAviMaxPcmBits = 32;        // deepest PCM sample copied
 
 // Start of the refusal; what is wrong, with its value, follows.
 inline constexpr const char* kAviSoundRefusedText = "The AVI sound cannot be copied: ";

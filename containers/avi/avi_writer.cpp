@@ -22,8 +22,8 @@ constexpr uint32_t kStreamHeaderSize = 56;
 constexpr size_t kMaxInfoTapeName = 2048;       // keeps the INFO list inside its fixed size
 constexpr int32_t kDefaultPelsPerMeter = 2835;  // 72 dpi
 constexpr uint16_t kWaveFormatPcm = 1;
-constexpr uint32_t kWaveFormatSize = 18;        // the wave format without its format data
-constexpr size_t kMaxWaveExtraBytes = 2048;     // format data kept; the header list has room
+constexpr uint32_t kWaveFormatSize = 18;     // the wave format without its format data
+constexpr size_t kMaxWaveExtraBytes = 2048;  // format data kept; the header list has room
 
 // Start timecode (100-ns units) as hours:minutes:seconds:frames at the output rate.
 std::string timecodeText(int64_t start, uint32_t rate, uint32_t scale) {
@@ -82,7 +82,8 @@ AviWriter::AudioUnits AviWriter::audioUnits() const {
     const uint64_t align = static_cast<uint64_t>(std::max(audio_.channels, 0)) *
                            ((static_cast<uint64_t>(std::max(audio_.bitsPerSample, 0)) + 7) / 8);
     const uint64_t rate = static_cast<uint64_t>(std::max(audio_.sampleRate, 0)) * align;
-    return {static_cast<uint32_t>(align), static_cast<uint32_t>(rate), static_cast<uint32_t>(align)};
+    return {static_cast<uint32_t>(align), static_cast<uint32_t>(rate),
+            static_cast<uint32_t>(align)};
   }
   if (audio_.hasStreamUnits && audio_.streamScale != 0 && audio_.streamRate != 0)
     return {audio_.streamScale, audio_.streamRate, audio_.streamSampleSize};

@@ -52,14 +52,14 @@ struct AviAudioFormat {
   int channels = 2;         // interleaved channels
   int sampleRate = 48000;   // samples per second per channel
   int bitsPerSample = 16;   // bits of one sample
-  uint16_t formatTag = 1;           // wave format tag; 1 = PCM
-  uint16_t blockAlign = 0;          // not PCM: bytes of one block
-  uint32_t avgBytesPerSec = 0;      // not PCM: data rate
-  std::vector<uint8_t> extra;       // not PCM: the format data behind the 18-byte wave format
-  bool hasStreamUnits = false;      // not PCM: the three stream header values below are given
-  uint32_t streamScale = 0;         // stream header scale, rate and sample size (0: every
-  uint32_t streamRate = 0;          //   chunk is one unit); without them block align, bytes
-  uint32_t streamSampleSize = 0;    //   per second and block align
+  uint16_t formatTag = 1;   // wave format tag; 1 = PCM
+  uint16_t blockAlign = 0;  // not PCM: bytes of one block
+  uint32_t avgBytesPerSec = 0;    // not PCM: data rate
+  std::vector<uint8_t> extra;     // not PCM: the format data behind the 18-byte wave format
+  bool hasStreamUnits = false;    // not PCM: the three stream header values below are given
+  uint32_t streamScale = 0;       // stream header scale, rate and sample size (0: every
+  uint32_t streamRate = 0;        //   chunk is one unit); without them block align, bytes
+  uint32_t streamSampleSize = 0;  //   per second and block align
 };
 
 // The id of every audio chunk written: the output's sound is stream 1.

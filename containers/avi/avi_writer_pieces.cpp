@@ -42,7 +42,8 @@ int AviWriter::appendChunk(FourCC id, const uint8_t* data, uint32_t size, bool i
     maxAudioChunk_ = std::max(maxAudioChunk_, size);
     pieceAudio_.push_back({payload, size, false});
     if (audioUnitBytes_ >= 0) {
-      const uint64_t units = audioUnitBytes_ == 0 ? 1 : size / static_cast<uint64_t>(audioUnitBytes_);
+      const uint64_t units =
+          audioUnitBytes_ == 0 ? 1 : size / static_cast<uint64_t>(audioUnitBytes_);
       pieceAudioSamples_ += units;
       totalAudioSamples_ += units;
     }

@@ -19,9 +19,12 @@ namespace fs = std::filesystem;
 // program leaves when it is killed. Empty when ffmpeg cannot run.
 std::string stoppedCapture() {
   const auto r = test::runProgram(
-      {"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
-       "testsrc2=size=720x480:rate=30000/1001", "-f", "lavfi", "-i", "sine=r=48000", "-t", "0.5",
-       "-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-c:a", "pcm_s16le", "-ac", "2", "-f", "avi",
+      {"ffmpeg",   "-nostdin", "-loglevel", "error",
+       "-f",       "lavfi",    "-i",        "testsrc2=size=720x480:rate=30000/1001",
+       "-f",       "lavfi",    "-i",        "sine=r=48000",
+       "-t",       "0.5",      "-c:v",      "dvvideo",
+       "-pix_fmt", "yuv411p",  "-c:a",      "pcm_s16le",
+       "-ac",      "2",        "-f",        "avi",
        "pipe:1"});
   if (!r || r->exitCode != 0 || r->output.size() < 1000000) return {};
   return r->output.substr(0, r->output.size() * 6 / 10);
@@ -52,9 +55,9 @@ TEST(CliSalvage, ConvertsTheWholeFramesOfAStoppedCapture) {
   EXPECT_NE(salvaged.err.find("whole frames up to the damage (the header names 0 frames)"),
             std::string::npos)
       << salvaged.err;
-  const auto probe = test::runProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams",
-                                       "v:0", "-show_entries", "stream=nb_read_frames", "-of",
-                                       "default=nw=1", out});
+  const auto probe =
+      test::runProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                        "-show_entries", "stream=nb_read_frames", "-of", "default=nw=1", out});
   ASSERT_TRUE(probe && probe->exitCode == 0);
   EXPECT_EQ(probe->output, "nb_read_frames=" + std::to_string(kept) + "\n");
   // The source is only read.

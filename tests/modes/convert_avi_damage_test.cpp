@@ -22,9 +22,9 @@ using test::readAviContents;
 std::vector<std::string> dvFrames(int n, bool pal) {
   const auto r = test::runProgram(
       {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
-       pal ? "testsrc2=size=720x576:rate=25" : "testsrc2=size=720x480:rate=30000/1001",
-       "-frames:v", std::to_string(n), "-c:v", "dvvideo", "-pix_fmt", pal ? "yuv420p" : "yuv411p",
-       "-f", "dv", "-"});
+       pal ? "testsrc2=size=720x576:rate=25" : "testsrc2=size=720x480:rate=30000/1001", "-frames:v",
+       std::to_string(n), "-c:v", "dvvideo", "-pix_fmt", pal ? "yuv420p" : "yuv411p", "-f", "dv",
+       "-"});
   const size_t frameBytes = pal ? 144000 : 120000;
   std::vector<std::string> frames;
   if (!r || r->exitCode != 0 || r->output.size() != frameBytes * n) return frames;
@@ -98,7 +98,8 @@ TEST_F(ConvertAviDamageTest, SalvageKeepsTheWholeFramesUpToTheDamage) {
   patch32(capture, stoppedLay.moviDataStart - 8, 0xFFFFFFFF);
   capture.resize(stoppedLay.framePayloads[5] + 70000);
 
-  const std::string cutText = "error: Get AVI frame error\nPossible problem: movie file corrupted\n";
+  const std::string cutText =
+      "error: Get AVI frame error\nPossible problem: movie file corrupted\n";
   const std::string zeroText = "notice: Error: Zero-length Movie\n";
   struct Case {
     const char* what;
@@ -140,7 +141,9 @@ TEST_F(ConvertAviDamageTest, SalvageKeepsTheWholeFramesUpToTheDamage) {
       }
       ASSERT_EQ(result, 1) << job.messages();
       EXPECT_EQ(job.job.jobFailed, 0);
-      const std::string notice = salvage && *c.notice ? std::string("notice: ") + c.notice + "\nPress OK to continue.\n" : "";
+      const std::string notice =
+          salvage && *c.notice ? std::string("notice: ") + c.notice + "\nPress OK to continue.\n"
+                               : "";
       EXPECT_EQ(job.messages(), notice);
       const AviContents out = readAviContents(job.ctx.outputPath);
       ASSERT_EQ(out.openResult, 0);
@@ -150,9 +153,9 @@ TEST_F(ConvertAviDamageTest, SalvageKeepsTheWholeFramesUpToTheDamage) {
       std::string sound;
       for (uint32_t i = 0; i < c.kept; ++i) sound += intact.audio[i];
       EXPECT_EQ(std::string(out.audio.begin(), out.audio.end()), sound);
-      const std::string probe = test::runFfprobe({"-count_frames", "-select_streams", "v:0",
-                                                  "-show_entries", "stream=nb_read_frames", "-of",
-                                                  "default=nw=1", job.ctx.outputPath});
+      const std::string probe =
+          test::runFfprobe({"-count_frames", "-select_streams", "v:0", "-show_entries",
+                            "stream=nb_read_frames", "-of", "default=nw=1", job.ctx.outputPath});
       EXPECT_EQ(probe, "nb_read_frames=" + std::to_string(c.kept) + "\n");
     }
   }
@@ -164,9 +167,9 @@ TEST_F(ConvertAviDamageTest, EachFileConvertsAsItDoesAlone) {
   const std::string pal = test::buildAvi(dvSpec(*pal_, true));
   const std::string frame = test::chunk("00dc", (*ntsc_)[0]);
   using test::chunk;
+  using test::le32;
   using test::list;
   using test::riff;
-  using test::le32;
   struct Case {
     const char* what;
     std::string bytes;
@@ -177,9 +180,11 @@ TEST_F(ConvertAviDamageTest, EachFileConvertsAsItDoesAlone) {
                         list("movi", frame + frame))},
       {"no header list", riff("AVI ", list("movi", frame + frame))},
       {"stream header of 8 bytes",
-       riff("AVI ", list("hdrl", test::avih(2, 720, 480) + list("strl", chunk("strh", "vids    "))) +
-                        list("movi", frame + frame))},
-      {"an NTSC file", test::buildAvi(dvSpec(std::vector<std::string>(ntsc_->begin(), ntsc_->begin() + 3), false))},
+       riff("AVI ",
+            list("hdrl", test::avih(2, 720, 480) + list("strl", chunk("strh", "vids    "))) +
+                list("movi", frame + frame))},
+      {"an NTSC file",
+       test::buildAvi(dvSpec(std::vector<std::string>(ntsc_->begin(), ntsc_->begin() + 3), false))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

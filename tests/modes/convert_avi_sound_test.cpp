@@ -26,7 +26,8 @@ struct MoviChunk {
 std::vector<MoviChunk> moviChunks(const std::string& path) {
   const std::string bytes = test::readFile(path);
   std::vector<MoviChunk> out;
-  for (const test::RiffChunk& piece : test::parseRiffChunks(bytes, 0, bytes.size(), nullptr, true)) {
+  for (const test::RiffChunk& piece :
+       test::parseRiffChunks(bytes, 0, bytes.size(), nullptr, true)) {
     for (const test::RiffChunk& c : piece.children) {
       if (c.id != "LIST" || c.listType != "movi") continue;
       for (const test::RiffChunk& k : c.children) {
@@ -40,8 +41,9 @@ std::vector<MoviChunk> moviChunks(const std::string& path) {
 
 // The decoded sound of a file as 16-bit samples (empty on failure).
 std::string decodedSound(const std::string& path) {
-  const auto r = test::runProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i",
-                                   path, "-map", "0:a", "-f", "s16le", "-acodec", "pcm_s16le", "-"});
+  const auto r =
+      test::runProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", path,
+                        "-map", "0:a", "-f", "s16le", "-acodec", "pcm_s16le", "-"});
   return r && r->exitCode == 0 ? r->output : std::string();
 }
 
@@ -81,7 +83,8 @@ TEST_F(ConvertAviSoundTest, EachFramesSoundPrecedesItOneFrameAhead) {
   }
   const size_t n = desc.frames.size();
   // Sizes that differ from chunk to chunk, so a swap cannot hide.
-  for (size_t i = 0; i < n; ++i) desc.audio.push_back(test::patternBytes(1600 + 4 * i, static_cast<int>(i)));
+  for (size_t i = 0; i < n; ++i)
+    desc.audio.push_back(test::patternBytes(1600 + 4 * i, static_cast<int>(i)));
   desc.moviExtra = test::chunk("01wb", test::patternBytes(400, 99));  // a second chunk for frame 0
   desc.audioAtEnd = test::patternBytes(804, 98);
   const std::string src = dir_.file("clip.avi");
@@ -120,10 +123,13 @@ TEST_F(ConvertAviSoundTest, EachFramesSoundPrecedesItOneFrameAhead) {
 // sound is stream 1 in its header and in every chunk id, and reads back sample for sample.
 TEST_F(ConvertAviSoundTest, SoundOfStreamZeroIsWrittenAsStreamOne) {
   const std::string src = dir_.file("audiofirst.avi");
-  ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x480:rate=30000/1001", "-f",
-                               "lavfi", "-i", "sine=r=48000:f=660", "-t", "0.3", "-map", "1:a",
-                               "-map", "0:v", "-c:v", "dvvideo", "-pix_fmt", "yuv411p",
-                               "-c:a", "pcm_s16le", "-ac", "2", src}));
+  ASSERT_TRUE(
+      test::runFfmpeg({"-f",       "lavfi",   "-i",   "testsrc2=size=720x480:rate=30000/1001",
+                       "-f",       "lavfi",   "-i",   "sine=r=48000:f=660",
+                       "-t",       "0.3",     "-map", "1:a",
+                       "-map",     "0:v",     "-c:v", "dvvideo",
+                       "-pix_fmt", "yuv411p", "-c:a", "pcm_s16le",
+                       "-ac",      "2",       src}));
   bool audioFirst = false;
   for (const MoviChunk& c : moviChunks(src)) audioFirst = audioFirst || c.id == "00wb";
   ASSERT_TRUE(audioFirst) << "the fixture's sound is not stream 0";
@@ -146,16 +152,20 @@ TEST_F(ConvertAviSoundTest, Mp3SoundKeepsItsOwnFormat) {
   if (!encoders || encoders->output.find("libmp3lame") == std::string::npos)
     GTEST_SKIP() << "ffmpeg has no libmp3lame encoder";
   const std::string src = dir_.file("mp3.avi");
-  ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x480:rate=30000/1001", "-f",
-                               "lavfi", "-i", "sine=r=48000:f=440", "-t", "0.5", "-c:v",
-                               "dvvideo", "-pix_fmt", "yuv411p", "-c:a", "libmp3lame", "-b:a",
-                               "128k", "-ac", "2", src}));
+  ASSERT_TRUE(
+      test::runFfmpeg({"-f",       "lavfi",   "-i",   "testsrc2=size=720x480:rate=30000/1001",
+                       "-f",       "lavfi",   "-i",   "sine=r=48000:f=440",
+                       "-t",       "0.5",     "-c:v", "dvvideo",
+                       "-pix_fmt", "yuv411p", "-c:a", "libmp3lame",
+                       "-b:a",     "128k",    "-ac",  "2",
+                       src}));
   ModeJob job(src, folder());
   job.options.addGrain = 1;
   ASSERT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
   EXPECT_EQ(probeAudio(job.ctx.outputPath),
             "stream|index=1|codec_name=mp3|sample_rate=48000|channels=2\n");
-  const test::AviContents in = test::readAviContents(src), out = test::readAviContents(job.ctx.outputPath);
+  const test::AviContents in = test::readAviContents(src),
+                          out = test::readAviContents(job.ctx.outputPath);
   EXPECT_TRUE(in.audio == out.audio) << "the MP3 bytes are not copied as they are";
   const std::string before = decodedSound(src), after = decodedSound(job.ctx.outputPath);
   ASSERT_FALSE(before.empty());
@@ -171,7 +181,8 @@ TEST(ConvertAviSoundRefusal, UnusableFormatsAreRefusedBeforeWriting) {
   } cases[] = {
       {waveFormatBytes(1, 0, 48000, 0, 0, 16), "0 channels (1 to 8 can be copied)"},
       {waveFormatBytes(1, 65535, 48000, 0, 65535, 16), "65535 channels (1 to 8 can be copied)"},
-      {waveFormatBytes(1, 2, 0, 0, 4, 16), "a sample rate of 0 Hz (1000 to 768000 Hz can be copied)"},
+      {waveFormatBytes(1, 2, 0, 0, 4, 16),
+       "a sample rate of 0 Hz (1000 to 768000 Hz can be copied)"},
       {waveFormatBytes(1, 2, 0xFFFFFFFF, 0xFFFFFFFC, 4, 16),
        "a sample rate of 4294967295 Hz (1000 to 768000 Hz can be copied)"},
       {waveFormatBytes(1, 2, 48000, 192000, 2, 16),
@@ -192,7 +203,8 @@ TEST(ConvertAviSoundRefusal, UnusableFormatsAreRefusedBeforeWriting) {
     ModeJob job(src, dir.path().string());
     EXPECT_EQ(convertAviToAvi(job.ctx), 0);
     EXPECT_EQ(job.job.jobFailed, 1);
-    EXPECT_EQ(job.messages(), std::string("error: The AVI sound cannot be copied: ") + c.problem + "\n");
+    EXPECT_EQ(job.messages(),
+              std::string("error: The AVI sound cannot be copied: ") + c.problem + "\n");
     EXPECT_FALSE(std::filesystem::exists(job.ctx.outputPath));
   }
 }

@@ -150,10 +150,11 @@ std::string buildAvi(const AviSpec& desc, AviLayout* layout) {
   const size_t videoStrlAt = hdrlBody.size() + 12;  // behind LIST, size, 'strl'
   hdrlBody += list("strl", videoStrl);
   if (desc.audioStream)
-    hdrlBody += list("strl", strh("auds", "", 1, desc.sampleRate) +
-                                 (desc.waveFormat.empty()
-                                      ? strfAudio(desc.channels, desc.sampleRate, desc.bitsPerSample)
-                                      : paddedChunk("strf", desc.waveFormat)));
+    hdrlBody +=
+        list("strl", strh("auds", "", 1, desc.sampleRate) +
+                         (desc.waveFormat.empty()
+                              ? strfAudio(desc.channels, desc.sampleRate, desc.bitsPerSample)
+                              : paddedChunk("strf", desc.waveFormat)));
   if (desc.withOdml)
     hdrlBody += odmlList(desc.dmlhTotalFrames >= 0 ? static_cast<uint32_t>(desc.dmlhTotalFrames)
                                                    : static_cast<uint32_t>(frameCount));

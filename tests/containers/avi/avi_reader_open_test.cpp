@@ -115,24 +115,21 @@ std::string describeOpen(AviSource& src, const std::string& path) {
   const int code = src.openAviSource(path, frames, continuation);
   const AviWaveFormat& w = src.waveFormat();
   const AviBitmapHeader& b = src.bitmapHeader();
-  std::string d = "code " + std::to_string(code) + " frames " + std::to_string(frames) + " " +
-                  std::to_string(src.width()) + "x" + std::to_string(src.height()) + " rate " +
-                  std::to_string(src.rate()) + "/" + std::to_string(src.scale()) + " fps " +
-                  std::to_string(src.framesPerSecond()) + " bpp " +
-                  std::to_string(src.bitsPerPixel()) + " bytes " + std::to_string(src.frameBytes()) +
-                  " dv " + std::to_string(src.isDv()) + " raw " +
-                  std::to_string(src.isUncompressed()) + " handler " + src.handler().str() +
-                  " bitmap " + std::to_string(b.width) + "x" + std::to_string(b.height) + "/" +
-                  b.compression.str() + " audio " + std::to_string(src.hasAudioStream()) + " " +
-                  std::to_string(w.formatTag) + "/" + std::to_string(src.audioChannels()) + "/" +
-                  std::to_string(src.audioSampleRate()) + "/" +
-                  std::to_string(src.audioBitsPerSample()) + "/" + std::to_string(w.blockAlign) +
-                  " last " + std::to_string(src.lastFrameBytes()) + " super " +
-                  std::to_string(src.superIndexCount()) + " main " +
-                  std::to_string(src.mainHeader().totalFrames) + "/" +
-                  std::to_string(src.mainHeader().width) + " vstrh " +
-                  src.videoStreamHeader().type.str() + "/" +
-                  std::to_string(src.videoStreamHeader().rate);
+  std::string d =
+      "code " + std::to_string(code) + " frames " + std::to_string(frames) + " " +
+      std::to_string(src.width()) + "x" + std::to_string(src.height()) + " rate " +
+      std::to_string(src.rate()) + "/" + std::to_string(src.scale()) + " fps " +
+      std::to_string(src.framesPerSecond()) + " bpp " + std::to_string(src.bitsPerPixel()) +
+      " bytes " + std::to_string(src.frameBytes()) + " dv " + std::to_string(src.isDv()) + " raw " +
+      std::to_string(src.isUncompressed()) + " handler " + src.handler().str() + " bitmap " +
+      std::to_string(b.width) + "x" + std::to_string(b.height) + "/" + b.compression.str() +
+      " audio " + std::to_string(src.hasAudioStream()) + " " + std::to_string(w.formatTag) + "/" +
+      std::to_string(src.audioChannels()) + "/" + std::to_string(src.audioSampleRate()) + "/" +
+      std::to_string(src.audioBitsPerSample()) + "/" + std::to_string(w.blockAlign) + " last " +
+      std::to_string(src.lastFrameBytes()) + " super " + std::to_string(src.superIndexCount()) +
+      " main " + std::to_string(src.mainHeader().totalFrames) + "/" +
+      std::to_string(src.mainHeader().width) + " vstrh " + src.videoStreamHeader().type.str() +
+      "/" + std::to_string(src.videoStreamHeader().rate);
   src.closeAviSource();
   return d;
 }

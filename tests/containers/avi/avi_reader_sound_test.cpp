@@ -12,7 +12,8 @@ namespace kelvo::test {
 namespace {
 
 std::string wavePcm(uint16_t channels, uint32_t rate) {
-  return waveFormatBytes(1, channels, rate, rate * channels * 2, static_cast<uint16_t>(channels * 2), 16);
+  return waveFormatBytes(1, channels, rate, rate * channels * 2,
+                         static_cast<uint16_t>(channels * 2), 16);
 }
 
 // A file whose streams are laid out by hand: strls in the given order, then the movi chunks.
@@ -55,17 +56,29 @@ TEST(AviReaderSound, TheFirstAudioStreamIsTheSound) {
   } cases[] = {
       {"sound before the video",
        audioStrl(wavePcm(1, 32000)) + videoStrl(),
-       chunk("00wb", "aa") + chunk("01dc", f0) + chunk("00wb", "bb") + chunk("01dc", f1), 0, 1, 1,
-       32000, {"00wb", "00wb"}},
+       chunk("00wb", "aa") + chunk("01dc", f0) + chunk("00wb", "bb") + chunk("01dc", f1),
+       0,
+       1,
+       1,
+       32000,
+       {"00wb", "00wb"}},
       {"two audio streams",
        videoStrl() + audioStrl(wavePcm(2, 48000)) + audioStrl(wavePcm(1, 44100)),
        chunk("01wb", "aa") + chunk("02wb", "xx") + chunk("00dc", f0) + chunk("02wb", "yy") +
            chunk("01wb", "bb") + chunk("00dc", f1),
-       1, 2, 2, 48000, {"01wb", "01wb"}},
+       1,
+       2,
+       2,
+       48000,
+       {"01wb", "01wb"}},
       {"one audio stream takes any number",
        videoStrl() + audioStrl(wavePcm(2, 48000)),
-       chunk("01wb", "aa") + chunk("00dc", f0) + chunk("07wb", "bb") + chunk("00dc", f1), 1, 1, 2,
-       48000, {"01wb", "07wb"}},
+       chunk("01wb", "aa") + chunk("00dc", f0) + chunk("07wb", "bb") + chunk("00dc", f1),
+       1,
+       1,
+       2,
+       48000,
+       {"01wb", "07wb"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

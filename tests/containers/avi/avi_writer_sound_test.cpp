@@ -35,7 +35,16 @@ AviAudioFormat mp3(bool withUnits, uint32_t sampleSize) {
 
 TEST(AviWriterSound, HeaderDescribesTheChunksWritten) {
   const SoundCase cases[] = {
-      {"16-bit stereo", AviAudioFormat(2, 48000, 16), {6404, 6408}, 4, 192000, 4, 3203, 1, 4, 192000},
+      {"16-bit stereo",
+       AviAudioFormat(2, 48000, 16),
+       {6404, 6408},
+       4,
+       192000,
+       4,
+       3203,
+       1,
+       4,
+       192000},
       {"16-bit mono", AviAudioFormat(1, 48000, 16), {3202, 3204}, 2, 96000, 2, 3203, 1, 2, 96000},
       {"24-bit stereo", AviAudioFormat(2, 44100, 24), {600, 606}, 6, 264600, 6, 201, 1, 6, 264600},
       // MP3 with its own units: one chunk is one frame of 1152 samples.
