@@ -163,6 +163,10 @@ class CQuickTime {
   // The base path of the current entry's outputs (folder and name without extension).
   const std::string& outputBasePath() const { return outputBasePath_; }
   void setOutputBasePath(std::string base) { outputBasePath_ = std::move(base); }
+  // The file the current entry's operation writes: a batch's work file, or a single job's
+  // "newmovie.avi"/"newmovie.mov". The operations write here and nowhere else.
+  const std::string& workPath() const { return workPath_; }
+  void setWorkPath(std::string path) { workPath_ = std::move(path); }
 
   // Outcome of each entry of the last job, in order.
   std::vector<EntryOutcome>& outcomes() { return outcomes_; }
@@ -187,6 +191,7 @@ class CQuickTime {
   std::string moviePath_;
   std::string sourceDirectory_;
   std::string outputBasePath_;
+  std::string workPath_;
   std::string batchList_;
   std::vector<EntryOutcome> outcomes_;
   bool movieOpen_ = false;
