@@ -40,6 +40,7 @@ class FakeEngine : public CQuickTime {
   std::set<std::string> empty;                // paths whose processing finds no frames
   std::string stopDuring;                     // path whose processing sets the stop request
   std::set<std::string> vanishing;            // paths whose work file is gone after writing
+  std::set<std::string> failingAfterWriting;  // paths whose processing fails once it has written
   std::vector<std::string> workPaths;         // the file each operation was told to write
   size_t workerStackBytes = 0;                // stack of the thread the last operation ran on
 
@@ -100,6 +101,10 @@ class FakeEngine : public CQuickTime {
     workPaths.push_back(workPath());
     writeFile(workPath(), "made from " + path);
     if (vanishing.count(path)) std::filesystem::remove(workPath());
+    if (failingAfterWriting.count(path)) {
+      errorBox("disk full");
+      return 0;
+    }
     return 1;
   }
 };
