@@ -1,8 +1,11 @@
 // Several kelvo-cli processes at once in one folder, into one output folder, and on one source:
 // every output is whole and holds its own source's pictures and sound, and no file that was
-// there before is lost. The outputs are read back by ffprobe and ffmpeg.
+// there before is lost, not even when the disk fills up. The outputs are read back by ffprobe
+// and ffmpeg.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -213,6 +216,28 @@ TEST_F(SideBySide, AnOutputThatWouldReplaceALaterEntryIsRefused) {
   EXPECT_EQ(r.out, src.file("NEWNEWa.avi") + "\n");
   EXPECT_TRUE(test::readFile(second) == test::readFile(src.file("b.avi")));
   expectHoldsClip(src.file("NEWNEWa.avi"), kClips[1]);
+  expectNothingLost();
+}
+
+TEST_F(SideBySide, AFullDiskLeavesNoWorkFileAndKeepsTheOlderOutput) {
+  // A file-size limit stands in for a full disk: writes past it fail as they would there. The
+  // limit and the ignored signal are inherited by the kelvo-cli process.
+  const std::string older = src.file("NEWa.avi");
+  test::writeFile(older, "an older output");
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 1 << 20;
+  void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const CliResult r = runCli({"--quiet", src.file("a.avi")}, scratch);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedHandler);
+
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Write AVI file error"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(test::readFile(older), "an older output");
   expectNothingLost();
 }
 
