@@ -156,6 +156,9 @@ class CQuickTime {
 
   // The batch window's text: source paths separated by CR LF (at most kBatchListCapacity bytes).
   std::string& batchList() { return batchList_; }
+  // Sources that later batches of the same run will take (a front end that splits a long list
+  // into batches of kMaxBatchEntries); no output of this batch may replace one of them.
+  std::vector<std::string>& laterSources() { return laterSources_; }
   // The source directory: the movie path up to and including its last separator.
   const std::string& sourceDirectory() const { return sourceDirectory_; }
   // A movie is open.
@@ -193,6 +196,7 @@ class CQuickTime {
   std::string outputBasePath_;
   std::string workPath_;
   std::string batchList_;
+  std::vector<std::string> laterSources_;
   std::vector<EntryOutcome> outcomes_;
   bool movieOpen_ = false;
 };

@@ -46,7 +46,8 @@ inline constexpr const char* kTextWorkFileSourceFormat =
     "%s is the work file of a batch that is running or was stopped; it is not processed.\n"
     "Rename it (or remove it) first";
 inline constexpr const char* kTextWouldReplaceWaitingFormat =
-    "The output %s would replace %s, which waits later in this batch; this entry is skipped";
+    "The output %s would replace %s, a source still waiting to be processed; this entry is "
+    "skipped";
 inline constexpr const char* kTextWorkFileNotCreatedFormat =
     "Could not create a work file in %s: %s\nThe output folder must exist and be writable";
 inline constexpr const char* kTextStoppedOutputKeptFormat =

@@ -95,12 +95,16 @@ bool refusedSourceName(const std::string& path) {
   return false;
 }
 
-// The entry of a batch, after index, that target would replace; empty when there is none.
+// The source still to come that target would replace: an entry of the batch after index, or
+// one of the later batches' sources. Empty when there is none.
 std::string waitingSourceAt(const std::string& target, const std::vector<BatchEntry>& entries,
-                            size_t index) {
+                            size_t index, const std::vector<std::string>& later) {
   for (size_t j = index + 1; j < entries.size(); ++j) {
     if (!entries[j].tooLong && !entries[j].path.empty() && sameFile(target, entries[j].path))
       return entries[j].path;
+  }
+  for (const std::string& source : later) {
+    if (!source.empty() && sameFile(target, source)) return source;
   }
   return {};
 }
@@ -196,7 +200,7 @@ int runJob(CQuickTime& engine) {
     if (batch) {
       target = batchTargetPath(path, naming);
       if (sameFile(target, path)) target = batchTargetPathWithPrefix(path, naming);
-      const std::string waiting = waitingSourceAt(target, entries, i);
+      const std::string waiting = waitingSourceAt(target, entries, i, engine.laterSources());
       if (!waiting.empty()) {
         errorBox(formatText(kTextWouldReplaceWaitingFormat, target, waiting));
         continue;

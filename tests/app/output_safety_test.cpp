@@ -199,7 +199,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"a.avi", "source a.avi"},
                     {"NEWa.avi", "source NEWa.avi"},
                     {"NEWNEWa.avi", "made from /NEWa.avi"}},
-                   "which waits later in this batch"},
+                   "a source still waiting to be processed"},
+        SafetyCase{"a_source_of_a_later_batch_is_not_overwritten",
+                   {{"NEWa.avi", "a later batch's source"}},
+                   {"a.avi"},
+                   [](FakeEngine& e, const std::string& d) {
+                     e.laterSources() = {at(d, "NEWa.avi")};
+                   },
+                   {{"a.avi", "source a.avi"}, {"NEWa.avi", "a later batch's source"}},
+                   "a source still waiting to be processed"},
         SafetyCase{"a_failed_entry_leaves_no_work_file",
                    {},
                    {"a.avi", "b.avi"},

@@ -217,6 +217,18 @@ TEST_F(SideBySide, AnOutputThatWouldReplaceALaterEntryIsRefused) {
   EXPECT_TRUE(test::readFile(second) == test::readFile(src.file("b.avi")));
   expectHoldsClip(src.file("NEWNEWa.avi"), kClips[1]);
   expectNothingLost();
+
+  // The same when the later entry falls into a later batch of the run (a batch takes 100).
+  fs::remove(src.file("NEWNEWa.avi"));
+  std::vector<std::string> args{"--quiet", src.file("a.avi")};
+  for (int i = 0; i < 99; ++i) args.push_back(src.file("missing" + std::to_string(i) + ".avi"));
+  args.push_back(second);
+  const CliResult longer = runCli(args, scratch);
+  EXPECT_EQ(longer.exitCode, 1);
+  EXPECT_NE(longer.err.find("would replace " + second), std::string::npos) << longer.err;
+  EXPECT_TRUE(test::readFile(second) == test::readFile(src.file("b.avi")));
+  EXPECT_EQ(longer.out, src.file("NEWNEWa.avi") + "\n");
+  expectNothingLost();
 }
 
 TEST_F(SideBySide, AFullDiskLeavesNoWorkFileAndKeepsTheOlderOutput) {
