@@ -80,8 +80,9 @@ bool renameOutput(const std::string& work, const std::string& target) {
   return true;
 }
 
-// A file name the job loop never takes as a source: "newmovie.*", an unsaved result (the same
-// refusal the operations make), or another batch's work file. Shows the refusal.
+// A file name the job loop never takes as a source: "newmovie.*", an unsaved result (the
+// operations refuse it too), or a batch's work file, which another run may still be writing.
+// Shows the refusal.
 bool refusedSourceName(const std::string& path) {
   const std::string name = fileNameOf(path);
   if (name.rfind("newmovie.", 0) == 0) {
@@ -239,8 +240,8 @@ int runJob(CQuickTime& engine) {
     }
     if (job.stopRequest) {
       // What was made before the stop is kept, closed properly, under the name it was written
-      // as; the message says where.
-      // An empty work file holds nothing (the operation stopped before writing) and goes.
+      // as, and the message says where. An empty work file holds nothing (the operation stopped
+      // before it wrote) and goes; a single job's older result that was not touched is no news.
       const FileStamp now = stampOf(work.path);
       if (work.own && now.exists && now.size == 0) {
         work.discard();
