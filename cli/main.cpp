@@ -103,6 +103,8 @@ int main(int argc, char** argv) {
     std::string list;
     for (size_t i = 0; i < count; ++i) list += files[first + i] + "\r\n";
     engine.batchList() = list;
+    engine.laterSources().assign(files.begin() + static_cast<std::ptrdiff_t>(first + count),
+                                 files.end());
     job.batchMode = 1;
     auto tick = [&] {
       if (g_interrupted) job.stopRequest = 1;
