@@ -46,6 +46,14 @@ bool parseCliArgs(int argc, const char* const* argv, CliArgs& out, std::string& 
         return false;
       }
       out.sets.emplace_back(assignment.substr(0, eq), assignment.substr(eq + 1));
+    } else if (arg == "--report") {
+      if (!value(out.reportPath)) return false;
+      if (out.reportPath.empty()) {
+        error = "--report needs a file name";
+        return false;
+      }
+    } else if (arg == "--to-type2") {
+      out.toType2 = true;
     } else if (arg == "--output-folder") {
       if (!value(out.outputFolder)) return false;
       out.haveOutputFolder = true;
@@ -57,6 +65,11 @@ bool parseCliArgs(int argc, const char* const* argv, CliArgs& out, std::string& 
   if (out.help || out.version) return true;
   if (out.files.empty()) {
     error = "no input files";
+    return false;
+  }
+  if (out.toType2 && (!out.configPath.empty() || !out.sets.empty() || out.haveOutputFolder ||
+                      !out.reportPath.empty())) {
+    error = "--to-type2 takes only files (and --quiet)";
     return false;
   }
   for (const std::string& file : out.files) {
@@ -114,8 +127,9 @@ bool buildOptions(const CliArgs& args, ProcessingOptions& opts, std::string& err
 
 std::string usageText() {
   std::string text =
-      "usage: kelvo-cli [--config FILE] [--set NAME=VALUE]... [--output-folder DIR] [--quiet] "
-      "FILE...\n"
+      "usage: kelvo-cli [--config FILE] [--set NAME=VALUE]... [--output-folder DIR]\n"
+      "                 [--report FILE] [--quiet] FILE...\n"
+      "       kelvo-cli --to-type2 FILE...\n"
       "       kelvo-cli --help | --version\n"
       "\n"
       "Converts each FILE as one batch: clip.avi gives NEWclip.avi beside it, or clip.avi in\n"
@@ -128,6 +142,10 @@ std::string usageText() {
       "                        the options file is never written\n"
       "  --set NAME=VALUE      set one option (checked as the option dialogs check it)\n"
       "  --output-folder DIR   write the outputs into DIR\n"
+      "  --report FILE         keep a JSON account of every file in FILE, rewritten as each\n"
+      "                        file ends (see the README for its layout)\n"
+      "  --to-type2            rewrite each Type 1 DV-AVI FILE (one interleaved stream) as a\n"
+      "                        Type 2 DV-AVI NAME-type2.avi beside it, then stop\n"
       "  --quiet               no progress line\n"
       "\n"
       "Options (NAME (default): accepted values  [dialog label]):\n";

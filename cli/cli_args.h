@@ -1,5 +1,7 @@
 // kelvo-cli's command line:
-//   kelvo-cli [--config FILE] [--set NAME=VALUE]... [--output-folder DIR] [--quiet] FILE...
+//   kelvo-cli [--config FILE] [--set NAME=VALUE]... [--output-folder DIR] [--report FILE]
+//             [--quiet] FILE...
+//   kelvo-cli --to-type2 FILE...
 //   kelvo-cli --help | --version
 #pragma once
 
@@ -16,6 +18,8 @@ struct CliArgs {
   bool help = false;       // --help
   bool version = false;    // --version
   bool quiet = false;      // --quiet: no progress line
+  bool toType2 = false;    // --to-type2: rewrite the files as Type 2 DV-AVI instead
+  std::string reportPath;  // --report FILE; empty for none
   std::string configPath;  // --config FILE; empty for the per-user file
   std::vector<std::pair<std::string, std::string>> sets;  // --set NAME=VALUE, in order
   bool haveOutputFolder = false;                          // --output-folder was given
