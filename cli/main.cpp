@@ -15,6 +15,7 @@
 #include "app/batch_paths.h"
 #include "app/engine.h"
 #include "app/job_control.h"
+#include "app/type2_conversion.h"
 #include "cli/batch_report.h"
 #include "cli/cli_args.h"
 #include "cli/stderr_sink.h"
@@ -72,6 +73,30 @@ std::string progressLine(kelvo::JobState& job, size_t first, size_t total) {
   return line;
 }
 
+// --to-type2: each file rewritten as NAME-type2.avi beside it; the new paths go to stdout.
+int convertToType2(kelvo::CQuickTime& engine, const std::vector<std::string>& files) {
+  kelvo::cli::StderrSink sink(stderr, false);
+  kelvo::installMessageSink(&sink);
+  g_job.store(&engine.job());
+  installInterruptHandlers();
+  bool all = true;
+  for (const std::string& file : files) {
+    if (g_interrupted) {
+      all = false;
+      break;
+    }
+    std::string made;
+    if (kelvo::convertType1File(engine, file, made)) {
+      std::printf("%s\n", made.c_str());
+      std::fflush(stdout);
+    } else {
+      all = false;
+    }
+  }
+  kelvo::installMessageSink(nullptr);
+  return all ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,10 +113,10 @@ int main(int argc, char** argv) {
   }
 
   kelvo::CQuickTime engine;
-  if (!kelvo::cli::buildOptions(args, engine.options(), error)) return usageError(error);
-
   std::vector<std::string> files;
   for (const std::string& file : args.files) files.push_back(absolutePath(file));
+  if (args.toType2) return convertToType2(engine, files);
+  if (!kelvo::cli::buildOptions(args, engine.options(), error)) return usageError(error);
 
   std::unique_ptr<kelvo::cli::BatchReport> report;
   if (!args.reportPath.empty()) {
