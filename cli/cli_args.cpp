@@ -127,10 +127,11 @@ bool buildOptions(const CliArgs& args, ProcessingOptions& opts, std::string& err
 
 std::string usageText() {
   std::string text =
-      "usage: kelvo-cli [--config FILE] [--set NAME=VALUE]... [--output-folder DIR]\n"
-      "                 [--report FILE] [--quiet] FILE...\n"
-      "       kelvo-cli --to-type2 FILE...\n"
+      "usage: kelvo-cli [--config FILE] [--set NAME=VALUE]... [--output-folder DIR] [--quiet] "
+      "FILE...\n"
       "       kelvo-cli --help | --version\n"
+      "       kelvo-cli --to-type2 FILE...\n"
+      "       (--report FILE joins the first form)\n"
       "\n"
       "Converts each FILE as one batch: clip.avi gives NEWclip.avi beside it, or clip.avi in\n"
       "the output folder. The path of every output made is printed on stdout; messages and\n"
@@ -142,11 +143,11 @@ std::string usageText() {
       "                        the options file is never written\n"
       "  --set NAME=VALUE      set one option (checked as the option dialogs check it)\n"
       "  --output-folder DIR   write the outputs into DIR\n"
+      "  --quiet               no progress line\n"
       "  --report FILE         keep a JSON account of every file in FILE, rewritten as each\n"
       "                        file ends (see the README for its layout)\n"
       "  --to-type2            rewrite each Type 1 DV-AVI FILE (one interleaved stream) as a\n"
       "                        Type 2 DV-AVI NAME-type2.avi beside it, then stop\n"
-      "  --quiet               no progress line\n"
       "\n"
       "Options (NAME (default): accepted values  [dialog label]):\n";
   for (const OptionField& field : kOptionFields) {

@@ -113,10 +113,11 @@ int main(int argc, char** argv) {
   }
 
   kelvo::CQuickTime engine;
+  if (!kelvo::cli::buildOptions(args, engine.options(), error)) return usageError(error);
+
   std::vector<std::string> files;
   for (const std::string& file : args.files) files.push_back(absolutePath(file));
   if (args.toType2) return convertToType2(engine, files);
-  if (!kelvo::cli::buildOptions(args, engine.options(), error)) return usageError(error);
 
   std::unique_ptr<kelvo::cli::BatchReport> report;
   if (!args.reportPath.empty()) {
