@@ -22,17 +22,23 @@ std::string withExtension(std::string_view name, std::string_view ext) {
   return out;
 }
 
+// A folder as sameFolder compares it: "\\" read as "/", trailing separators dropped (a root
+// keeps its one).
+std::string comparableFolder(std::string_view folder) {
+  std::string out(folder);
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
 std::string targetPath(std::string_view entryPath, const OutputNaming& naming, bool forcePrefix) {
   const std::string folder = folderOf(entryPath);
-  std::string_view d(folder);
-  if (!d.empty() && isSeparator(d.back())) d.remove_suffix(1);
-
   std::string target;
   if (naming.userSelectsOutputFolder) {
     std::string_view out(naming.outputFolder);
-    const bool sameFolderStart = out.size() >= d.size() && out.substr(0, d.size()) == d;
     target = withSeparator(out);
-    if ((sameFolderStart && !naming.sourceIsMpeg2) || forcePrefix) target += "NEW";
+    if ((sameFolder(out, folder) && !naming.sourceIsMpeg2) || forcePrefix) target += "NEW";
   } else {
     target = folder;
     if (!naming.sourceIsMpeg2 || forcePrefix) target += "NEW";
@@ -42,6 +48,10 @@ std::string targetPath(std::string_view entryPath, const OutputNaming& naming, b
 }
 
 }  // namespace
+
+bool sameFolder(std::string_view a, std::string_view b) {
+  return comparableFolder(a) == comparableFolder(b);
+}
 
 std::vector<BatchEntry> splitBatchList(std::string_view text) {
   std::vector<BatchEntry> entries;

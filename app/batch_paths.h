@@ -52,12 +52,18 @@ std::string outputBasePath(std::string_view entryPath, const OutputNaming& namin
 
 // Folder of the temporary output: outputFolder "/" with an output folder, else sourceDirectory.
 std::string temporaryOutputFolder(std::string_view sourceDirectory, const OutputNaming& naming);
-// The temporary output: that folder and "newmovie.avi" or "newmovie.mov".
+// A single job's output: that folder and "newmovie.avi" or "newmovie.mov". (A batch writes a
+// work file of its own in that folder instead: app/work_file.h.)
 std::string temporaryOutputPath(std::string_view sourceDirectory, const OutputNaming& naming);
 
+// The two folder texts name the same folder: the whole paths are compared byte for byte, with
+// "\" and "/" alike and a trailing separator ignored ("/v/clip/" is "/v/clip", "/v/clip/out"
+// and "/v/clip-out" are not).
+bool sameFolder(std::string_view a, std::string_view b);
+
 // The renamed output of a batch entry: NEW<name> beside the source (except for MPEG-2 sources),
-// <name> in an output folder elsewhere, NEW<name> in an output folder that starts with the
-// source's folder; the extension becomes "avi" or "mov" (added when the name has none).
+// NEW<name> in an output folder that is the source's folder (sameFolder), <name> in any other
+// output folder; the extension becomes "avi" or "mov" (added when the name has none).
 std::string batchTargetPath(std::string_view entryPath, const OutputNaming& naming);
 
 // The same target forced to carry the "NEW" prefix (used when the plain name would be the

@@ -8,6 +8,7 @@
 #include "app/batch_paths.h"
 #include "app/job_control.h"
 #include "app/job_texts.h"
+#include "app/work_file.h"
 #include "core/messages.h"
 #include "modes/convert_avi.h"
 
@@ -83,14 +84,11 @@ int CQuickTime::saveMovieAs(const std::string& chosenName) {
   // A different spelling of the same file is not a different name: deleting "it" first would
   // delete the movie itself.
   const bool same = newName == oldName || sameFile(oldName, newName);
-  std::error_code ec;
-  if (!same) {
-    std::filesystem::remove(newName, ec);
-    ec.clear();
-    std::filesystem::rename(oldName, newName, ec);
-  }
+  // One rename replaces a file at the new name: deleting it first would lose it when the move
+  // then fails.
+  const int moveError = same ? 0 : replaceFile(oldName, newName);
   int result = 1;
-  if (ec) {
+  if (moveError != 0) {
     errorBox(formatText(kTextRenameFailedFormat, oldName, newName));
     openMovie(oldName);
     result = 0;
@@ -132,7 +130,7 @@ int CQuickTime::convertAviToAvi() {
   EngineRecords& r = *records_;
   ModeContext ctx{r.options,     r.job,        r.source,         r.frames,
                   r.avi,         r.writer,     moviePath_,       sourceDirectory_,
-                  std::string(), r.compressor, AviOutputSetup{}, hooks_.modes};
+                  workPath_,     r.compressor, AviOutputSetup{}, hooks_.modes};
   return ::kelvo::convertAviToAvi(ctx);
 }
 
@@ -145,7 +143,7 @@ int CQuickTime::processAviFrames(int height, int width) {
   EngineRecords& r = *records_;
   ModeContext ctx{r.options,     r.job,        r.source,         r.frames,
                   r.avi,         r.writer,     moviePath_,       sourceDirectory_,
-                  std::string(), r.compressor, AviOutputSetup{}, hooks_.modes};
+                  workPath_,     r.compressor, AviOutputSetup{}, hooks_.modes};
   return ::kelvo::processAviFrames(ctx, height, width);
 }
 

@@ -173,6 +173,9 @@ class CQuickTime {
 
   // The batch window's text: source paths separated by CR LF (at most kBatchListCapacity bytes).
   std::string& batchList() { return batchList_; }
+  // Sources that later batches of the same run will take (a front end that splits a long list
+  // into batches of kMaxBatchEntries); no output of this batch may replace one of them.
+  std::vector<std::string>& laterSources() { return laterSources_; }
   // The source directory: the movie path up to and including its last separator.
   const std::string& sourceDirectory() const { return sourceDirectory_; }
   // A movie is open.
@@ -180,6 +183,10 @@ class CQuickTime {
   // The base path of the current entry's outputs (folder and name without extension).
   const std::string& outputBasePath() const { return outputBasePath_; }
   void setOutputBasePath(std::string base) { outputBasePath_ = std::move(base); }
+  // The file the current entry's operation writes: a batch's work file, or a single job's
+  // "newmovie.avi"/"newmovie.mov". The operations write here and nowhere else.
+  const std::string& workPath() const { return workPath_; }
+  void setWorkPath(std::string path) { workPath_ = std::move(path); }
 
   // Outcome of each entry of the last job, in order.
   std::vector<EntryOutcome>& outcomes() { return outcomes_; }
@@ -204,7 +211,9 @@ class CQuickTime {
   std::string moviePath_;
   std::string sourceDirectory_;
   std::string outputBasePath_;
+  std::string workPath_;
   std::string batchList_;
+  std::vector<std::string> laterSources_;
   std::vector<EntryOutcome> outcomes_;
   bool movieOpen_ = false;
 };

@@ -41,6 +41,21 @@ inline constexpr std::string_view kTextNewmovieMustBeRenamed =
 inline constexpr const char* kTextRenameFailedFormat =
     "Could not rename %s to %s\nVolume is read-only or file may be in use\nby another application";
 
+// Refusals and reports of our own around the batch's work files and outputs.
+inline constexpr const char* kTextWorkFileSourceFormat =
+    "%s is the work file of a batch that is running or was stopped; it is not processed.\n"
+    "Rename it (or remove it) first";
+inline constexpr const char* kTextWouldReplaceWaitingFormat =
+    "The output %s would replace %s, a source still waiting to be processed; this entry is "
+    "skipped";
+inline constexpr const char* kTextWorkFileNotCreatedFormat =
+    "Could not create a work file in %s: %s\nThe output folder must exist and be writable";
+inline constexpr const char* kTextStoppedOutputKeptFormat =
+    "The output made before the stop is kept as %s";
+inline constexpr std::string_view kTextNoOutputFolder =
+    "User selects output folder is on but no output folder is set; nothing is processed.\n"
+    "Choose an output folder, or turn the option off";
+
 // Opening a movie.
 inline constexpr std::string_view kTextEmptyPath = "Empty pathname: Could not open Movie";
 inline constexpr const char* kTextCouldNotOpenFormat = "Could not open or read %s";

@@ -1,11 +1,13 @@
 // The worker's batch loop: one entry after another, checked, dispatched and renamed.
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "app/batch_paths.h"
 #include "app/job_control.h"
 #include "app/job_texts.h"
+#include "app/work_file.h"
 #include "core/messages.h"
 #include "filters/cadence.h"
 
@@ -67,20 +69,62 @@ bool acceptSource(CQuickTime& engine) {
   return true;
 }
 
-// Moves the finished temporary output to target, replacing any file there. False (after an
-// error message) when the move failed.
-bool renameOutput(const std::string& temporary, const std::string& target) {
-  if (sameFile(temporary, target)) return true;  // already where it belongs
-  std::error_code ec;
-  std::filesystem::remove(target, ec);
-  ec.clear();
-  std::filesystem::rename(temporary, target, ec);
-  if (ec) {
-    errorBox(formatText(kTextRenameFailedFormat, temporary, target));
+// Moves the finished work file to target in one rename, replacing any file there. False (after
+// an error message) when the move failed; target then keeps what it held.
+bool renameOutput(const std::string& work, const std::string& target) {
+  if (sameFile(work, target)) return true;  // already where it belongs
+  if (replaceFile(work, target) != 0) {
+    errorBox(formatText(kTextRenameFailedFormat, work, target));
     return false;
   }
   return true;
 }
+
+// A file name the job loop never takes as a source: "newmovie.*", an unsaved result (the
+// operations refuse it too), or a batch's work file, which another run may still be writing.
+// Shows the refusal.
+bool refusedSourceName(const std::string& path) {
+  const std::string name = fileNameOf(path);
+  if (name.rfind("newmovie.", 0) == 0) {
+    errorBox(kTextNewmovieMustBeRenamed);
+    return true;
+  }
+  if (isWorkFileName(name)) {
+    errorBox(formatText(kTextWorkFileSourceFormat, path));
+    return true;
+  }
+  return false;
+}
+
+// The source still to come that target would replace: an entry of the batch after index, or
+// one of the later batches' sources. Empty when there is none.
+std::string waitingSourceAt(const std::string& target, const std::vector<BatchEntry>& entries,
+                            size_t index, const std::vector<std::string>& later) {
+  for (size_t j = index + 1; j < entries.size(); ++j) {
+    if (!entries[j].tooLong && !entries[j].path.empty() && sameFile(target, entries[j].path))
+      return entries[j].path;
+  }
+  for (const std::string& source : later) {
+    if (!source.empty() && sameFile(target, source)) return source;
+  }
+  return {};
+}
+
+// The file an entry writes and what became of it.
+struct WorkFile {
+  std::string path;
+  bool own = false;   // a batch's own work file, made for this entry
+  FileStamp before;   // a single job's "newmovie" as it was before the operation
+
+  // After a failed entry: the work file goes. A single job's "newmovie" goes only when the
+  // operation wrote it; an older result it never touched stays.
+  void discard() const {
+    if (path.empty()) return;
+    if (!own && sameStamp(before, stampOf(path))) return;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
+};
 
 // Tells the front end that an entry begins and, on every way out of its loop step, how it
 // ended.
@@ -144,6 +188,10 @@ int runJob(CQuickTime& engine) {
 
   job.jobFailed = 0;
   job.stopRequest = 0;
+  // An output folder that is chosen but empty would put every output at the root of the file
+  // system: refuse the job once, and every entry with it.
+  const bool noOutputFolder = o.userSelectsOutputFolder && o.outputFolderText().empty();
+  if (noOutputFolder) errorBox(kTextNoOutputFolder);
   std::string lastTarget;
   // jobFailed is cleared for every entry so that one failed entry does not keep the later good
   // ones from being renamed; this remembers that some entry failed, for the final message.
@@ -160,16 +208,15 @@ int runJob(CQuickTime& engine) {
     outcome.sourcePath = entries[i].path;
     const EntryReporter reporter(engine, outcome);
 
-    std::string path;
+    std::string path = batch ? entries[i].path : engine.getMoviePath();
+    if (batch && entries[i].tooLong) continue;
+    if (noOutputFolder) continue;
+    // Checked before the open: another batch may still be writing its work file.
+    if (!path.empty() && refusedSourceName(path)) continue;
     if (batch) {
-      if (entries[i].tooLong) continue;
-      path = entries[i].path;
       if (!engine.openMovie(path)) continue;
-    } else {
-      path = engine.getMoviePath();
-      if (!src.sourceExternalDecode && !src.sourceViaQuickTime && !src.sourceIsMpeg2) {
-        if (!engine.openMovie(path)) continue;
-      }
+    } else if (!src.sourceExternalDecode && !src.sourceViaQuickTime && !src.sourceIsMpeg2) {
+      if (!engine.openMovie(path)) continue;
     }
 
     OutputNaming naming;
@@ -180,42 +227,86 @@ int runJob(CQuickTime& engine) {
 
     if (!acceptSource(engine)) continue;
     naming.outputIsAvi = job.outputIsAvi != 0;
-    const std::string temporary = temporaryOutputPath(engine.sourceDirectory(), naming);
-    if (sameFile(temporary, path)) {
-      // The source itself is the temporary output: writing it would destroy the source.
-      errorBox(kTextNewmovieMustBeRenamed);
-      continue;
+
+    // A batch entry's output is named before anything is written, so that an output which
+    // would replace a source still to come is refused while nothing is lost.
+    std::string target;
+    if (batch) {
+      target = batchTargetPath(path, naming);
+      if (sameFile(target, path)) target = batchTargetPathWithPrefix(path, naming);
+      const std::string waiting = waitingSourceAt(target, entries, i, engine.laterSources());
+      if (!waiting.empty()) {
+        errorBox(formatText(kTextWouldReplaceWaitingFormat, target, waiting));
+        continue;
+      }
     }
+
+    WorkFile work;
+    const std::string folder = temporaryOutputFolder(engine.sourceDirectory(), naming);
+    if (batch) {
+      int error = 0;
+      work.path = createWorkFile(folder, naming.outputIsAvi, error);
+      work.own = !work.path.empty();
+      if (!work.own) {
+        errorBox(formatText(kTextWorkFileNotCreatedFormat, folder, std::strerror(error)));
+        continue;
+      }
+    } else {
+      work.path = temporaryOutputPath(engine.sourceDirectory(), naming);
+      if (sameFile(work.path, path)) {
+        // The source itself is the temporary output: writing it would destroy the source.
+        errorBox(kTextNewmovieMustBeRenamed);
+        continue;
+      }
+      work.before = stampOf(work.path);
+    }
+    engine.setWorkPath(work.path);
 
     const int made = chooseEntryOperation(o, src, job) == EntryOperation::ConvertAviToAvi
                          ? engine.convertAviToAvi()
                          : engine.processMovie();
+    engine.setWorkPath({});
 
-    if (job.jobFailed) continue;
+    if (job.jobFailed) {
+      work.discard();
+      continue;
+    }
     if (job.stopRequest) {
+      // What was made before the stop is kept, closed properly, under the name it was written
+      // as, and the message says where. An empty work file holds nothing (the operation stopped
+      // before it wrote) and goes; a single job's older result that was not touched is no news.
+      const FileStamp now = stampOf(work.path);
+      if (work.own && now.exists && now.size == 0) {
+        work.discard();
+      } else if (now.exists && (work.own || !sameStamp(work.before, now))) {
+        showMessage(formatText(kTextStoppedOutputKeptFormat, work.path));
+      }
       showMessage(kTextProcessingAborted);
       break;
     }
     // An operation that made no output without raising an error (a movie with no frames, a
     // refusal shown as a notice) leaves its entry like a refused one: nothing is renamed or
     // reported as done.
-    if (!made) continue;
+    if (!made) {
+      work.discard();
+      continue;
+    }
     if (!batch) {
       showMessage(kTextProcessingCompletedOk);
-      job.resultPath = temporary;
+      job.resultPath = work.path;
       job.openingResult = 1;
       job.resultReady = 1;
-      outcome.targetPath = temporary;
+      outcome.targetPath = work.path;
       outcome.produced = true;
       continue;
     }
 
-    std::string target = batchTargetPath(path, naming);
-    if (sameFile(target, path)) target = batchTargetPathWithPrefix(path, naming);
     lastTarget = target;
-    if (renameOutput(temporary, target)) {
+    if (renameOutput(work.path, target)) {
       outcome.targetPath = target;
       outcome.produced = true;
+    } else {
+      work.discard();
     }
   }
   if (anyFailed) job.jobFailed = 1;

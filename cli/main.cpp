@@ -171,6 +171,8 @@ int main(int argc, char** argv) {
     std::string list;
     for (size_t i = 0; i < count; ++i) list += files[first + i] + "\r\n";
     engine.batchList() = list;
+    engine.laterSources().assign(files.begin() + static_cast<std::ptrdiff_t>(first + count),
+                                 files.end());
     job.batchMode = 1;
     // The wait ends as soon as the job does; the tick only redraws the progress line and makes
     // sure a signal that came while the job was starting reaches it.

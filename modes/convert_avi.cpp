@@ -27,21 +27,6 @@ bool isUnsavedResult(const std::string& path) {
   return false;
 }
 
-// Folder of the output: the user's output folder, else the source's folder; with a separator.
-std::string outputFolder(const ModeContext& ctx) {
-  std::string dir;
-  if (ctx.options.userSelectsOutputFolder) {
-    dir = std::string(ctx.options.outputFolderText());
-  } else if (!ctx.sourceDirectory.empty()) {
-    dir = ctx.sourceDirectory;
-  } else {
-    const size_t cut = ctx.moviePath.find_last_of("/\\");
-    if (cut != std::string::npos) dir = ctx.moviePath.substr(0, cut + 1);
-  }
-  if (!dir.empty() && !isSeparator(dir.back())) dir += '/';
-  return dir;
-}
-
 // Begins the user's compressor for 24-bit frames of width x height and the AVI output with its
 // format. Returns 1, or 0 after the compressor's message.
 int beginCompressedOutput(ModeContext& ctx, VfwCompressor& compressor, uint32_t frames,
@@ -110,11 +95,16 @@ int convertAviToAvi(ModeContext& ctx) {
     errorBox(kMsgRenameNewmovie);
     return 0;
   }
+  // The caller names the file (a batch's own work file, or a single job's "newmovie.avi"); the
+  // loop never picks one itself, so two jobs can never meet in one file.
+  if (ctx.outputPath.empty()) {
+    errorBox(kMsgNoOutputNamed);
+    return 0;
+  }
   job.setProgress(kMsgProcessingFrames, 1);
   if (ctx.hooks.progressChanged) ctx.hooks.progressChanged();
   if (ctx.hooks.showProgressDialog) ctx.hooks.showProgressDialog();
 
-  ctx.outputPath = outputFolder(ctx) + "newmovie.avi";
   ctx.aviOutput = AviOutputSetup{};
   VfwCompressor compressor;
   int result = 0;

@@ -6,7 +6,8 @@
 
 namespace kelvo {
 
-// Runs one AVI-to-AVI job into ctx.outputPath ("newmovie.avi"), showing its own messages.
+// Runs one AVI-to-AVI job into ctx.outputPath, which the caller names (an existing file there
+// is replaced), showing its own messages.
 // Returns 1 when the loop ended normally or by a stop request, 0 after a failure or a refusal.
 int convertAviToAvi(ModeContext& ctx);
 

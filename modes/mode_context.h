@@ -1,7 +1,7 @@
 // The records a mode loop works on, gathered so the engine can hand them over in one piece.
 //
-// The engine owns every record; the context only refers to them. The loop fills outputPath
-// itself (the temporary "newmovie.avi" beside the source or in the output folder).
+// The engine owns every record; the context only refers to them. outputPath is the file the loop
+// writes, named by the job loop (a batch's work file, or a single job's "newmovie.avi").
 #pragma once
 
 #include <functional>
@@ -59,7 +59,7 @@ struct ModeContext {
 
   std::string moviePath;        // path of the open source movie
   std::string sourceDirectory;  // folder of the source, with its trailing separator
-  std::string outputPath;       // the file the loop writes; set by convertAviToAvi
+  std::string outputPath;       // the file the loop writes, as the job loop named it
 
   UserCompressor compressor;  // used when options.userSelectsCompression is on
   AviOutputSetup aviOutput;   // filled by convertAviToAvi for processAviFrames

@@ -21,6 +21,8 @@ inline constexpr const char* kMsgCompress = "CompressImage Error, Possible probl
 inline constexpr const char* kMsgDecompressStart = "Decompress error";
 inline constexpr const char* kMsgRenameNewmovie =
     "newmovie must be renamed with File->SaveAs before further processing.";
+// Ours: a caller that named no output file (a fault of the caller, never of the user's input).
+inline constexpr const char* kMsgNoOutputNamed = "No output file was named for this job";
 inline constexpr const char* kMsgProcessStopped = "Process stopped by user";
 inline constexpr const char* kMsgProcessingFrames = "Processing frames...";
 inline constexpr const char* kMsgProcessingFrame = "Processing frame %d...";

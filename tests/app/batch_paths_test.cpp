@@ -77,10 +77,19 @@ TEST(BatchTarget, NamingRules) {
       {"/src/clip.avi", false, "", false, false, "/src/NEWclip.mov", "/src/newmovie.mov"},
       {"/src/clip.avi", true, "/out", true, false, "/out/clip.avi", "/out/newmovie.avi"},
       {"/src/clip.avi", true, "/out/", true, false, "/out/clip.avi", "/out/newmovie.avi"},
-      // An output folder that starts with the source's folder keeps the prefix.
+      // The source's own folder as the output folder keeps the prefix, however it is spelt;
+      // a folder below or beside it is elsewhere, though its name starts the same.
       {"/src/clip.avi", true, "/src", true, false, "/src/NEWclip.avi", "/src/newmovie.avi"},
-      {"/src/clip.avi", true, "/src/sub", true, false, "/src/sub/NEWclip.avi",
-       "/src/sub/newmovie.avi"},
+      {"/src/clip.avi", true, "/src/", true, false, "/src/NEWclip.avi", "/src/newmovie.avi"},
+      {"/src/clip.avi", true, "\\src\\", true, false, "\\src\\NEWclip.avi",
+       "\\src\\newmovie.avi"},
+      {"/video/clip/a.avi", true, "/video/clip/out", true, false, "/video/clip/out/a.avi",
+       "/video/clip/out/newmovie.avi"},
+      {"/video/clip/a.avi", true, "/video/clip-out", true, false, "/video/clip-out/a.avi",
+       "/video/clip-out/newmovie.avi"},
+      {"/video/clip/a.avi", true, "/video/cli", true, false, "/video/cli/a.avi",
+       "/video/cli/newmovie.avi"},
+      {"/a.avi", true, "/", true, false, "/NEWa.avi", "/newmovie.avi"},
       // MPEG-2 streams keep their own name, wherever they go.
       {"/src/clip.m2t", false, "", true, true, "/src/clip.avi", "/src/newmovie.avi"},
       {"/src/clip.m2t", true, "/src", false, true, "/src/clip.mov", "/src/newmovie.mov"},
@@ -97,6 +106,10 @@ TEST(BatchTarget, NamingRules) {
     EXPECT_EQ(batchTargetPath(c.entry, n), c.target) << c.entry << " " << c.folder;
     EXPECT_EQ(temporaryOutputPath(folderOf(c.entry), n), c.temporary) << c.entry;
   }
+  EXPECT_TRUE(sameFolder("/v/clip", "/v/clip//"));
+  EXPECT_TRUE(sameFolder("C:\\v\\", "C:/v"));
+  EXPECT_FALSE(sameFolder("/v/clip", "/v/clip/out"));
+  EXPECT_FALSE(sameFolder("/v/clip", "/v/cli"));
   OutputNaming mpeg2;
   mpeg2.sourceIsMpeg2 = true;
   EXPECT_EQ(batchTargetPathWithPrefix("/src/clip.avi", mpeg2), "/src/NEWclip.avi");

@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -38,6 +39,9 @@ class FakeEngine : public CQuickTime {
   std::set<std::string> failing;              // paths whose processing shows an error
   std::set<std::string> empty;                // paths whose processing finds no frames
   std::string stopDuring;                     // path whose processing sets the stop request
+  std::set<std::string> vanishing;            // paths whose work file is gone after writing
+  std::set<std::string> failingAfterWriting;  // paths whose processing fails once it has written
+  std::vector<std::string> workPaths;         // the file each operation was told to write
   size_t workerStackBytes = 0;                // stack of the thread the last operation ran on
 
   int openMovie(const std::string& path) override {
@@ -93,11 +97,14 @@ class FakeEngine : public CQuickTime {
       return 0;
     }
     if (stopDuring == path) job().stopRequest = 1;
-    std::string out = options().userSelectsOutputFolder
-                          ? std::string(options().outputFolderText()) + "/"
-                          : sourceDirectory();
-    out += job().outputIsAvi ? "newmovie.avi" : "newmovie.mov";
-    writeFile(out, "made from " + path);
+    // Writes where the job loop said, as the real operations do.
+    workPaths.push_back(workPath());
+    writeFile(workPath(), "made from " + path);
+    if (vanishing.count(path)) std::filesystem::remove(workPath());
+    if (failingAfterWriting.count(path)) {
+      errorBox("disk full");
+      return 0;
+    }
     return 1;
   }
 };

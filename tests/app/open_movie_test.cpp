@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/engine.h"
@@ -231,6 +233,44 @@ TEST_F(OpenMovieTest, SaveAsMovesTheMovieAndAddsTheExtension) {
   ASSERT_EQ(engine.saveMovieAs(dir.path().string() + "/./take1.avi"), 1);
   EXPECT_EQ(test::readFile(dir.file("take1.avi")), bytes);
   EXPECT_TRUE(sink.entries.empty());
+}
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// Save As replaces a file at the new name in one move, never by deleting it first: when the move
+// cannot be made, the file at the new name is still there and the movie stays under its old one.
+TEST_F(OpenMovieTest, SaveAsReplacesAFileAtTheNewNameOrLeavesIt) {
+  const std::string made = aviFile("newmovie.avi", AviSpec{});
+  const std::string bytes = test::readFile(made);
+  test::writeFile(dir.file("take1.avi"), "an older take");
+  ASSERT_EQ(engine.openMovie(made), 1);
+  ASSERT_EQ(engine.saveMovieAs(dir.file("take1.avi")), 1);
+  EXPECT_TRUE(test::readFile(dir.file("take1.avi")) == bytes);
+  EXPECT_FALSE(std::filesystem::exists(made));
+
+  // A move to another file system is not made (the movie is moved, not copied).
+  char shm[] = "/dev/shm/kelvo-saveas-XXXXXX";
+  if (::mkdtemp(shm) == nullptr) GTEST_SKIP() << "no /dev/shm for a second file system";
+  struct stat here {}, there {};
+  if (::stat(dir.path().c_str(), &here) != 0 || ::stat(shm, &there) != 0 ||
+      here.st_dev == there.st_dev) {
+    std::filesystem::remove_all(shm);
+    GTEST_SKIP() << "/dev/shm is not a second file system";
+  }
+  const std::string other = std::string(shm) + "/take2.avi";
+  test::writeFile(other, "an older take");
+  sink.entries.clear();
+  EXPECT_EQ(engine.saveMovieAs(other), 0);
+  EXPECT_EQ(test::readFile(other), "an older take");
+  EXPECT_TRUE(test::readFile(dir.file("take1.avi")) == bytes);
+  EXPECT_EQ(engine.getMoviePath(), dir.file("take1.avi"));
+  ASSERT_FALSE(sink.entries.empty());
+  EXPECT_EQ(sink.entries[0].text.rfind("Could not rename", 0), 0u);
+  std::filesystem::remove_all(shm);
 }
 
 }  // namespace

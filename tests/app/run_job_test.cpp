@@ -154,9 +154,11 @@ TEST_F(RunJobTest, EachEntryIsAnnouncedAndEndsWithItsStatusAroundItsMessages) {
                         "start 1 b.avi pending msgs 0", "end 1 failed msgs 1 -> ",
                         "start 2 c.avi pending msgs 1", "end 2 refused msgs 2 -> ",
                         "start 3 gone.avi pending msgs 2", "end 3 failed msgs 3 -> ",
-                        "start 4 d.avi pending msgs 3", "end 4 aborted msgs 4 -> "}));
+                        "start 4 d.avi pending msgs 3", "end 4 aborted msgs 5 -> "}));
+  // The aborted entry's messages: where its stopped output is kept, and "Processing aborted".
   ASSERT_EQ(engine.outcomes().size(), 5u);
   EXPECT_EQ(engine.outcomes()[4].status, EntryStatus::Aborted);
+  EXPECT_EQ(sink.entries[4].text, kTextProcessingAborted);
 }
 
 TEST_F(RunJobTest, OutputFolderElsewhereKeepsTheSourceName) {

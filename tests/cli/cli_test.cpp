@@ -169,6 +169,14 @@ TEST(Cli, ConvertsIntoNewBesideTheSourceOrIntoTheOutputFolder) {
   EXPECT_EQ(r.out, home.file("NEWclip.avi") + "\n");
 }
 
+// The batch's work file in folder ("newmovie-<pid>-<n>.avi"), or "" when there is none.
+std::string workFileIn(const TempDir& folder) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder.path(), ec))
+    if (e.path().filename().string().rfind("newmovie-", 0) == 0) return e.path().string();
+  return {};
+}
+
 TEST(Cli, InterruptStopsTheBatchAsAbortedByTheUser) {
   if (!test::programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
   TempDir home;
@@ -177,7 +185,7 @@ TEST(Cli, InterruptStopsTheBatchAsAbortedByTheUser) {
   bool sent = false;
   const CliResult r = runCli({src}, home, [&](pid_t pid) {
     // Interrupt once the conversion has begun writing its output.
-    if (!sent && fs::exists(home.file("newmovie.avi"))) {
+    if (!sent && !workFileIn(home).empty()) {
       ::kill(pid, SIGINT);
       sent = true;
     }
@@ -188,9 +196,13 @@ TEST(Cli, InterruptStopsTheBatchAsAbortedByTheUser) {
   EXPECT_TRUE(contains(r.err, "Processing aborted\n")) << r.err;
   EXPECT_TRUE(contains(r.err, "Batch processing aborted by user")) << r.err;
   EXPECT_FALSE(fs::exists(home.file("NEWlong.avi")));
-  // The stopped output was closed properly: another program reads it.
+  // The stopped output was kept, named in the messages, and closed properly: another program
+  // reads it.
+  const std::string kept = workFileIn(home);
+  ASSERT_FALSE(kept.empty());
+  EXPECT_TRUE(contains(r.err, "The output made before the stop is kept as " + kept)) << r.err;
   auto probe = test::runProgram({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name",
-                                 "-of", "csv=p=0", home.file("newmovie.avi")});
+                                 "-of", "csv=p=0", kept});
   ASSERT_TRUE(probe);
   EXPECT_EQ(probe->exitCode, 0);
   EXPECT_TRUE(contains(probe->output, "dvvideo"));

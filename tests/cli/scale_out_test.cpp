@@ -34,10 +34,9 @@ TEST(ScaleOut, OneProcessPerFileRunSideBySideWithAReportEach) {
   // Each source its own frame count, so an output holding another's frames shows.
   const std::vector<int> frames{3, 4, 5};
   std::vector<std::string> sources;
+  // All in one folder: each run's work file is its own.
   for (size_t i = 0; i < frames.size(); ++i) {
-    const fs::path folder = home.path() / ("cam" + std::to_string(i + 1));
-    fs::create_directories(folder);
-    sources.push_back((folder / "clip.avi").string());
+    sources.push_back(home.file("clip" + std::to_string(i + 1) + ".avi"));
     ASSERT_TRUE(test::makeNtscDvAvi(sources.back(), frames[i]));
   }
   // A file that is not there: its job fails, the others are not disturbed.
@@ -68,7 +67,7 @@ TEST(ScaleOut, OneProcessPerFileRunSideBySideWithAReportEach) {
 
   for (size_t i = 0; i < frames.size(); ++i) {
     SCOPED_TRACE(sources[i]);
-    const std::string output = (fs::path(sources[i]).parent_path() / "NEWclip.avi").string();
+    const std::string output = home.file("NEWclip" + std::to_string(i + 1) + ".avi");
     EXPECT_EQ(countFrames(output), frames[i]);
     const json report = json::parse(test::readFile(sources[i] + ".report.json"), nullptr, false);
     ASSERT_TRUE(report.is_object());
@@ -84,6 +83,7 @@ TEST(ScaleOut, OneProcessPerFileRunSideBySideWithAReportEach) {
   ASSERT_TRUE(failed.is_object());
   EXPECT_EQ(failed["exitStatus"], 1);
   EXPECT_EQ(failed["entries"][0]["status"], "failed");
+  EXPECT_EQ(test::fileStartingWith(home.path(), "newmovie"), "") << "a work file was left";
 }
 
 }  // namespace

@@ -300,15 +300,27 @@ TEST_F(ConvertAviTest, RefusalsBeforeAnyFrame) {
     EXPECT_EQ(job.job.jobFailed, 1);
     EXPECT_FALSE(std::filesystem::exists(folder() + "/newmovie.avi"));
   }
-  // The output goes into the chosen output folder.
+  // The output goes to the file the caller names, whatever the output folder option says; the
+  // loop never picks a name of its own.
   {
     const std::string src = localCopy("rgb.avi");
-    test::TempDir outDir;
+    test::TempDir outDir, elsewhere;
     ModeJob job(src, folder());
     job.options.userSelectsOutputFolder = 1;
-    job.options.setOutputFolder(outDir.path().string());
+    job.options.setOutputFolder(elsewhere.path().string());
+    job.ctx.outputPath = outDir.file("newmovie-1-1.avi");
     ASSERT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
-    EXPECT_TRUE(std::filesystem::exists(outDir.file("newmovie.avi")));
+    EXPECT_TRUE(std::filesystem::exists(outDir.file("newmovie-1-1.avi")));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.file("newmovie.avi")));
+    EXPECT_FALSE(std::filesystem::exists(folder() + "/newmovie.avi"));
+  }
+  // Without a named file the loop writes nothing.
+  {
+    ModeJob job(localCopy("rgb.avi"), folder());
+    job.ctx.outputPath.clear();
+    EXPECT_EQ(convertAviToAvi(job.ctx), 0);
+    EXPECT_EQ(job.job.jobFailed, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder() + "/newmovie.avi"));
   }
 }
 

@@ -81,6 +81,8 @@ struct ModeJob {
     bindMessageJobState(&job);
     ctx.moviePath = moviePath;
     ctx.sourceDirectory = folder + "/";
+    // The job loop names the file; a single job's name beside the source unless a test says.
+    ctx.outputPath = folder + "/newmovie.avi";
   }
   ~ModeJob() {
     installMessageSink(nullptr);
