@@ -67,11 +67,31 @@ std::string streamBytes(const std::vector<std::string>& input, const std::string
   return test::readFile(out);
 }
 
+// The stream's sound relabelled as 32 kHz 12-bit: every AAUX source pack says so, and the
+// sample bytes already there are read as 12-bit codes (a spread of codes of every segment).
+std::string relabelAs12Bit32k(std::string dv, bool pal) {
+  const size_t frameBytes = pal ? 144000 : 120000;
+  const int sequences = pal ? 12 : 10;
+  const int samplesAboveMinimum = pal ? 16 : 15;  // 1280 and 1068 samples a frame
+  for (size_t f = 0; f + frameBytes <= dv.size(); f += frameBytes) {
+    for (int s = 0; s < sequences; ++s) {
+      for (int b = 0; b < 9; ++b) {
+        char* pack = dv.data() + f + static_cast<size_t>(s) * 12000 + 480 + static_cast<size_t>(b) * 1280 + 3;
+        if (static_cast<unsigned char>(pack[0]) != 0x50) continue;
+        pack[1] = static_cast<char>((pack[1] & 0xC0) | samplesAboveMinimum);
+        pack[4] = static_cast<char>((pack[4] & 0xC0) | (2 << 3) | 1);
+      }
+    }
+  }
+  return dv;
+}
+
 struct Type2Case {
   const char* label;
   const char* sample;  // a shared sample DV stream, or null to make one
   bool pal;            // the made stream's line system
   const char* rate;    // the sound's rate as ffprobe prints it
+  bool twelveBit = false;  // the made stream relabelled as 32 kHz 12-bit
 };
 
 void PrintTo(const Type2Case& c, std::ostream* os) { *os << c.label; }
@@ -91,6 +111,7 @@ TEST_P(ToType2, RewritesEveryFrameUnchangedAndTheirSoundAsAPcmStream) {
     }
   } else {
     ASSERT_TRUE(makeDvStream(dvPath, c.pal));
+    if (c.twelveBit) test::writeFile(dvPath, relabelAs12Bit32k(test::readFile(dvPath), c.pal));
   }
   const std::string dv = test::readFile(dvPath);
   const std::string type1 = test::buildType1DvAvi(dv);
@@ -137,6 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, ToType2,
     ::testing::Values(Type2Case{"ntsc_48k_16bit", nullptr, false, "48000"},
                       Type2Case{"pal_48k_16bit", nullptr, true, "48000"},
+                      Type2Case{"ntsc_32k_12bit", nullptr, false, "32000", true},
+                      Type2Case{"pal_32k_12bit", nullptr, true, "32000", true},
                       // A camera's tape: 32 kHz 12-bit sound in four-channel mode; CH1/CH2.
                       Type2Case{"camera_ntsc_32k_12bit", "dvtoolbox_sony_good_quality.dv", false,
                                 "32000"}),
