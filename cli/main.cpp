@@ -26,7 +26,8 @@ volatile std::sig_atomic_t g_interrupted = 0;
 // The stop request of the running job, set straight from the handler (a lock-free atomic store
 // is safe there), so the job stops at its next frame without waiting for the next tick.
 std::atomic<kelvo::JobState*> g_job{nullptr};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<kelvo::JobState*>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free &&
+              std::atomic<kelvo::JobState*>::is_always_lock_free);
 
 void onInterrupt(int) {
   g_interrupted = 1;
@@ -208,5 +209,5 @@ int main(int argc, char** argv) {
     report->finish(status);
     writeReport();
   }
-  return allProduced && !reportFailed ? 0 : 1;
+  return reportFailed ? 1 : status;
 }
