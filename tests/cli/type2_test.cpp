@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/cli/cli_runner.h"
+#include "tests/support/avi_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/type1_avi.h"
@@ -164,6 +165,32 @@ INSTANTIATE_TEST_SUITE_P(
                       Type2Case{"camera_ntsc_32k_12bit", "dvtoolbox_sony_good_quality.dv", false,
                                 "32000"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ToType2, ReadsAnOpenDmlType1FileAcrossItsPieces) {
+  if (!test::programOnPath("ffmpeg") || !test::programOnPath("ffprobe"))
+    GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  TempDir home;
+  ASSERT_TRUE(makeDvStream(home.file("stream.dv"), false));
+  const std::string dv = test::readFile(home.file("stream.dv"));
+  // A long capture: RIFF 'AVI ' with 5 frames, then 'AVIX' pieces; the main header counts the
+  // first piece, 'dmlh' the whole file.
+  test::AviSpec spec;
+  spec.videoType = "iavs";
+  spec.audioStream = false;
+  for (size_t pos = 0; pos + 120000 <= dv.size(); pos += 120000) spec.frames.push_back(dv.substr(pos, 120000));
+  spec.framesPerPiece = 5;
+  spec.withOdml = true;
+  spec.withSuperIndex = true;
+  const std::string source = home.file("long.avi");
+  test::writeFile(source, test::buildAvi(spec));
+
+  const CliResult r = runCli({"--to-type2", source}, home);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string result = home.file("long-type2.avi");
+  EXPECT_TRUE(streamBytes({"-i", result}, "0:v", true, home) == dv) << "frames lost or changed";
+  EXPECT_TRUE(streamBytes({"-i", result}, "0:a", false, home) ==
+              streamBytes({"-f", "dv", "-i", home.file("stream.dv")}, "0:a:0", false, home));
+}
 
 TEST(ToType2Refusals, NeverReplaceAFileAndNameTheReason) {
   if (!test::programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
