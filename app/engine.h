@@ -35,10 +35,10 @@ enum class EntryStatus {
 
 // How one batch entry ended, for front ends that report per file (kelvo-cli).
 struct EntryOutcome {
-  size_t index = 0;        // position in the job's entry list, from 0
-  std::string sourcePath;  // the entry as given
-  std::string targetPath;  // the renamed output; empty when none was produced
-  bool produced = false;   // the output was made and renamed to targetPath
+  size_t index = 0;                           // position in the job's entry list, from 0
+  std::string sourcePath;                     // the entry as given
+  std::string targetPath;                     // the renamed output; empty when none was produced
+  bool produced = false;                      // the output was made and renamed to targetPath
   EntryStatus status = EntryStatus::Pending;  // set when the entry ends
   uint32_t framesWritten = 0;  // frames of the AVI output it left (done or aborted), else 0
 };
@@ -69,7 +69,6 @@ struct ShellHooks {
 struct ScreenRect {
   int left = 0, top = 0, right = 0, bottom = 0;  // edges
 };
-
 
 // The records the engine owns; one instance each per process.
 struct EngineRecords {

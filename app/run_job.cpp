@@ -146,7 +146,8 @@ class EntryReporter {
     }
     const bool leftOutput =
         outcome_.status == EntryStatus::Done || outcome_.status == EntryStatus::Aborted;
-    outcome_.framesWritten = leftOutput && job.outputIsAvi ? engine_.records().writer.totalFrames() : 0;
+    outcome_.framesWritten =
+        leftOutput && job.outputIsAvi ? engine_.records().writer.totalFrames() : 0;
     if (engine_.hooks().entryEnded) engine_.hooks().entryEnded(outcome_);
   }
   EntryReporter(const EntryReporter&) = delete;

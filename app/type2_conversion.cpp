@@ -115,9 +115,9 @@ bool convertType1File(CQuickTime& engine, const std::string& path, std::string& 
     const int error = errno;
     const std::string why = systemError();
     ::unlink(work.c_str());
-    errorBox(error == EEXIST ? target + " appeared while " + name +
-                                   " was converted; it is left as it is"
-                             : "Cannot rename " + work + " to " + target + ": " + why);
+    errorBox(error == EEXIST
+                 ? target + " appeared while " + name + " was converted; it is left as it is"
+                 : "Cannot rename " + work + " to " + target + ": " + why);
     return false;
   }
   syncPath(fs::path(target).parent_path().string(), true);

@@ -72,7 +72,8 @@ bool replaceFileAtomically(const std::string& path, const std::string& bytes, st
   }
   Fd dir;
   dir.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir.fd < 0 || ::fsync(dir.fd) != 0) return fail(error, "cannot sync the folder " + folder.string());
+  if (dir.fd < 0 || ::fsync(dir.fd) != 0)
+    return fail(error, "cannot sync the folder " + folder.string());
   return true;
 }
 

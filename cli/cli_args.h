@@ -22,8 +22,8 @@ struct CliArgs {
   std::vector<std::pair<std::string, std::string>> sets;  // --set NAME=VALUE, in order
   bool haveOutputFolder = false;                          // --output-folder was given
   std::string outputFolder;                               // its DIR
-  std::string reportPath;  // --report FILE; empty for none
-  bool toType2 = false;    // --to-type2: rewrite the files as Type 2 DV-AVI instead
+  std::string reportPath;                                 // --report FILE; empty for none
+  bool toType2 = false;  // --to-type2: rewrite the files as Type 2 DV-AVI instead
   std::vector<std::string> files;                         // the sources, in order
 };
 

@@ -137,7 +137,8 @@ int main(int argc, char** argv) {
   bool reportFailed = false;
   auto writeReport = [&] {
     if (!report || report->write(error)) return;
-    if (!reportFailed) std::fprintf(stderr, "kelvo-cli: cannot write the report: %s\n", error.c_str());
+    if (!reportFailed)
+      std::fprintf(stderr, "kelvo-cli: cannot write the report: %s\n", error.c_str());
     reportFailed = true;
   };
 
@@ -157,7 +158,8 @@ int main(int argc, char** argv) {
            ": ";
   });
   if (report) {
-    sink.setObserver([&](std::string_view kind, std::string_view text) { report->message(kind, text); });
+    sink.setObserver(
+        [&](std::string_view kind, std::string_view text) { report->message(kind, text); });
     engine.hooks().entryStarted = [&](const kelvo::EntryOutcome& o) {
       report->entryStarted(first + o.index);
     };
@@ -199,7 +201,8 @@ int main(int argc, char** argv) {
     }
     allProduced = false;
     const bool tooLong = files[i].size() >= kelvo::kMaxEntryPathChars;
-    if (tooLong && report) report->addEntryMessage(i, "error", "the path has 255 characters or more");
+    if (tooLong && report)
+      report->addEntryMessage(i, "error", "the path has 255 characters or more");
     std::fprintf(stderr, "kelvo-cli: no output for %s%s\n", files[i].c_str(),
                  tooLong ? " (the path has 255 characters or more)" : "");
   }

@@ -4,12 +4,12 @@ namespace kelvo {
 namespace {
 
 constexpr size_t kSequenceBytes = 12'000;
-constexpr size_t kFirstAudioBlock = 480;  // 6 blocks into a sequence
+constexpr size_t kFirstAudioBlock = 480;     // 6 blocks into a sequence
 constexpr size_t kAudioBlockStride = 1'280;  // an audio block every 16 blocks
 constexpr size_t kBlockBytes = 80;
 constexpr int kAudioBlocksPerSequence = 9;
-constexpr size_t kPackOffset = 3;   // the AAUX pack behind the 3-byte block id
-constexpr size_t kDataOffset = 8;   // the samples behind the pack
+constexpr size_t kPackOffset = 3;  // the AAUX pack behind the 3-byte block id
+constexpr size_t kDataOffset = 8;  // the samples behind the pack
 constexpr uint8_t kSourcePack = 0x50;
 
 // Fewest samples per channel a frame holds, by line system and rate code (48, 44.1, 32 kHz);
@@ -57,7 +57,8 @@ int expandPositive(int code) {
 }  // namespace
 
 int16_t expandDv12BitSample(uint16_t code) {
-  const int value = (code & 0x800) ? static_cast<int>(code & 0xFFF) - 4096 : static_cast<int>(code & 0xFFF);
+  const int value =
+      (code & 0x800) ? static_cast<int>(code & 0xFFF) - 4096 : static_cast<int>(code & 0xFFF);
   // Negative codes mirror the positive ones in one's complement.
   return static_cast<int16_t>(value >= 0 ? expandPositive(value) : ~expandPositive(~value));
 }
@@ -93,7 +94,8 @@ void extractDvAudio(const uint8_t* frame, const DvAudioFormat& format, int16_t* 
     const SamplePlace p = place(n, h);
     if (format.bits == 16) {
       for (int c = 0; c < 2; ++c) {
-        const uint8_t* d = audioBlock(frame, c * h + p.sequence, p.block) + kDataOffset + 2 * p.slot;
+        const uint8_t* d =
+            audioBlock(frame, c * h + p.sequence, p.block) + kDataOffset + 2 * p.slot;
         const uint16_t word = static_cast<uint16_t>((d[0] << 8) | d[1]);
         out[2 * n + c] = word == 0x8000 ? 0 : static_cast<int16_t>(word);
       }

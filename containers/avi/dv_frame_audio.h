@@ -20,10 +20,10 @@ namespace kelvo {
 
 // What the AAUX source pack of a frame says.
 struct DvAudioFormat {
-  bool is625 = false;    // a 625-line (50 Hz) frame, else 525-line (60 Hz)
-  int sampleRate = 0;    // 48000, 44100 or 32000
-  int bits = 16;         // 16 (linear) or 12 (non-linear)
-  int samples = 0;       // samples per channel in this frame
+  bool is625 = false;  // a 625-line (50 Hz) frame, else 525-line (60 Hz)
+  int sampleRate = 0;  // 48000, 44100 or 32000
+  int bits = 16;       // 16 (linear) or 12 (non-linear)
+  int samples = 0;     // samples per channel in this frame
 };
 
 // Largest number of samples per channel one frame holds (48 kHz at 25 frames/s).

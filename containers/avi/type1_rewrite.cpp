@@ -43,7 +43,8 @@ bool rewriteType1AsType2(AviSource& source, AviWriter& writer, const std::string
   std::vector<uint8_t> sound(4 * kDvMaxAudioSamples);
 
   int64_t size = source.readAviFrame(frame.data(), frame.size());
-  if (size != static_cast<int64_t>(kNtscFrameBytes) && size != static_cast<int64_t>(kPalFrameBytes)) {
+  if (size != static_cast<int64_t>(kNtscFrameBytes) &&
+      size != static_cast<int64_t>(kPalFrameBytes)) {
     return fail(result, "frame 1 is not a DV25 frame of 120000 or 144000 bytes");
   }
   const size_t frameBytes = static_cast<size_t>(size);
@@ -73,8 +74,8 @@ bool rewriteType1AsType2(AviSource& source, AviWriter& writer, const std::string
       size = source.readAviFrame(frame.data(), frame.size());
       if (size <= 0) {
         writer.finishAviOutput();
-        return fail(result, "frame " + std::to_string(k + 1) + " of " +
-                                std::to_string(frameCount) + " could not be read");
+        return fail(result, "frame " + std::to_string(k + 1) + " of " + std::to_string(frameCount) +
+                                " could not be read");
       }
       if (static_cast<size_t>(size) != frameBytes) {
         writer.finishAviOutput();
@@ -93,7 +94,8 @@ bool rewriteType1AsType2(AviSource& source, AviWriter& writer, const std::string
         samples = lastSamples;
         std::fill(sound.begin(), sound.begin() + 4 * samples, uint8_t{0});
       }
-      if (!writer.writeAviAudioChunk(FourCC("01wb"), sound.data(), static_cast<uint32_t>(4 * samples))) {
+      if (!writer.writeAviAudioChunk(FourCC("01wb"), sound.data(),
+                                     static_cast<uint32_t>(4 * samples))) {
         writer.finishAviOutput();
         return fail(result, "the output could not be written");
       }

@@ -15,11 +15,11 @@ namespace kelvo {
 
 // What a rewrite did.
 struct Type1Rewrite {
-  uint32_t frames = 0;            // DV frames written
-  uint64_t audioSamples = 0;      // sound samples per channel written
-  int sampleRate = 0;             // their rate; 0 when the frames carry no sound
+  uint32_t frames = 0;              // DV frames written
+  uint64_t audioSamples = 0;        // sound samples per channel written
+  int sampleRate = 0;               // their rate; 0 when the frames carry no sound
   uint32_t framesWithoutSound = 0;  // frames whose sound could not be read: silence written
-  std::string problem;            // why it failed; empty on success
+  std::string problem;              // why it failed; empty on success
 };
 
 // Reads every frame of source (open, positioned at its first frame, a Type 1 file) and writes

@@ -84,8 +84,8 @@ TEST_F(OpenMovieTest, Type1DvAviIsRefusedWithANotice) {
   // The refusal, then a notice of ours naming the command that converts the file.
   ASSERT_EQ(sink.entries.size(), 2u);
   EXPECT_EQ(sink.entries[0].text, std::string(kTextType1Avi) + "\nPress OK to continue.");
-  EXPECT_EQ(sink.entries[1].text,
-            "Convert it to a Type 2 DV-AVI with: kelvo-cli --to-type2 " + path + "\nPress OK to continue.");
+  EXPECT_EQ(sink.entries[1].text, "Convert it to a Type 2 DV-AVI with: kelvo-cli --to-type2 " +
+                                      path + "\nPress OK to continue.");
   EXPECT_FALSE(sink.entries[0].isError);
   EXPECT_FALSE(sink.entries[1].isError);
   EXPECT_EQ(engine.source().sourceIsType1Avi, 1);

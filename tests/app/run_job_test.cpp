@@ -137,7 +137,8 @@ TEST_F(RunJobTest, EachEntryIsAnnouncedAndEndsWithItsStatusAroundItsMessages) {
   engine.stopDuring = d;
   std::vector<std::string> events;
   engine.hooks().entryStarted = [&](const EntryOutcome& o) {
-    events.push_back("start " + std::to_string(o.index) + " " + fs::path(o.sourcePath).filename().string() +
+    events.push_back("start " + std::to_string(o.index) + " " +
+                     fs::path(o.sourcePath).filename().string() +
                      (o.status == EntryStatus::Pending ? " pending" : " ?") + " msgs " +
                      std::to_string(sink.entries.size()));
   };
@@ -350,10 +351,11 @@ TEST_F(RunJobTest, WaitingForTheJobNoticesItsEndWithoutWaitingForATick) {
   engine.job().batchMode = 1;
   int ticks = 0;
   bool busyAtTick = true;
-  ASSERT_EQ(runJobAndWait(engine, 3'600'000, [&] {
-              ++ticks;
-              busyAtTick = engine.job().jobBusy != 0;
-            }),
+  ASSERT_EQ(runJobAndWait(engine, 3'600'000,
+                          [&] {
+                            ++ticks;
+                            busyAtTick = engine.job().jobBusy != 0;
+                          }),
             1);
   EXPECT_EQ(ticks, 1);
   EXPECT_FALSE(busyAtTick);

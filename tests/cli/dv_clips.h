@@ -11,8 +11,9 @@ namespace kelvo::test {
 // An NTSC DV-AVI of frames frames (29.97 frames/s, a moving test pattern) with a 48 kHz stereo
 // tone when withSound is set.
 inline bool makeNtscDvAvi(const std::string& path, int frames, bool withSound = true) {
-  std::vector<std::string> argv{"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi",
-                                "-i", "testsrc2=size=720x480:rate=30000/1001"};
+  std::vector<std::string> argv{"ffmpeg", "-nostdin", "-loglevel",
+                                "error",  "-y",       "-f",
+                                "lavfi",  "-i",       "testsrc2=size=720x480:rate=30000/1001"};
   if (withSound) {
     argv.insert(argv.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-c:a",
                              "pcm_s16le", "-ac", "2", "-shortest"});
@@ -25,7 +26,8 @@ inline bool makeNtscDvAvi(const std::string& path, int frames, bool withSound = 
 
 // The file of folder whose name starts with prefix (the work file of a running job); empty when
 // there is none.
-inline std::string fileStartingWith(const std::filesystem::path& folder, const std::string& prefix) {
+inline std::string fileStartingWith(const std::filesystem::path& folder,
+                                    const std::string& prefix) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();

@@ -1,7 +1,6 @@
 // kelvo-cli --report: one JSON object per file with its status, output, messages and frames,
 // on disk after every entry, and the signals that stop a run as Ctrl-C does.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <filesystem>

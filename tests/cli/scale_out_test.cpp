@@ -45,8 +45,8 @@ TEST(ScaleOut, OneProcessPerFileRunSideBySideWithAReportEach) {
   // No user's options file: the jobs run with a home of their own.
   std::vector<std::string> argv{"env", "HOME=" + home.file("home"),
                                 "XDG_CONFIG_HOME=" + home.file("config")};
-  const std::vector<std::string> job{KELVO_CLI_PATH, "--quiet", "--set", "deinterlace=1",
-                                     "--report", "{}.report.json", "{}"};
+  const std::vector<std::string> job{KELVO_CLI_PATH, "--quiet",        "--set", "deinterlace=1",
+                                     "--report",     "{}.report.json", "{}"};
   if (parallel) {
     fs::create_directories(home.file("home"));
     argv.insert(argv.end(), {"parallel", "--will-cite", "-j", "3"});
@@ -57,7 +57,8 @@ TEST(ScaleOut, OneProcessPerFileRunSideBySideWithAReportEach) {
     std::string list;
     for (const std::string& s : sources) list += s + "\n";
     test::writeFile(home.file("files.txt"), list);
-    argv.insert(argv.end(), {"xargs", "-a", home.file("files.txt"), "-d", "\n", "-P", "3", "-I", "{}"});
+    argv.insert(argv.end(),
+                {"xargs", "-a", home.file("files.txt"), "-d", "\n", "-P", "3", "-I", "{}"});
     argv.insert(argv.end(), job.begin(), job.end());
   }
   auto run = test::runProgram(argv);

@@ -35,12 +35,31 @@ bool contains(const std::string& text, const std::string& part) {
 
 // A raw DV stream with a 48 kHz tone, 525 or 625 lines, made by the ffmpeg command line.
 bool makeDvStream(const std::string& path, bool pal) {
-  auto r = test::runProgram(
-      {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-       pal ? "testsrc2=size=720x576:rate=25:duration=0.4"
-           : "testsrc2=size=720x480:rate=30000/1001:duration=0.4",
-       "-f", "lavfi", "-i", "sine=frequency=997:sample_rate=48000:duration=1", "-c:v", "dvvideo",
-       "-pix_fmt", pal ? "yuv420p" : "yuv411p", "-c:a", "pcm_s16le", "-ac", "2", "-f", "dv", path});
+  auto r = test::runProgram({"ffmpeg",
+                             "-nostdin",
+                             "-loglevel",
+                             "error",
+                             "-y",
+                             "-f",
+                             "lavfi",
+                             "-i",
+                             pal ? "testsrc2=size=720x576:rate=25:duration=0.4"
+                                 : "testsrc2=size=720x480:rate=30000/1001:duration=0.4",
+                             "-f",
+                             "lavfi",
+                             "-i",
+                             "sine=frequency=997:sample_rate=48000:duration=1",
+                             "-c:v",
+                             "dvvideo",
+                             "-pix_fmt",
+                             pal ? "yuv420p" : "yuv411p",
+                             "-c:a",
+                             "pcm_s16le",
+                             "-ac",
+                             "2",
+                             "-f",
+                             "dv",
+                             path});
   return r && r->exitCode == 0 && fs::exists(path) && fs::file_size(path) > 0;
 }
 
@@ -52,8 +71,8 @@ std::string probe(const std::string& path, const std::string& stream, const std:
 
 // One stream of a file through the ffmpeg command line: raw packets for video ("-c copy"),
 // decoded 16-bit samples for sound. Empty when ffmpeg failed.
-std::string streamBytes(const std::vector<std::string>& input, const std::string& map,
-                        bool video, const TempDir& dir) {
+std::string streamBytes(const std::vector<std::string>& input, const std::string& map, bool video,
+                        const TempDir& dir) {
   const std::string out = dir.file("stream.raw");
   std::vector<std::string> argv{"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
   argv.insert(argv.end(), input.begin(), input.end());
@@ -77,7 +96,8 @@ std::string relabelAs12Bit32k(std::string dv, bool pal) {
   for (size_t f = 0; f + frameBytes <= dv.size(); f += frameBytes) {
     for (int s = 0; s < sequences; ++s) {
       for (int b = 0; b < 9; ++b) {
-        char* pack = dv.data() + f + static_cast<size_t>(s) * 12000 + 480 + static_cast<size_t>(b) * 1280 + 3;
+        char* pack = dv.data() + f + static_cast<size_t>(s) * 12000 + 480 +
+                     static_cast<size_t>(b) * 1280 + 3;
         if (static_cast<unsigned char>(pack[0]) != 0x50) continue;
         pack[1] = static_cast<char>((pack[1] & 0xC0) | samplesAboveMinimum);
         pack[4] = static_cast<char>((pack[4] & 0xC0) | (2 << 3) | 1);
@@ -89,9 +109,9 @@ std::string relabelAs12Bit32k(std::string dv, bool pal) {
 
 struct Type2Case {
   const char* label;
-  const char* sample;  // a shared sample DV stream, or null to make one
-  bool pal;            // the made stream's line system
-  const char* rate;    // the sound's rate as ffprobe prints it
+  const char* sample;      // a shared sample DV stream, or null to make one
+  bool pal;                // the made stream's line system
+  const char* rate;        // the sound's rate as ffprobe prints it
   bool twelveBit = false;  // the made stream relabelled as 32 kHz 12-bit
 };
 
@@ -108,7 +128,8 @@ TEST_P(ToType2, RewritesEveryFrameUnchangedAndTheirSoundAsAPcmStream) {
   if (c.sample != nullptr) {
     dvPath = samplePath(c.sample);
     if (!fs::exists(dvPath)) {
-      GTEST_SKIP() << "sample " << c.sample << " not found (set KELVO_SAMPLES_DIR to the samples folder)";
+      GTEST_SKIP() << "sample " << c.sample
+                   << " not found (set KELVO_SAMPLES_DIR to the samples folder)";
     }
   } else {
     ASSERT_TRUE(makeDvStream(dvPath, c.pal));
@@ -127,11 +148,14 @@ TEST_P(ToType2, RewritesEveryFrameUnchangedAndTheirSoundAsAPcmStream) {
   EXPECT_EQ(test::readFile(source), type1) << "the source was changed";
   // Nothing else was left in the folder (no work file).
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(home.path())) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(home.path()))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   const std::vector<std::string> expected =
-      c.sample != nullptr ? std::vector<std::string>{"capture-type2.avi", "capture.avi", "cli.err", "cli.out"}
-                          : std::vector<std::string>{"capture-type2.avi", "capture.avi", "cli.err", "cli.out", "stream.dv"};
+      c.sample != nullptr
+          ? std::vector<std::string>{"capture-type2.avi", "capture.avi", "cli.err", "cli.out"}
+          : std::vector<std::string>{"capture-type2.avi", "capture.avi", "cli.err", "cli.out",
+                                     "stream.dv"};
   EXPECT_EQ(names, expected);
 
   const size_t frameBytes = c.pal ? 144000 : 120000;
@@ -177,7 +201,8 @@ TEST(ToType2, ReadsAnOpenDmlType1FileAcrossItsPieces) {
   test::AviSpec spec;
   spec.videoType = "iavs";
   spec.audioStream = false;
-  for (size_t pos = 0; pos + 120000 <= dv.size(); pos += 120000) spec.frames.push_back(dv.substr(pos, 120000));
+  for (size_t pos = 0; pos + 120000 <= dv.size(); pos += 120000)
+    spec.frames.push_back(dv.substr(pos, 120000));
   spec.framesPerPiece = 5;
   spec.withOdml = true;
   spec.withSuperIndex = true;
@@ -238,7 +263,8 @@ TEST(ToType2Refusals, ConvertingAType1FileNamesTheCommandAfterTheRefusal) {
                        "notice (batch): capture.avi: Type 1 AVI detected. Please install and use "
                        "the included\napplication dv.zip to convert to Type 2 AVI\n"
                        "notice (batch): capture.avi: Convert it to a Type 2 DV-AVI with: "
-                       "kelvo-cli --to-type2 " + source + "\n"))
+                       "kelvo-cli --to-type2 " +
+                           source + "\n"))
       << r.err;
 }
 

@@ -20,7 +20,8 @@ std::string packBody(const std::string& frame, int first, int last, unsigned cha
     } else {
       for (int b = 0; b < 3; ++b) {
         for (int p = 0; p < 15; ++p) {
-          const size_t pack = seq + static_cast<size_t>(3 + b) * 80 + 3 + static_cast<size_t>(p) * 5;
+          const size_t pack =
+              seq + static_cast<size_t>(3 + b) * 80 + 3 + static_cast<size_t>(p) * 5;
           if (static_cast<unsigned char>(frame[pack]) == id) return frame.substr(pack + 1, 4);
         }
       }
@@ -47,16 +48,16 @@ std::string buildType1DvAvi(const std::string& dv) {
                        packBody(first, 0, 2 * half, 0x60, false) +
                        packBody(first, 0, 2 * half, 0x61, false) + std::string(8, '\0');
   const std::string strl =
-      list("strl", strh("iavs", "dvsd", pal ? 1 : 1001, pal ? 25 : 30000, frames) +
-                       chunk("strf", dvinfo));
+      list("strl",
+           strh("iavs", "dvsd", pal ? 1 : 1001, pal ? 25 : 30000, frames) + chunk("strf", dvinfo));
   const std::string hdrl =
       list("hdrl", avih(frames, 720, pal ? 576 : 480, static_cast<uint32_t>(frameBytes), 1) + strl);
 
   std::string movi;
   std::vector<Idx1Entry> index;
   for (uint32_t k = 0; k < frames; ++k) {
-    index.push_back({"00dc", 0x10, static_cast<uint32_t>(4 + movi.size()),
-                     static_cast<uint32_t>(frameBytes)});
+    index.push_back(
+        {"00dc", 0x10, static_cast<uint32_t>(4 + movi.size()), static_cast<uint32_t>(frameBytes)});
     movi += chunk("00dc", dv.substr(k * frameBytes, frameBytes));
   }
   return riff("AVI ", hdrl + list("movi", movi) + idx1(index));

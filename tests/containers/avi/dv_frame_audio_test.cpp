@@ -1,10 +1,10 @@
 // The sound of DV frames: the 12-bit expansion and the checks of the AAUX source pack. The
 // sample shuffle itself is checked against the ffmpeg command line's decode in tests/cli.
+#include "containers/avi/dv_frame_audio.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "containers/avi/dv_frame_audio.h"
 
 namespace kelvo {
 namespace {
@@ -15,9 +15,9 @@ TEST(DvFrameAudio, TwelveBitCodesExpandPiecewiseAndSymmetrically) {
     int16_t value;
   };
   const Case cases[] = {
-      {0x000, 0},      {0x1FF, 511},    {0x200, 512},    {0x2FF, 1022},   {0x300, 1024},
-      {0x6FF, 16352},  {0x700, 16384},  {0x7FF, 32704},  {0xFFF, -1},     {0xE00, -512},
-      {0xDFF, -513},   {0xD00, -1023},  {0xCFF, -1025},  {0x801, -32641},
+      {0x000, 0},     {0x1FF, 511},   {0x200, 512},   {0x2FF, 1022},   {0x300, 1024},
+      {0x6FF, 16352}, {0x700, 16384}, {0x7FF, 32704}, {0xFFF, -1},     {0xE00, -512},
+      {0xDFF, -513},  {0xD00, -1023}, {0xCFF, -1025}, {0x801, -32641},
   };
   for (const Case& c : cases) EXPECT_EQ(expandDv12BitSample(c.code), c.value) << std::hex << c.code;
   // Every step keeps the order of the codes, and -1 meets 0.
