@@ -2,6 +2,8 @@
 //   kelvo-cli [--config FILE] [--set NAME=VALUE]... [--output-folder DIR] [--salvage] [--quiet]
 //             FILE...
 //   kelvo-cli --help | --version
+//   kelvo-cli --to-type2 FILE...
+// (--report FILE joins the first form.)
 #pragma once
 
 #include <string>
@@ -22,6 +24,8 @@ struct CliArgs {
   std::vector<std::pair<std::string, std::string>> sets;  // --set NAME=VALUE, in order
   bool haveOutputFolder = false;                          // --output-folder was given
   std::string outputFolder;                               // its DIR
+  std::string reportPath;                                 // --report FILE; empty for none
+  bool toType2 = false;  // --to-type2: rewrite the files as Type 2 DV-AVI instead
   std::vector<std::string> files;                         // the sources, in order
 };
 

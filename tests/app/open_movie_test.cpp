@@ -79,9 +79,15 @@ TEST_F(OpenMovieTest, Type1DvAviIsRefusedWithANotice) {
   AviSpec desc;
   desc.videoType = "iavs";
   desc.audioStream = false;
-  EXPECT_EQ(engine.openMovie(aviFile("t1.avi", desc)), 0);
-  EXPECT_EQ(onlyMessage(), std::string(kTextType1Avi) + "\nPress OK to continue.");
+  const std::string path = aviFile("t1.avi", desc);
+  EXPECT_EQ(engine.openMovie(path), 0);
+  // The refusal, then a notice of ours naming the command that converts the file.
+  ASSERT_EQ(sink.entries.size(), 2u);
+  EXPECT_EQ(sink.entries[0].text, std::string(kTextType1Avi) + "\nPress OK to continue.");
+  EXPECT_EQ(sink.entries[1].text, "Convert it to a Type 2 DV-AVI with: kelvo-cli --to-type2 " +
+                                      path + "\nPress OK to continue.");
   EXPECT_FALSE(sink.entries[0].isError);
+  EXPECT_FALSE(sink.entries[1].isError);
   EXPECT_EQ(engine.source().sourceIsType1Avi, 1);
   EXPECT_EQ(engine.job().jobFailed, 0);
   EXPECT_FALSE(engine.records().avi.isOpen());

@@ -65,6 +65,8 @@ TEST(CliSalvage, ConvertsTheWholeFramesOfAStoppedCapture) {
 
   const test::CliResult help = test::runCli({"--help"}, dir);
   EXPECT_NE(help.out.find("--salvage"), std::string::npos);
+  // The Type 2 rewrite copies frames as they are; salvage has no meaning there.
+  EXPECT_EQ(test::runCli({"--to-type2", "--salvage", src}, dir).exitCode, 2);
 }
 
 }  // namespace
