@@ -22,4 +22,17 @@ __attribute__((used, visibility("default"))) const char* __tsan_default_options(
   return "halt_on_error=0:second_deadlock_stack=1";
 }
 
+// FFmpeg's slice threads (libavutil's slicethread, used by the DV coder and by swscale) hand out
+// jobs and report them done through C11 atomics inside libavutil. Debian's FFmpeg libraries are
+// not built for ThreadSanitizer, so it sees only their pthread calls, not those atomics: each
+// worker's writes look unordered with the caller's reads after the call returned, and with
+// another worker's writes to the same scratch buffer at the next call. Those reports are about
+// libav* internals, not about this program's threads, and are left out. A race between two of our
+// own threads whose stacks do not pass through libav* is still reported.
+__attribute__((used, visibility("default"))) const char* __tsan_default_suppressions() {
+  return "race:libavcodec.so\n"
+         "race:libavutil.so\n"
+         "race:libswscale.so\n";
+}
+
 }  // extern "C"
