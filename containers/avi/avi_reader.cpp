@@ -573,11 +573,12 @@ void AviSource::parseOdmlList(uint32_t listSize) {
 // ---- the rest -------------------------------------------------------------------------------
 
 // Rows are size / height bytes apart, which covers both packed rows and rows padded to four
-// bytes; a frame that is no whole number of rows is left as it is.
+// bytes; a frame that is no whole number of rows, or has less than a byte a row (an empty chunk
+// under a header claiming a billion rows), is left as it is.
 void AviSource::turnFrameBottomUp(uint8_t* buffer, size_t size) const {
   if (!topDownRows_ || buffer == nullptr) return;
   const auto rows = static_cast<size_t>(bitmap_.height);
-  if (rows < 2 || size % rows != 0) return;
+  if (rows < 2 || size < rows || size % rows != 0) return;
   const size_t stride = size / rows;
   for (size_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom)
     std::swap_ranges(buffer + top * stride, buffer + (top + 1) * stride, buffer + bottom * stride);

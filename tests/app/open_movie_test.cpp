@@ -10,6 +10,7 @@
 #include "containers/avi/avi_reader.h"
 #include "core/messages.h"
 #include "tests/support/avi_bytes.h"
+#include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
 namespace kelvo {
@@ -98,11 +99,13 @@ struct FailCase {
   const char* label;
   std::function<std::string(OpenMovieTest&)> make;  // the path to open
   std::function<std::string(const std::string&)> message;
+  const char* sample = nullptr;  // the shared sample the case opens, if any
 };
 
 struct OpenMovieFails : OpenMovieTest, ::testing::WithParamInterface<FailCase> {};
 
 TEST_P(OpenMovieFails, ShowsTheErrorAndLeavesNoMovieOpen) {
+  if (GetParam().sample != nullptr) KELVO_SKIP_WITHOUT_SAMPLE(GetParam().sample);
   const std::string path = GetParam().make(*this);
   EXPECT_EQ(engine.openMovie(path), 0);
   EXPECT_EQ(onlyMessage(), GetParam().message(path));
@@ -158,14 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         FailCase{"quicktime_movie",
                  [](OpenMovieTest&) {
-                   return std::string(KELVO_SAMPLES_DIR
-                                      "/filescraper_video_quicktime_valid__dv_lpcm8.mov");
+                   return test::samplePath("filescraper_video_quicktime_valid__dv_lpcm8.mov");
                  },
                  [](const std::string&) {
                    return std::string(
                        "Cannot open filescraper_video_quicktime_valid__dv_lpcm8.mov: QuickTime "
                        "movies and still images are not supported yet");
-                 }}),
+                 },
+                 "filescraper_video_quicktime_valid__dv_lpcm8.mov"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(OpenMovieTest, EmptyPathIsAnError) {
