@@ -12,6 +12,7 @@
 #include "tests/cli/cli_runner.h"
 #include "tests/support/avi_bytes.h"
 #include "tests/support/run_program.h"
+#include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/type1_avi.h"
 
@@ -22,12 +23,6 @@ namespace fs = std::filesystem;
 using test::CliResult;
 using test::runCli;
 using test::TempDir;
-
-// A shared sample file: in $KELVO_SAMPLES_DIR, else in the folder the build was told of.
-std::string samplePath(const std::string& name) {
-  const char* dir = std::getenv("KELVO_SAMPLES_DIR");
-  return std::string(dir != nullptr && *dir != '\0' ? dir : KELVO_SAMPLES_DIR) + "/" + name;
-}
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -126,11 +121,8 @@ TEST_P(ToType2, RewritesEveryFrameUnchangedAndTheirSoundAsAPcmStream) {
   TempDir home;
   std::string dvPath = home.file("stream.dv");
   if (c.sample != nullptr) {
-    dvPath = samplePath(c.sample);
-    if (!fs::exists(dvPath)) {
-      GTEST_SKIP() << "sample " << c.sample
-                   << " not found (set KELVO_SAMPLES_DIR to the samples folder)";
-    }
+    KELVO_SKIP_WITHOUT_SAMPLE(c.sample);
+    dvPath = test::samplePath(c.sample);
   } else {
     ASSERT_TRUE(makeDvStream(dvPath, c.pal));
     if (c.twelveBit) test::writeFile(dvPath, relabelAs12Bit32k(test::readFile(dvPath), c.pal));
