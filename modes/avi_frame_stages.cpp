@@ -204,7 +204,7 @@ bool AviFrameStages::openDecoder() {
   for (auto& worker : workers_) {
     if (ctx_.aviOutput.form == AviOutputForm::DvAvi) {
       CompressSettings settings;
-      settings.lowerFieldFirst = !sourcePal_;
+      settings.lowerFieldFirst = true;  // DV25, 525 and 625 lines alike, is lower field first
       if (reportStatus(worker->dvEncoder.open(ctx_.aviOutput.codecType, outWidth_, outHeight_, settings),
                        ctx_.options.yuvProcessing ? kMsgCompressYuv : kMsgCompress))
         return false;
