@@ -294,6 +294,7 @@ bool AviFrameStages::readFrame(int64_t k, int item, int previousItem) {
     // Nothing to decode: the slot keeps the picture it had, the one of the read before.
     if (previousItem >= 0) std::memcpy(frame.image.get(), ring_[previousItem].image.get(), frameBytes_);
     frame.dvAudioValid = false;
+    frame.dvTime.any = false;
     frame.vaux = vaux_;
     return true;
   }
@@ -328,6 +329,7 @@ bool AviFrameStages::decodeSample(RingFrame& frame, size_t size) {
       if (carryDvAudio_) {
         frame.dvAudioValid = size >= dvFrameBytes(sourcePal_);
         if (frame.dvAudioValid) saveDvAudioBlocks(frame.dvAudio, data, size, sourcePal_);
+        saveDvTimePacks(frame.dvTime, data, size, sourcePal_);
         readDvSourceControl(vaux_, data, size, sourcePal_, ctx_.options);
       }
       frame.vaux = vaux_;
@@ -389,6 +391,7 @@ bool AviFrameStages::encodeFrame(int64_t, int current, int workerIndex) {
       if (carryDvAudio_) {
         if (frame.dvAudioValid) restoreDvAudioBlocks(frame.dvAudio, worker.encoded.get(), size, sourcePal_);
         patchDvSourceControl(frame.vaux, worker.encoded.get(), size, sourcePal_);
+        restoreDvTimePacks(frame.dvTime, worker.encoded.get(), size, sourcePal_);
       }
       worker.data = worker.encoded.get();
       worker.size = size;

@@ -18,6 +18,7 @@
 #include "core/fourcc.h"
 #include "filters/frame_store.h"
 #include "modes/dv_audio_blocks.h"
+#include "modes/dv_time_packs.h"
 #include "modes/frame_pipeline.h"
 #include "modes/mode_context.h"
 #include "platform/movie/image_codec.h"
@@ -52,6 +53,7 @@ struct RingFrame {
   BufferPtr<uint8_t> image;  // working image, large enough for the output size
   DvAudioSave dvAudio;       // audio blocks of the source DV frame
   bool dvAudioValid = false; // dvAudio holds a whole frame's blocks
+  DvTimeSave dvTime;         // timecode and recording date packs of the source DV frame
   DvVauxFlags vaux;          // source-control flags for the encoded frame
   PassedAudio audio;         // audio chunks passed before this frame
 };

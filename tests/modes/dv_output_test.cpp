@@ -1,7 +1,9 @@
 // What a DV-AVI output says about its pictures beyond their pixels: the field order in every
-// frame.
+// frame, and the same bytes from the same job on the same source, with any timecode or
+// recording date in them taken from the source.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "modes/convert_avi.h"
@@ -57,6 +59,69 @@ TEST(DvOutput, NtscAndPalFramesAreLowerFieldFirst) {
     EXPECT_NE(tff.find("interlaced_frame=1"), std::string::npos) << tff;
     EXPECT_EQ(tff.find("top_field_first=1"), std::string::npos) << tff;
     EXPECT_NE(tff.find("top_field_first=0"), std::string::npos) << tff;
+  }
+}
+
+// A DV-AVI source whose frames carry a timecode and a recording date and time, as ffmpeg's DV
+// muxer writes them.
+bool makeTimedDvAvi(const test::TempDir& dir, const std::string& path, bool pal) {
+  const std::string dv = dir.file("timed.dv");
+  return test::runFfmpeg({"-f", "lavfi", "-i", std::string("testsrc2=size=") + (pal ? "720x576:rate=25" : "720x480:rate=30000/1001"),
+                          "-f", "lavfi", "-i", "sine=r=48000:f=440", "-t", "0.4", "-c:v", "dvvideo",
+                          "-pix_fmt", pal ? "yuv420p" : "yuv411p", "-c:a", "pcm_s16le", "-ac", "2",
+                          "-timecode", pal ? "01:02:03:04" : "01:02:03;04", "-metadata",
+                          "creation_time=2024-07-08T10:20:30Z", "-f", "dv", dv}) &&
+         test::runFfmpeg({"-i", dv, "-c", "copy", path});
+}
+
+// Subcode and auxiliary packs of one header byte, as (position, 5 bytes) in frame order.
+std::vector<std::pair<size_t, std::string>> packsOf(const std::vector<uint8_t>& f, bool pal, uint8_t id) {
+  std::vector<std::pair<size_t, std::string>> found;
+  auto take = [&](size_t at) {
+    if (f[at] == id) found.emplace_back(at, std::string(f.begin() + at, f.begin() + at + 5));
+  };
+  for (int s = 0; s < dvSequences(pal); ++s) {
+    const size_t seq = static_cast<size_t>(s) * 12000;
+    for (int b = 1; b <= 2; ++b)
+      for (int k = 0; k < 6; ++k) take(seq + b * 80 + 3 + k * 8 + 3);
+    for (int b = 3; b <= 5; ++b)
+      for (int i = 0; i < 15; ++i) take(seq + b * 80 + 3 + i * 5);
+  }
+  return found;
+}
+
+TEST(DvOutput, SameJobOnTheSameSourceGivesTheSameBytesWithTheSourcesTime) {
+  if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  for (bool pal : {false, true}) {
+    SCOPED_TRACE(pal ? "PAL" : "NTSC");
+    test::TempDir dir;
+    const std::string src = dir.file("in.avi");
+    ASSERT_TRUE(makeTimedDvAvi(dir, src, pal));
+    std::string outputs[2];
+    for (std::string& output : outputs) {
+      ModeJob job(src, dir.path().string());
+      // (Not grain: its generator is never reseeded, so a second job in one process continues
+      // the first one's sequence.)
+      job.options.deinterlace = 1;
+      job.options.redBoost = 1;
+      ASSERT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
+      output = test::readFile(job.ctx.outputPath);
+      std::filesystem::remove(job.ctx.outputPath);
+    }
+    ASSERT_FALSE(outputs[0].empty());
+    EXPECT_TRUE(outputs[0] == outputs[1]) << "two runs of one job differ";
+
+    const AviContents in = readAviContents(src);
+    test::writeFile(dir.file("out.avi"), outputs[0]);
+    const AviContents out = readAviContents(dir.file("out.avi"));
+    ASSERT_EQ(out.frames.size(), in.frames.size());
+    for (size_t n = 0; n < in.frames.size(); ++n) {
+      for (uint8_t id : {uint8_t{0x13}, uint8_t{0x62}, uint8_t{0x63}}) {
+        const auto want = packsOf(in.frames[n], pal, id);
+        ASSERT_FALSE(want.empty()) << "the source frame has no pack " << int(id);
+        EXPECT_EQ(packsOf(out.frames[n], pal, id), want) << "frame " << n << " pack " << int(id);
+      }
+    }
   }
 }
 
