@@ -125,5 +125,33 @@ TEST(DvOutput, SameJobOnTheSameSourceGivesTheSameBytesWithTheSourcesTime) {
   }
 }
 
+// Red boost in YUV processing raises the Cr byte of every pixel pair: a grey DV picture comes
+// out redder, not bluer. This holds only when decoding writes, and encoding reads, Cr where the
+// filters look for it (a swap of Cb and Cr on both sides would pass every round trip).
+TEST(DvOutput, RedBoostInYuvProcessingMakesTheGreyPictureRed) {
+  if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  test::TempDir dir;
+  const std::string src = dir.file("grey.avi");
+  ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "color=c=0x808080:size=720x480:rate=30000/1001",
+                               "-t", "0.1", "-c:v", "dvvideo", "-pix_fmt", "yuv411p", src}));
+  ModeJob job(src, dir.path().string());
+  job.options.yuvProcessing = 1;
+  job.options.redBoost = 1;
+  job.options.redBoostAmount = 40;
+  ASSERT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
+  const std::string before = test::ffmpegPictures(src), after = test::ffmpegPictures(job.ctx.outputPath);
+  ASSERT_EQ(after.size(), before.size());
+  ASSERT_FALSE(after.empty());
+  auto mean = [](const std::string& bgr, int channel) {
+    double sum = 0;
+    for (size_t i = channel; i < bgr.size(); i += 3) sum += static_cast<uint8_t>(bgr[i]);
+    return sum / (bgr.size() / 3);
+  };
+  // Cr + 40 gives about R + 64 and G - 32 and leaves B alone; Cb + 40 would give B + 80.
+  EXPECT_GT(mean(after, 2) - mean(before, 2), 45) << "red";
+  EXPECT_LT(mean(after, 1) - mean(before, 1), -20) << "green";
+  EXPECT_NEAR(mean(after, 0), mean(before, 0), 8) << "blue";
+}
+
 }  // namespace
 }  // namespace kelvo
