@@ -370,7 +370,8 @@ void AviFrameStages::readAhead() {
   const bool delivered = ctx_.avi.framesRead() != deliveredBefore;
   if (a.size == 0 && !delivered) {
     // The end of the data: cut short when the headers promise more frames.
-    a.cut = j <= static_cast<int64_t>(ctx_.avi.frameCount()) && deliveredBefore < ctx_.avi.frameCount();
+    a.cut =
+        j <= static_cast<int64_t>(ctx_.avi.frameCount()) && deliveredBefore < ctx_.avi.frameCount();
     readsEnded_ = true;
   }
   if (a.size < 0 || static_cast<size_t>(a.size) > frameBytes_) readsEnded_ = true;
@@ -393,7 +394,8 @@ bool AviFrameStages::readCompressedFrame(int64_t k, RingFrame& frame, int previo
   frame.audio.clear();
   if (k >= nextRead_) {
     // Past the data's end: the slot keeps the picture it had, as for an empty sample.
-    if (previousItem >= 0) std::memcpy(frame.image.get(), ring_[previousItem].image.get(), frameBytes_);
+    if (previousItem >= 0)
+      std::memcpy(frame.image.get(), ring_[previousItem].image.get(), frameBytes_);
     return true;
   }
   AheadSample& a = ahead_[static_cast<size_t>(k % kMaxReadAhead)];
@@ -402,7 +404,8 @@ bool AviFrameStages::readCompressedFrame(int64_t k, RingFrame& frame, int previo
   if (static_cast<size_t>(a.size) > frameBytes_) return fail(kMsgSampleTooLarge);
   if (a.refused) return fail(kMsgDecompress);
   if (a.size == 0) {
-    if (previousItem >= 0) std::memcpy(frame.image.get(), ring_[previousItem].image.get(), frameBytes_);
+    if (previousItem >= 0)
+      std::memcpy(frame.image.get(), ring_[previousItem].image.get(), frameBytes_);
     return true;
   }
   for (;;) {
@@ -418,7 +421,8 @@ bool AviFrameStages::readCompressedFrame(int64_t k, RingFrame& frame, int previo
       return fail(kMsgDecompress);  // the decoder gives no picture for this frame
     }
   }
-  bitmapRowsToRgb(frame.image.get(), decoded_.get(), height_, width_, 4, static_cast<size_t>(width_) * 4);
+  bitmapRowsToRgb(frame.image.get(), decoded_.get(), height_, width_, 4,
+                  static_cast<size_t>(width_) * 4);
   return true;
 }
 

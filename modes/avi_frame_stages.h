@@ -148,10 +148,10 @@ class AviFrameStages : public FrameStages {
   // after later samples (pictures stored out of display order), so samples are read ahead of the
   // frame being read, each with the audio passed before it, until the frame's picture comes.
   struct AheadSample {
-    PassedAudio audio;      // audio chunks passed before the sample
-    int64_t size = 0;       // the read's result: bytes, 0 for none, negative on a read error
-    bool cut = false;       // the data ended before the frame count of the headers
-    bool refused = false;   // the decoder refused the sample
+    PassedAudio audio;     // audio chunks passed before the sample
+    int64_t size = 0;      // the read's result: bytes, 0 for none, negative on a read error
+    bool cut = false;      // the data ended before the frame count of the headers
+    bool refused = false;  // the decoder refused the sample
   };
   static constexpr int kMaxReadAhead = 24;  // beyond the longest picture delay of AVI codecs
   bool allocateReadAhead();

@@ -7,11 +7,11 @@
 namespace kelvo {
 namespace {
 
-constexpr size_t kFirstBlock = 1;         // block 0 is the header; 1-2 subcode, 3-5 auxiliary
+constexpr size_t kFirstBlock = 1;  // block 0 is the header; 1-2 subcode, 3-5 auxiliary
 constexpr size_t kSubcodeBlocks = 2;
 constexpr size_t kSyncBlocksPerBlock = 6;  // subcode: 6 sync blocks of 3 id bytes + one pack
 constexpr size_t kSyncBlockBytes = 8;
-constexpr size_t kAuxPacksPerBlock = 15;   // auxiliary: 15 packs of 5 bytes
+constexpr size_t kAuxPacksPerBlock = 15;  // auxiliary: 15 packs of 5 bytes
 constexpr size_t kPackBytes = 5;
 constexpr size_t kBlockIdBytes = 3;
 constexpr uint8_t kEmptyPack = 0xFF;

@@ -170,7 +170,8 @@ int VfwDecompressor::decompressReceive(uint8_t* dst, bool& ready) {
   if (s.uncompressed) {
     if (!s.holding) return kNoErr;
     s.holding = false;
-    const int err = copyUncompressed(s.input, s.width, s.height, s.outBits, s.held.data(), s.held.size(), dst);
+    const int err =
+        copyUncompressed(s.input, s.width, s.height, s.outBits, s.held.data(), s.held.size(), dst);
     ready = err == kNoErr;
     return err;
   }

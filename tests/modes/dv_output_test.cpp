@@ -66,16 +66,38 @@ TEST(DvOutput, NtscAndPalFramesAreLowerFieldFirst) {
 // muxer writes them.
 bool makeTimedDvAvi(const test::TempDir& dir, const std::string& path, bool pal) {
   const std::string dv = dir.file("timed.dv");
-  return test::runFfmpeg({"-f", "lavfi", "-i", std::string("testsrc2=size=") + (pal ? "720x576:rate=25" : "720x480:rate=30000/1001"),
-                          "-f", "lavfi", "-i", "sine=r=48000:f=440", "-t", "0.4", "-c:v", "dvvideo",
-                          "-pix_fmt", pal ? "yuv420p" : "yuv411p", "-c:a", "pcm_s16le", "-ac", "2",
-                          "-timecode", pal ? "01:02:03:04" : "01:02:03;04", "-metadata",
-                          "creation_time=2024-07-08T10:20:30Z", "-f", "dv", dv}) &&
+  return test::runFfmpeg(
+             {"-f",
+              "lavfi",
+              "-i",
+              std::string("testsrc2=size=") + (pal ? "720x576:rate=25" : "720x480:rate=30000/1001"),
+              "-f",
+              "lavfi",
+              "-i",
+              "sine=r=48000:f=440",
+              "-t",
+              "0.4",
+              "-c:v",
+              "dvvideo",
+              "-pix_fmt",
+              pal ? "yuv420p" : "yuv411p",
+              "-c:a",
+              "pcm_s16le",
+              "-ac",
+              "2",
+              "-timecode",
+              pal ? "01:02:03:04" : "01:02:03;04",
+              "-metadata",
+              "creation_time=2024-07-08T10:20:30Z",
+              "-f",
+              "dv",
+              dv}) &&
          test::runFfmpeg({"-i", dv, "-c", "copy", path});
 }
 
 // Subcode and auxiliary packs of one header byte, as (position, 5 bytes) in frame order.
-std::vector<std::pair<size_t, std::string>> packsOf(const std::vector<uint8_t>& f, bool pal, uint8_t id) {
+std::vector<std::pair<size_t, std::string>> packsOf(const std::vector<uint8_t>& f, bool pal,
+                                                    uint8_t id) {
   std::vector<std::pair<size_t, std::string>> found;
   auto take = [&](size_t at) {
     if (f[at] == id) found.emplace_back(at, std::string(f.begin() + at, f.begin() + at + 5));
@@ -139,7 +161,8 @@ TEST(DvOutput, RedBoostInYuvProcessingMakesTheGreyPictureRed) {
   job.options.redBoost = 1;
   job.options.redBoostAmount = 40;
   ASSERT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
-  const std::string before = test::ffmpegPictures(src), after = test::ffmpegPictures(job.ctx.outputPath);
+  const std::string before = test::ffmpegPictures(src),
+                    after = test::ffmpegPictures(job.ctx.outputPath);
   ASSERT_EQ(after.size(), before.size());
   ASSERT_FALSE(after.empty());
   auto mean = [](const std::string& bgr, int channel) {

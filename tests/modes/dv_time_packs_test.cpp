@@ -22,13 +22,18 @@ Bytes encodedFrame(bool pal) {
   WorkingImage in{img.data(), 720, h, 720 * 3, PixelFormat::Rgb24};
   Bytes out(dvFrameBytes(pal));
   size_t size = 0;
-  EXPECT_EQ(CompressImage(in, pal ? kCodecDvPal : kCodecDvNtsc, {}, out.data(), out.size(), size), 0);
+  EXPECT_EQ(CompressImage(in, pal ? kCodecDvPal : kCodecDvNtsc, {}, out.data(), out.size(), size),
+            0);
   EXPECT_EQ(size, out.size());
   return out;
 }
 
-size_t subcodePack(int seq, int block, int sync) { return seq * 12000 + (1 + block) * 80 + 3 + sync * 8 + 3; }
-size_t auxPack(int seq, int block, int pack) { return seq * 12000 + (3 + block) * 80 + 3 + pack * 5; }
+size_t subcodePack(int seq, int block, int sync) {
+  return seq * 12000 + (1 + block) * 80 + 3 + sync * 8 + 3;
+}
+size_t auxPack(int seq, int block, int pack) {
+  return seq * 12000 + (3 + block) * 80 + 3 + pack * 5;
+}
 
 void putPack(Bytes& f, size_t at, uint8_t id, uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
   const uint8_t p[5] = {id, a, b, c, d};
@@ -67,9 +72,11 @@ TEST(DvTimePacks, CarriesTimecodeAndRecordingDateIntoEmptyPlacesOnly) {
     Bytes want = encoded;
     for (int s = 0; s < dvSequences(pal); ++s) {
       for (int b = 0; b < 2; ++b)
-        for (int k = 0; k < 6; ++k) std::memcpy(&want[subcodePack(s, b, k)], &source[subcodePack(s, b, k)], 5);
+        for (int k = 0; k < 6; ++k)
+          std::memcpy(&want[subcodePack(s, b, k)], &source[subcodePack(s, b, k)], 5);
       const int blk = (s & 1) ? 0 : 2, first = (s & 1) ? 2 : 11;
-      for (int p : {first, first + 1}) std::memcpy(&want[auxPack(s, blk, p)], &source[auxPack(s, blk, p)], 5);
+      for (int p : {first, first + 1})
+        std::memcpy(&want[auxPack(s, blk, p)], &source[auxPack(s, blk, p)], 5);
       ASSERT_EQ(encoded[auxPack(s, 0, 1)], 0x61) << "the encoder's source-control pack";
     }
     for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], want[i]) << "byte " << i;

@@ -22,11 +22,18 @@ constexpr size_t kPictureBytes = 320 * 240 * 3;
 
 // Each frame one grey level, 12 levels apart, with a tone beside it.
 bool makeLateAvi(const std::string& path, const std::vector<std::string>& codec) {
-  std::vector<std::string> args{"-f", "lavfi", "-i",
+  std::vector<std::string> args{"-f",
+                                "lavfi",
+                                "-i",
                                 "color=c=black:size=320x240:rate=30000/1001,format=yuv420p,"
                                 "geq=lum='16+12*N':cb=128:cr=128",
-                                "-f", "lavfi", "-i", "sine=r=48000:f=440", "-frames:v",
-                                std::to_string(kFrames), "-shortest"};
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "sine=r=48000:f=440",
+                                "-frames:v",
+                                std::to_string(kFrames),
+                                "-shortest"};
   args.insert(args.end(), codec.begin(), codec.end());
   args.insert(args.end(), {"-c:a", "pcm_s16le", "-ac", "2", path});
   return test::runFfmpeg(args);
@@ -35,16 +42,17 @@ bool makeLateAvi(const std::string& path, const std::vector<std::string>& codec)
 // Every decoded video frame of path as ffmpeg gives it, one per stored frame (no frames repeated
 // or dropped to fit a frame rate), top-down B, G, R.
 std::string decodedFrames(const std::string& path) {
-  const auto r = test::runProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", path,
-                                   "-map", "0:v", "-fps_mode", "passthrough", "-f", "rawvideo",
-                                   "-pix_fmt", "bgr24", "-"});
+  const auto r = test::runProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i",
+                                   path, "-map", "0:v", "-fps_mode", "passthrough", "-f",
+                                   "rawvideo", "-pix_fmt", "bgr24", "-"});
   return r && r->exitCode == 0 ? r->output : std::string();
 }
 
 // Mean byte of picture n of frames packed back to back.
 double level(const std::string& frames, size_t n) {
   double sum = 0;
-  for (size_t i = n * kPictureBytes; i < (n + 1) * kPictureBytes; ++i) sum += static_cast<uint8_t>(frames[i]);
+  for (size_t i = n * kPictureBytes; i < (n + 1) * kPictureBytes; ++i)
+    sum += static_cast<uint8_t>(frames[i]);
   return sum / kPictureBytes;
 }
 
@@ -70,7 +78,8 @@ TEST(LatePictures, EveryFrameIsItsOwnPictureWithItsSound) {
     const AviContents out = readAviContents(job.ctx.outputPath);
     ASSERT_TRUE(out.isUncompressed);
     ASSERT_EQ(out.frames.size(), static_cast<size_t>(kFrames));
-    EXPECT_TRUE(out.audio == in.audio) << "audio bytes differ: " << out.audio.size() << " vs " << in.audio.size();
+    EXPECT_TRUE(out.audio == in.audio)
+        << "audio bytes differ: " << out.audio.size() << " vs " << in.audio.size();
 
     // ffmpeg's own decode of the source, frame by frame, and of our output.
     const std::string theirs = decodedFrames(src), ours = decodedFrames(job.ctx.outputPath);
@@ -95,8 +104,9 @@ TEST(LatePictures, CutShortSourceFailsWithItsMessage) {
   ModeJob job(src, dir.path().string());
   EXPECT_EQ(convertAviToAvi(job.ctx), 0);
   EXPECT_EQ(job.job.jobFailed, 1);
-  EXPECT_NE(job.messages().find("error: Get AVI frame error\nPossible problem: movie file corrupted"),
-            std::string::npos)
+  EXPECT_NE(
+      job.messages().find("error: Get AVI frame error\nPossible problem: movie file corrupted"),
+      std::string::npos)
       << job.messages();
 }
 

@@ -17,7 +17,7 @@ using Bytes = std::vector<uint8_t>;
 
 struct Colour {
   const char* name;
-  uint8_t r, g, b;  // full range
+  uint8_t r, g, b;    // full range
   uint8_t y, cb, cr;  // BT.601 video range
 };
 // Y = 16 + 219 (0.299 R + 0.587 G + 0.114 B) / 255, Cb = 128 + 224 (B - Y') / 1.772 / 255, ...
