@@ -31,34 +31,41 @@ void forEachSourceControlPack(const std::vector<uint8_t>& frame, bool pal, F f) 
 }
 
 // NTSC and PAL DV are both lower field first; the frame says so in its source-control packs
-// (first/second field bit 0x40 of the third data byte set: field 2, the lower one, first).
-TEST(DvOutput, NtscAndPalFramesAreLowerFieldFirst) {
+// (first/second field bit 0x40 of the third data byte set: field 2, the lower one, first). The
+// interlace bit (0x10) is the output's, in every copy of the pack the frame holds.
+TEST(DvOutput, NtscAndPalFramesAreLowerFieldFirstInEveryPack) {
   if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
   for (bool pal : {false, true}) {
-    SCOPED_TRACE(pal ? "PAL" : "NTSC");
-    test::TempDir dir;
-    const std::string src = dir.file("in.avi");
-    ASSERT_TRUE(test::makeDvAvi(src, 0.2, pal));
-    ModeJob job(src, dir.path().string());
-    job.options.addGrain = 1;  // every frame is re-encoded, and stays interlaced
-    ASSERT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
-    const AviContents out = readAviContents(job.ctx.outputPath);
-    ASSERT_FALSE(out.frames.empty());
-    for (size_t n = 0; n < out.frames.size(); ++n) {
-      int packs = 0;
-      forEachSourceControlPack(out.frames[n], pal, [&](size_t at) {
-        ++packs;
-        EXPECT_EQ(out.frames[n][at + 3] & 0x50, 0x50) << "frame " << n << " pack at " << at;
-      });
-      EXPECT_GT(packs, 0) << "frame " << n;
+    for (int deinterlace : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << (pal ? "PAL" : "NTSC") << " deinterlace " << deinterlace);
+      test::TempDir dir;
+      const std::string src = dir.file("in.avi");
+      ASSERT_TRUE(test::makeDvAvi(src, 0.2, pal));
+      ModeJob job(src, dir.path().string());
+      job.options.addGrain = 1;  // every frame is re-encoded
+      job.options.deinterlace = deinterlace;
+      ASSERT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
+      const AviContents out = readAviContents(job.ctx.outputPath);
+      ASSERT_FALSE(out.frames.empty());
+      const int want = 0x40 | (deinterlace ? 0 : 0x10);
+      for (size_t n = 0; n < out.frames.size(); ++n) {
+        int packs = 0;
+        forEachSourceControlPack(out.frames[n], pal, [&](size_t at) {
+          ++packs;
+          EXPECT_EQ(out.frames[n][at + 3] & 0x50, want) << "frame " << n << " pack at " << at;
+        });
+        EXPECT_GT(packs, 0) << "frame " << n;
+      }
+      // Another reader agrees.
+      const std::string tff = test::runFfprobe({"-select_streams", "v:0", "-show_entries",
+                                                "frame=interlaced_frame,top_field_first", "-of",
+                                                "default=nw=1", job.ctx.outputPath});
+      EXPECT_NE(tff.find(deinterlace ? "interlaced_frame=0" : "interlaced_frame=1"),
+                std::string::npos)
+          << tff;
+      EXPECT_EQ(tff.find("top_field_first=1"), std::string::npos) << tff;
+      EXPECT_NE(tff.find("top_field_first=0"), std::string::npos) << tff;
     }
-    // Another reader agrees.
-    const std::string tff = test::runFfprobe({"-select_streams", "v:0", "-show_entries",
-                                              "frame=interlaced_frame,top_field_first", "-of",
-                                              "default=nw=1", job.ctx.outputPath});
-    EXPECT_NE(tff.find("interlaced_frame=1"), std::string::npos) << tff;
-    EXPECT_EQ(tff.find("top_field_first=1"), std::string::npos) << tff;
-    EXPECT_NE(tff.find("top_field_first=0"), std::string::npos) << tff;
   }
 }
 
