@@ -163,24 +163,36 @@ TEST(DvOutput, RedBoostInYuvProcessingMakesTheGreyPictureRed) {
   const std::string src = dir.file("grey.avi");
   ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "color=c=0x808080:size=720x480:rate=30000/1001",
                                "-t", "0.1", "-c:v", "dvvideo", "-pix_fmt", "yuv411p", src}));
-  ModeJob job(src, dir.path().string());
-  job.options.yuvProcessing = 1;
-  job.options.redBoost = 1;
-  job.options.redBoostAmount = 40;
-  ASSERT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
-  const std::string before = test::ffmpegPictures(src),
-                    after = test::ffmpegPictures(job.ctx.outputPath);
-  ASSERT_EQ(after.size(), before.size());
-  ASSERT_FALSE(after.empty());
+  const std::string before = test::ffmpegPictures(src);
+  ASSERT_FALSE(before.empty());
   auto mean = [](const std::string& bgr, int channel) {
     double sum = 0;
     for (size_t i = channel; i < bgr.size(); i += 3) sum += static_cast<uint8_t>(bgr[i]);
     return sum / (bgr.size() / 3);
   };
-  // Cr + 40 gives about R + 64 and G - 32 and leaves B alone; Cb + 40 would give B + 80.
-  EXPECT_GT(mean(after, 2) - mean(before, 2), 45) << "red";
-  EXPECT_LT(mean(after, 1) - mean(before, 1), -20) << "green";
-  EXPECT_NEAR(mean(after, 0), mean(before, 0), 8) << "blue";
+  // DV output encodes the 'yuvs' frames; a chosen compressor takes them as B, G, R bitmaps.
+  struct Output {
+    const char* name;
+    FourCC handler;  // zero: DV output
+  };
+  for (const Output& o : {Output{"DV", FourCC()}, Output{"FFV1", FourCC("FFV1")}}) {
+    SCOPED_TRACE(o.name);
+    ModeJob job(src, dir.path().string());
+    job.options.yuvProcessing = 1;
+    job.options.redBoost = 1;
+    job.options.redBoostAmount = 40;
+    if (!o.handler.isZero()) {
+      job.options.userSelectsCompression = 1;
+      job.ctx.compressor.handler = o.handler;
+    }
+    ASSERT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
+    const std::string after = test::ffmpegPictures(job.ctx.outputPath);
+    ASSERT_EQ(after.size(), before.size());
+    // Cr + 40 gives about R + 64 and G - 32 and leaves B alone; Cb + 40 would give B + 80.
+    EXPECT_GT(mean(after, 2) - mean(before, 2), 45) << "red";
+    EXPECT_LT(mean(after, 1) - mean(before, 1), -20) << "green";
+    EXPECT_NEAR(mean(after, 0), mean(before, 0), 8) << "blue";
+  }
 }
 
 }  // namespace
