@@ -144,9 +144,9 @@ class AviFrameStages : public FrameStages {
   VfwDecompressor vfwDecoder_;
   bool vfwBegun_ = false;
 
-  // Compressed sources. Their decoder may give a frame's picture only
-  // after later samples (pictures stored out of display order), so samples are read ahead of the
-  // frame being read, each with the audio passed before it, until the frame's picture comes.
+  // Compressed sources. Their decoder may give a frame's picture only after later samples
+  // (pictures stored out of display order), so samples are read ahead of the frame being read,
+  // each with the audio passed before it, until the frame's picture comes.
   struct AheadSample {
     PassedAudio audio;     // audio chunks passed before the sample
     int64_t size = 0;      // the read's result: bytes, 0 for none, negative on a read error
