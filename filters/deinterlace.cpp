@@ -33,7 +33,7 @@ bool validSlot(int slot) { return slot >= 0 && slot < kWindowSlots; }
 inline void motionWeights(const int32_t* __restrict mm, int n, int32_t sens, int32_t limit,
                           int32_t* __restrict out) {
   for (int i = 0; i < n; ++i) {
-    int32_t q = (mm[i] >> 3) * sens;
+    int32_t q = detail::scaledMeasure(mm[i]) * sens;
     q = q < 0 ? 0 : q;  // a negative product gives a negative weight either way
     int32_t m = static_cast<int32_t>(static_cast<uint32_t>(q) / 50u) - 100;
     m = m < 0 ? 0 : m;

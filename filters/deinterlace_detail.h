@@ -25,11 +25,16 @@ inline bool extentFits(const FrameStore& fs) {
   return ((h + 1) / 2) * w <= static_cast<long long>(kMaskEntries);
 }
 
-// Rows of the motion measure: each r covers rows r and r + 1. With letterbox cropping the band
-// starts at (H >> 3) - 2; very short frames would put that above row 0, so it is kept at 0 and the
-// pair never reaches past the last row.
+// First row of the letterbox band the deinterlacer works in: (H >> 3) - 2, rounded down to an
+// even row so that the band starts on a row pair and the rows rebuilt stay those of the field
+// being rebuilt (480, 576 and 720 lines give 58, 70 and 88 as they are; 1080 lines give 132, not
+// 133). Very short frames would put it above row 0; it is kept at 0.
+inline int letterboxBandStart(int h) { return std::max(0, (h >> 3) - 2) & ~1; }
+
+// Rows of the motion measure: each r covers rows r and r + 1 (row pair r >> 1). With letterbox
+// cropping the band starts at letterboxBandStart; the pair never reaches past the last row.
 inline RowRange motionRows(const ProcessingOptions& opt, int h) {
-  const int r0 = opt.letterboxCrop ? std::max(0, (h >> 3) - 2) : 2;
+  const int r0 = opt.letterboxCrop ? letterboxBandStart(h) : 2;
   int last = (opt.letterboxCrop ? h - r0 : h - 2) - 1;  // r < end
   last = std::min(last, h - 2);                          // r + 1 < h
   return {r0, last};
@@ -51,7 +56,7 @@ inline void clearUnmeasuredPairs(FrameStore& fs, int slot, RowRange rows) {
 // Rows that deinterlace field rebuilds: mode 2 odd rows, mode 1 even rows; each reads the rows
 // above and below.
 inline RowRange fieldRows(const ProcessingOptions& opt, int mode, int h) {
-  const int o = opt.letterboxCrop ? std::max(0, (h >> 3) - 2) : 0;
+  const int o = opt.letterboxCrop ? letterboxBandStart(h) : 0;
   const int e = h - o;
   return mode == 1 ? RowRange{o + 2, e - 2} : RowRange{o + 1, e - 3};
 }
@@ -66,15 +71,27 @@ inline RowRange blendRows(const ProcessingOptions& opt, int h) {
   return {first, last};
 }
 
-// The user's sensitivity, kept to the range the dialogs allow so the products below stay in
-// 32 bits whatever an options file holds.
+// The weight ((measure >> 3) x sensitivity) / 50 - 100 reaches 256, the largest limit, as soon as
+// the product reaches 50 x (256 + 100). The dialogs keep the sensitivity to 0..1000, but an
+// options file may hold any value, and the formula is defined for all of them: each factor is
+// held at this bound, which changes no weight (a product with a held factor is either 0 or at
+// least the bound) and keeps the product within 32 bits (17,800 x 17,800 < 2^31).
+inline constexpr int32_t kSaturatingFactor = 50 * (256 + 100);
+
+// The user's sensitivity for the weight formula: below 0 every weight is 0, as with 0.
 inline int32_t sensitivity(const ProcessingOptions& opt) {
-  return std::clamp<int32_t>(opt.motionSensitivity, 0, 1000);
+  return std::clamp<int32_t>(opt.motionSensitivity, 0, kSaturatingFactor);
+}
+
+// measure >> 3 for the weight formula, held at kSaturatingFactor (measures are never negative).
+inline int32_t scaledMeasure(int32_t measure) {
+  const int32_t q = measure >> 3;
+  return q > kSaturatingFactor ? kSaturatingFactor : q;
 }
 
 // Motion weight 0..limit from a motion measure (or a sum of measures).
 inline int32_t motionWeight(int32_t measure, int32_t sens, int32_t limit) {
-  const int32_t m = ((measure >> 3) * sens) / 50 - 100;
+  const int32_t m = (scaledMeasure(measure) * sens) / 50 - 100;
   return m < 0 ? 0 : (m > limit ? limit : m);
 }
 

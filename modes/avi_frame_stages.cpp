@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -139,6 +140,7 @@ bool AviFrameStages::allocate() {
   previous_ = allocBytes(imageBytes_);
   sample_ = allocBytes(kFrameBytes);
   if (!previous_ || !sample_) return false;
+  if (sourceCodec_ == SourceCodec::Compressed && !allocateReadAhead()) return false;
 
   // DV encoding runs on several workers; the user's compressor is one object and works in the
   // ordered write step, so one worker suffices there.
@@ -205,7 +207,7 @@ bool AviFrameStages::openDecoder() {
   for (auto& worker : workers_) {
     if (ctx_.aviOutput.form == AviOutputForm::DvAvi) {
       CompressSettings settings;
-      settings.lowerFieldFirst = !sourcePal_;
+      settings.lowerFieldFirst = true;  // DV25, 525 and 625 lines alike, is lower field first
       if (reportStatus(worker->dvEncoder.open(ctx_.aviOutput.codecType, outWidth_, outHeight_, settings),
                        ctx_.options.yuvProcessing ? kMsgCompressYuv : kMsgCompress))
         return false;
@@ -283,6 +285,7 @@ WorkingImage AviFrameStages::workingImage(uint8_t* data, int width, int height) 
 
 bool AviFrameStages::readFrame(int64_t k, int item, int previousItem) {
   RingFrame& frame = ring_[item];
+  if (sourceCodec_ == SourceCodec::Compressed) return readCompressedFrame(k, frame, previousItem);
   frame.audio.clear();
   ringSink_.target = &frame.audio;
   const uint32_t deliveredBefore = ctx_.avi.framesRead();
@@ -298,6 +301,7 @@ bool AviFrameStages::readFrame(int64_t k, int item, int previousItem) {
     // Nothing to decode: the slot keeps the picture it had, the one of the read before.
     if (previousItem >= 0) std::memcpy(frame.image.get(), ring_[previousItem].image.get(), frameBytes_);
     frame.dvAudioValid = false;
+    frame.dvTime.any = false;
     frame.vaux = vaux_;
     return true;
   }
@@ -318,12 +322,7 @@ bool AviFrameStages::decodeSample(RingFrame& frame, size_t size) {
       break;
     }
     case SourceCodec::Compressed:
-      // Decompressors give RGB pictures only.
-      if (bytesPerPixel_ != 3) return fail(kMsgDecompressYuv);
-      if (vfwDecoder_.decompress(data, size, decoded_.get()) != 0) return fail(kMsgDecompress);
-      bitmapRowsToRgb(frame.image.get(), decoded_.get(), height_, width_, 4,
-                      static_cast<size_t>(width_) * 4);
-      break;
+      break;  // decoded as a stream by readCompressedFrame
     case SourceCodec::Dv: {
       WorkingImage img = workingImage(frame.image.get(), width_, height_);
       const int status = dvDecoder_.DecompressImage(data, size, img);
@@ -332,12 +331,102 @@ bool AviFrameStages::decodeSample(RingFrame& frame, size_t size) {
       if (carryDvAudio_) {
         frame.dvAudioValid = size >= dvFrameBytes(sourcePal_);
         if (frame.dvAudioValid) saveDvAudioBlocks(frame.dvAudio, data, size, sourcePal_);
+        saveDvTimePacks(frame.dvTime, data, size, sourcePal_);
         readDvSourceControl(vaux_, data, size, sourcePal_, ctx_.options);
       }
       frame.vaux = vaux_;
       break;
     }
   }
+  return true;
+}
+
+// ---- reader thread: compressed sources ----
+//
+// Frame k's picture is the k-th picture the decoder gives. A decoder that keeps pictures back to
+// put them in display order gives it only after further samples: they are read ahead (each
+// with the audio chunks passed before it, which stay with their own frame), and after the last
+// sample the decoder gives up what it still holds. A read error or cut-short data ahead is
+// reported when its own frame is reached, so the frames before it are converted as before.
+
+bool AviFrameStages::allocateReadAhead() {
+  ahead_.resize(kMaxReadAhead);
+  for (AheadSample& a : ahead_) {
+    a.audio.bytes.reserve(64 * 1024);
+    a.audio.chunks.reserve(16);
+  }
+  nextRead_ = 0;
+  readsEnded_ = false;
+  drained_ = false;
+  return true;
+}
+
+void AviFrameStages::readAhead() {
+  const int64_t j = nextRead_++;
+  AheadSample& a = ahead_[static_cast<size_t>(j % kMaxReadAhead)];
+  a.audio.clear();
+  a.cut = false;
+  a.refused = false;
+  ringSink_.target = &a.audio;
+  const uint32_t deliveredBefore = ctx_.avi.framesRead();
+  a.size = ctx_.avi.readAviFrame(sample_.get(), kFrameBytes, &ringSink_);
+  ringSink_.target = nullptr;
+  const bool delivered = ctx_.avi.framesRead() != deliveredBefore;
+  if (a.size == 0 && !delivered) {
+    // The end of the data: cut short when the headers promise more frames.
+    a.cut =
+        j <= static_cast<int64_t>(ctx_.avi.frameCount()) && deliveredBefore < ctx_.avi.frameCount();
+    readsEnded_ = true;
+  }
+  if (a.size < 0 || static_cast<size_t>(a.size) > frameBytes_) readsEnded_ = true;
+  // The pipeline reads one sample past the last frame; nothing beyond it is needed.
+  if (j >= static_cast<int64_t>(ctx_.avi.frameCount())) readsEnded_ = true;
+  if (a.size > 0 && static_cast<size_t>(a.size) <= frameBytes_ &&
+      vfwDecoder_.decompressSend(sample_.get(), static_cast<size_t>(a.size)) != 0) {
+    a.refused = true;
+    readsEnded_ = true;
+  }
+}
+
+bool AviFrameStages::readCompressedFrame(int64_t k, RingFrame& frame, int previousItem) {
+  // Decompressors give RGB pictures only.
+  if (bytesPerPixel_ != 3) return fail(kMsgDecompressYuv);
+  while (nextRead_ <= k && !readsEnded_) readAhead();
+  frame.dvAudioValid = false;
+  frame.dvTime.any = false;
+  frame.vaux = vaux_;
+  frame.audio.clear();
+  if (k >= nextRead_) {
+    // Past the data's end: the slot keeps the picture it had, as for an empty sample.
+    if (previousItem >= 0)
+      std::memcpy(frame.image.get(), ring_[previousItem].image.get(), frameBytes_);
+    return true;
+  }
+  AheadSample& a = ahead_[static_cast<size_t>(k % kMaxReadAhead)];
+  std::swap(frame.audio, a.audio);  // capacities travel, nothing is allocated
+  if (a.size < 0 || a.cut) return fail(kMsgAviFrameError);
+  if (static_cast<size_t>(a.size) > frameBytes_) return fail(kMsgSampleTooLarge);
+  if (a.refused) return fail(kMsgDecompress);
+  if (a.size == 0) {
+    if (previousItem >= 0)
+      std::memcpy(frame.image.get(), ring_[previousItem].image.get(), frameBytes_);
+    return true;
+  }
+  for (;;) {
+    bool ready = false;
+    if (vfwDecoder_.decompressReceive(decoded_.get(), ready) != 0) return fail(kMsgDecompress);
+    if (ready) break;
+    if (!readsEnded_ && nextRead_ - k < kMaxReadAhead) {
+      readAhead();
+    } else if (!drained_) {
+      drained_ = true;
+      if (vfwDecoder_.decompressDrain() != 0) return fail(kMsgDecompress);
+    } else {
+      return fail(kMsgDecompress);  // the decoder gives no picture for this frame
+    }
+  }
+  bitmapRowsToRgb(frame.image.get(), decoded_.get(), height_, width_, 4,
+                  static_cast<size_t>(width_) * 4);
   return true;
 }
 
@@ -393,6 +482,7 @@ bool AviFrameStages::encodeFrame(int64_t, int current, int workerIndex) {
       if (carryDvAudio_) {
         if (frame.dvAudioValid) restoreDvAudioBlocks(frame.dvAudio, worker.encoded.get(), size, sourcePal_);
         patchDvSourceControl(frame.vaux, worker.encoded.get(), size, sourcePal_);
+        restoreDvTimePacks(frame.dvTime, worker.encoded.get(), size, sourcePal_);
       }
       worker.data = worker.encoded.get();
       worker.size = size;

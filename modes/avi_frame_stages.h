@@ -18,6 +18,7 @@
 #include "core/fourcc.h"
 #include "filters/frame_store.h"
 #include "modes/dv_audio_blocks.h"
+#include "modes/dv_time_packs.h"
 #include "modes/frame_pipeline.h"
 #include "modes/mode_context.h"
 #include "platform/movie/image_codec.h"
@@ -52,6 +53,7 @@ struct RingFrame {
   BufferPtr<uint8_t> image;  // working image, large enough for the output size
   DvAudioSave dvAudio;       // audio blocks of the source DV frame
   bool dvAudioValid = false; // dvAudio holds a whole frame's blocks
+  DvTimeSave dvTime;         // timecode and recording date packs of the source DV frame
   DvVauxFlags vaux;          // source-control flags for the encoded frame
   PassedAudio audio;         // audio chunks passed before this frame
 };
@@ -141,6 +143,24 @@ class AviFrameStages : public FrameStages {
   ImageDecompressor dvDecoder_;
   VfwDecompressor vfwDecoder_;
   bool vfwBegun_ = false;
+
+  // Compressed sources. Their decoder may give a frame's picture only after later samples
+  // (pictures stored out of display order), so samples are read ahead of the frame being read,
+  // each with the audio passed before it, until the frame's picture comes.
+  struct AheadSample {
+    PassedAudio audio;     // audio chunks passed before the sample
+    int64_t size = 0;      // the read's result: bytes, 0 for none, negative on a read error
+    bool cut = false;      // the data ended before the frame count of the headers
+    bool refused = false;  // the decoder refused the sample
+  };
+  static constexpr int kMaxReadAhead = 24;  // beyond the longest picture delay of AVI codecs
+  bool allocateReadAhead();
+  bool readCompressedFrame(int64_t k, RingFrame& frame, int previousItem);
+  void readAhead();
+  std::vector<AheadSample> ahead_;  // kMaxReadAhead slots, sample j in slot j % kMaxReadAhead
+  int64_t nextRead_ = 0;            // the next sample to read from the source
+  bool readsEnded_ = false;         // nothing more is read: the data ended or a read failed
+  bool drained_ = false;            // the decoder has been told that no sample follows
 
   std::mutex failureMutex_;
   bool failed_ = false;   // a stage failed

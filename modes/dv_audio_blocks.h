@@ -44,7 +44,8 @@ void restoreDvAudioBlocks(const DvAudioSave& save, uint8_t* frame, size_t frameB
 void readDvSourceControl(DvVauxFlags& flags, const uint8_t* frame, size_t frameBytes, bool isPal,
                          const ProcessingOptions& options);
 
-// Rewrites the source-control packs of an encoded frame from flags (nothing when !flags.known).
+// Rewrites every source-control pack of an encoded frame from flags (nothing when
+// !flags.known).
 void patchDvSourceControl(const DvVauxFlags& flags, uint8_t* frame, size_t frameBytes, bool isPal);
 
 }  // namespace kelvo

@@ -18,7 +18,7 @@ struct ProcessingOptions {
   int32_t showMotionMask = 0;         // show the motion detector mask
   int32_t showLineMask = 0;           // show the line detector mask
   int32_t lineDetector = 0;           // line detector on
-  int32_t motionSensitivity = 50;     // motion detector sensitivity, 0..1000
+  int32_t motionSensitivity = 50;     // motion detector sensitivity (dialogs: 0..1000)
   int32_t reverseFieldOrder = 0;      // swap the fields when weaving (options file only)
   int32_t reserved8 = 0;              // stored and loaded only
   int32_t reserved9 = 3;              // stored and loaded only; the 24P commit sets it to 3

@@ -82,8 +82,22 @@ class VfwDecompressor {
   int decompressBegin(int outputBitCount = 24);
 
   // Decodes one frame (size bytes) into dst, which holds width x height x bytes-per-pixel bytes.
-  // A sample of an uncompressed stream is copied. Negative on bad data.
+  // A sample of an uncompressed stream is copied. Negative on bad data, and for a sample that
+  // gives no picture on its own (see below); the decoder stays usable for the next sample.
   int decompress(const uint8_t* data, size_t size, uint8_t* dst);
+
+  // The same decoding as a stream, for codecs that give a picture only after later samples
+  // (pictures stored out of display order, as with B-frames): hand the samples over in file order
+  // with decompressSend and take the pictures in display order with decompressReceive, the n-th
+  // picture being that of the n-th frame; after the last sample, decompressDrain releases the
+  // pictures still held back. decompressBegin (or decompressEnd) starts a new stream.
+  // Negative when the decoder refuses the sample.
+  int decompressSend(const uint8_t* data, size_t size);
+  // Writes the next picture into dst and sets ready; ready stays false when the decoder needs
+  // further samples first or, after decompressDrain, has no picture left.
+  int decompressReceive(uint8_t* dst, bool& ready);
+  // No more samples follow: the pictures held back become available to decompressReceive.
+  int decompressDrain();
 
   // Ends decoding; decompressBegin may be called again.
   void decompressEnd();
@@ -95,6 +109,9 @@ class VfwDecompressor {
   size_t outputSize() const;
 
  private:
+  int convertPicture(uint8_t* dst);  // the decoded picture into a bottom-up bitmap
+  void restartStream();
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -1,6 +1,7 @@
 // The AVI decompressor: compressed AVI frames into bottom-up B, G, R(, x) bitmaps.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/movie/av_support.h"
 #include "platform/vfw/vfw_codec.h"
@@ -14,6 +15,11 @@ struct VfwDecompressor::Impl {
   int outBits = 24;
   int width = 0;
   int height = 0;  // rows, always positive
+  bool draining = false;  // the stream's last sample has been sent
+  // An uncompressed stream's sample between decompressSend and decompressReceive.
+  std::vector<uint8_t> held;
+  bool holding = false;
+  bool packetHeld = false;  // packet holds a sample the decoder could not take yet
   av::CodecContextPtr ctx;
   av::FramePtr frame;
   av::PacketPtr packet;
@@ -105,19 +111,103 @@ int VfwDecompressor::decompressBegin(int outputBitCount) {
   if (outputBitCount != 24 && outputBitCount != 32) return kErrBadParam;
   impl_->outBits = outputBitCount;
   impl_->begun = true;
+  restartStream();
   return kNoErr;
 }
+
+namespace {
+
+// A refused sample is bad data, whatever the library calls it.
+int sendResult(int averror) {
+  if (averror >= 0) return kNoErr;
+  return av::mapError(averror) == kErrBadParam ? kErrCodecFailed : av::mapError(averror);
+}
+
+bool usableSample(const uint8_t* data, size_t size) {
+  return data && size > 0 && size <= static_cast<size_t>(INT32_MAX) - AV_INPUT_BUFFER_PADDING_SIZE;
+}
+
+}  // namespace
 
 int VfwDecompressor::decompress(const uint8_t* data, size_t size, uint8_t* dst) {
   if (!impl_ || !impl_->begun) return kErrBadParam;
   Impl& s = *impl_;
-  if (!data || !dst || size == 0 || size > static_cast<size_t>(INT32_MAX) - AV_INPUT_BUFFER_PADDING_SIZE)
-    return kErrBadParam;
+  if (!dst || !usableSample(data, size)) return kErrBadParam;
   if (s.uncompressed) return copyUncompressed(s.input, s.width, s.height, s.outBits, data, size, dst);
-
-  int err =
+  const int err =
       av::decodeOnePicture(s.ctx.get(), s.packet.get(), s.inputBuffer, data, size, s.frame.get());
   if (err != kNoErr) return err;
+  return convertPicture(dst);
+}
+
+int VfwDecompressor::decompressSend(const uint8_t* data, size_t size) {
+  if (!impl_ || !impl_->begun || impl_->draining) return kErrBadParam;
+  Impl& s = *impl_;
+  if (!usableSample(data, size)) return kErrBadParam;
+  if (s.uncompressed) {
+    if (s.holding) return kErrBadParam;  // one picture at a time: receive it first
+    s.held.assign(data, data + size);
+    s.holding = true;
+    return kNoErr;
+  }
+  if (s.packetHeld) return kErrBadParam;  // the decoder has not taken the last sample yet
+  int err = s.inputBuffer.fill(s.packet.get(), data, size);
+  if (err != kNoErr) return err;
+  err = avcodec_send_packet(s.ctx.get(), s.packet.get());
+  if (err == AVERROR(EAGAIN)) {
+    // A picture waits to be taken first; the sample goes in on the next decompressReceive.
+    s.packetHeld = true;
+    return kNoErr;
+  }
+  av_packet_unref(s.packet.get());
+  return sendResult(err);
+}
+
+int VfwDecompressor::decompressReceive(uint8_t* dst, bool& ready) {
+  ready = false;
+  if (!impl_ || !impl_->begun || !dst) return kErrBadParam;
+  Impl& s = *impl_;
+  if (s.uncompressed) {
+    if (!s.holding) return kNoErr;
+    s.holding = false;
+    const int err =
+        copyUncompressed(s.input, s.width, s.height, s.outBits, s.held.data(), s.held.size(), dst);
+    ready = err == kNoErr;
+    return err;
+  }
+  int got = avcodec_receive_frame(s.ctx.get(), s.frame.get());
+  if (s.packetHeld && (got >= 0 || got == AVERROR(EAGAIN))) {
+    const int sent = avcodec_send_packet(s.ctx.get(), s.packet.get());
+    if (sent != AVERROR(EAGAIN)) {
+      s.packetHeld = false;
+      av_packet_unref(s.packet.get());
+      if (sent < 0) {
+        av_frame_unref(s.frame.get());
+        return sendResult(sent);
+      }
+      if (got == AVERROR(EAGAIN)) got = avcodec_receive_frame(s.ctx.get(), s.frame.get());
+    }
+  }
+  if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return kNoErr;
+  if (got < 0) return kErrCodecFailed;
+  const int err = convertPicture(dst);
+  ready = err == kNoErr;
+  return err;
+}
+
+int VfwDecompressor::decompressDrain() {
+  if (!impl_ || !impl_->begun) return kErrBadParam;
+  Impl& s = *impl_;
+  if (s.draining) return kNoErr;
+  if (s.packetHeld) return kErrBadParam;  // take the waiting pictures first
+  s.draining = true;
+  if (s.uncompressed) return kNoErr;
+  const int err = avcodec_send_packet(s.ctx.get(), nullptr);
+  return err < 0 && err != AVERROR_EOF ? av::mapError(err) : kNoErr;
+}
+
+int VfwDecompressor::convertPicture(uint8_t* dst) {
+  Impl& s = *impl_;
   AVFrame* f = s.frame.get();
   av::Converter::Params p;
   p.srcW = f->width;
@@ -129,7 +219,7 @@ int VfwDecompressor::decompress(const uint8_t* data, size_t size, uint8_t* dst) 
   p.dstFmt = s.outBits == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGR0;
   p.dstFullRange = 1;
   p.colorspace = av::swsColorspace(f->colorspace);
-  err = s.converter.configure(p);
+  int err = s.converter.configure(p);
   if (err == kNoErr) {
     // Decoded pictures are top-down; write the bottom row first.
     const int row = static_cast<int>(rowSize(s.width, s.outBits));
@@ -144,7 +234,17 @@ int VfwDecompressor::decompress(const uint8_t* data, size_t size, uint8_t* dst) 
 void VfwDecompressor::decompressEnd() {
   if (!impl_) return;
   impl_->begun = false;
-  if (impl_->ctx) avcodec_flush_buffers(impl_->ctx.get());
+  restartStream();
+}
+
+void VfwDecompressor::restartStream() {
+  Impl& s = *impl_;
+  // A drained decoder takes samples again only after a flush.
+  if (s.ctx) avcodec_flush_buffers(s.ctx.get());
+  s.draining = false;
+  s.holding = false;
+  if (s.packetHeld) av_packet_unref(s.packet.get());
+  s.packetHeld = false;
 }
 
 void VfwDecompressor::close() { impl_.reset(); }

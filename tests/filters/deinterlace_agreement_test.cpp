@@ -120,7 +120,7 @@ TEST(DeinterlaceAgreement, FastKernelsMatchThePlainLoopsOnRandomCases) {
   // Chunk boundaries (512 columns), widths too narrow for a line window, odd heights, and heights
   // where the letterbox band nearly vanishes.
   const Size sizes[] = {{720, 24}, {1030, 12}, {9, 7}, {5, 6}, {3, 5}, {17, 48}, {64, 33}, {12, 16}};
-  const int sensitivities[] = {0, 1, 20, 50, 200, 1000};
+  const int sensitivities[] = {0, 1, 20, 50, 200, 1000, 4000, 2147483647};
   std::mt19937 rng(20240611);
   for (int i = 0; i < 240; ++i) {
     Case c;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
+#include "filters/deinterlace_reference.h"
 #include "tests/support/deinterlace_rig.h"
 
 namespace kelvo {
@@ -71,6 +73,10 @@ TEST(PixelWeight, ScalesTheMeasureBySensitivity) {
   const Case cases[] = {
       {0, 50, 0},        {800, 50, 0},   {807, 50, 0},     {808, 50, 1},  {2832, 50, 254},
       {2840, 50, 255},   {780300, 50, 255}, {64, 1000, 60}, {5000, 0, 0},  {780300, 1000, 255},
+      // An options file may hold sensitivities beyond the dialogs' 0..1000; the formula holds
+      // for them, without overflow at the largest measure.
+      {64, 2000, 220},   {8, 17800, 255},  {8, 17799, 255}, {8, 2147483647, 255}, {7, 2147483647, 0},
+      {780300, 2147483647, 255}, {5000, -5, 0}, {780300, -2147483647 - 1, 0},
   };
   for (const Case& c : cases) {
     DeinterlaceRig rig(4, 8, false);
@@ -265,6 +271,56 @@ TEST(DeinterlaceField, LetterboxCropLeavesRowsOutsideTheBand) {
     const bool rebuilt = (y & 1) && y >= 5 && y <= 41;
     const int want = rebuilt ? (value(y - 1) + value(y + 1)) >> 1 : value(y);
     ASSERT_EQ(rig.at(1, y, 0, 0), want) << "row " << y;
+  }
+}
+
+// With letterbox cropping the band starts at (H >> 3) - 2 rounded down to an even row, so at
+// every frame height the rows rebuilt are odd rows (the field the step rebuilds) and the motion
+// measure's pairs are the frame's row pairs. 1080 lines would otherwise start at row 133.
+TEST(DeinterlaceField, LetterboxBandKeepsTheFieldParityAtEveryHeight) {
+  struct Case {
+    int height;
+    int firstRebuilt, lastRebuilt;  // odd rows, mode 2
+  };
+  const Case cases[] = {{480, 59, 419}, {576, 71, 503}, {720, 89, 629}, {1080, 133, 945}};
+  using Rebuild = void (*)(FrameStore&, const ProcessingOptions&, int, int, int);
+  const std::pair<const char*, Rebuild> forms[] = {{"fast", deinterlaceField},
+                                                   {"plain", reference::deinterlaceField}};
+  for (const Case& c : cases) {
+    for (const auto& [name, rebuild] : forms) {
+      SCOPED_TRACE(testing::Message() << c.height << " lines, " << name);
+      DeinterlaceRig rig(4, c.height, false);
+      rig.opt.letterboxCrop = 1;
+      auto value = [](int y) { return (y & 1) ? 200 : 20 + (y % 7); };
+      rig.fill(1, [&](int y, int, int) { return value(y); });
+      rebuild(rig.fs, rig.opt, 2, 1, 1);
+      for (int y = 0; y < c.height; ++y) {
+        const bool rebuilt = (y & 1) && y >= c.firstRebuilt && y <= c.lastRebuilt;
+        const int want = rebuilt ? (value(y - 1) + value(y + 1)) >> 1 : value(y);
+        ASSERT_EQ(rig.at(1, y, 0, 0), want) << "row " << y;
+      }
+    }
+  }
+}
+
+TEST(MeasureMotion, LetterboxBandStartsOnARowPair) {
+  for (int height : {480, 576, 720, 1080}) {
+    for (bool plain : {false, true}) {
+      SCOPED_TRACE(testing::Message() << height << (plain ? " lines, plain" : " lines, fast"));
+      DeinterlaceRig rig(4, height, false);
+      rig.opt.letterboxCrop = 1;
+      const int first = ((height >> 3) - 2) & ~1;
+      ASSERT_EQ(first % 2, 0);
+      // A change in the band's first row and in the row after the pair it starts.
+      rig.at(1, first, 0, 0) = 1;
+      rig.at(1, first + 2, 1, 0) = 2;
+      plain ? reference::measureMotion(rig.fs, rig.opt, 1) : measureMotion(rig.fs, rig.opt, 1);
+      const int k = first >> 1;
+      EXPECT_EQ(rig.motion(1, k, 0), 2);
+      EXPECT_EQ(rig.motion(1, k, 1), 0);
+      EXPECT_EQ(rig.motion(1, k + 1, 1), 8);
+      EXPECT_EQ(rig.motion(1, k - 1, 0), 0);
+    }
   }
 }
 

@@ -108,6 +108,75 @@ TEST_F(VfwAgainstFfmpeg, FfmpegMadeFfv1DecodesTheRightWayUp) {
   }
 }
 
+// Mean of the bytes of a picture or bitmap.
+double meanLevel(const Bytes& b) {
+  double sum = 0;
+  for (uint8_t v : b) sum += v;
+  return b.empty() ? 0 : sum / b.size();
+}
+
+// Codecs whose pictures are stored out of display order give frame k's picture only after later
+// samples. Streamed in file order and drained at the end, the n-th picture is frame n: here each
+// frame is one grey level, 12 levels apart, as ffmpeg decodes them.
+TEST_F(VfwAgainstFfmpeg, LatePicturesComeOutInDisplayOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> codec;
+  } cases[] = {{"MPEG-4 with B-frames", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "2"}},
+               {"H.264, ffmpeg's defaults", {"-c:v", "libx264"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file("late.avi");
+    std::vector<std::string> args{"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  "color=c=black:size=64x48:rate=25,format=yuv420p,"
+                                  "geq=lum='16+12*N':cb=128:cr=128",
+                                  "-frames:v", "14"};
+    args.insert(args.end(), c.codec.begin(), c.codec.end());
+    args.push_back(path);
+    auto made = test::runProgram(args);
+    ASSERT_TRUE(made && made->exitCode == 0);
+    AviParts avi;
+    ASSERT_TRUE(splitAvi(test::readFile(path), avi));
+    const std::vector<Bytes> pictures = ffmpegPictures(path);
+    ASSERT_EQ(pictures.size(), 14u);
+    ASSERT_EQ(avi.frames.size(), 14u);
+
+    VfwDecompressor dec;
+    ASSERT_EQ(dec.open(avi.handler, avi.format), kNoErr);
+    ASSERT_EQ(dec.decompressBegin(24), kNoErr);
+    // The one-sample form cannot serve such a codec: its first sample gives no picture.
+    Bytes bitmap(dec.outputSize());
+    EXPECT_LT(dec.decompress(avi.frames[0].data(), avi.frames[0].size(), bitmap.data()), 0);
+    ASSERT_EQ(dec.decompressBegin(24), kNoErr);  // a new stream
+    std::vector<Bytes> got;
+    bool late = false;
+    auto takeAll = [&] {
+      for (;;) {
+        bool ready = false;
+        ASSERT_EQ(dec.decompressReceive(bitmap.data(), ready), kNoErr);
+        if (!ready) return;
+        got.push_back(bitmap);
+      }
+    };
+    for (size_t n = 0; n < avi.frames.size(); ++n) {
+      ASSERT_EQ(dec.decompressSend(avi.frames[n].data(), avi.frames[n].size()), kNoErr) << n;
+      takeAll();
+      late = late || got.size() < n + 1;
+    }
+    EXPECT_TRUE(late) << "this codec should hold pictures back";
+    ASSERT_EQ(dec.decompressDrain(), kNoErr);
+    takeAll();
+    ASSERT_EQ(got.size(), pictures.size());
+    for (size_t n = 0; n < got.size(); ++n) {
+      EXPECT_NEAR(meanLevel(got[n]), meanLevel(pictures[n]), 1.5) << "picture " << n;
+      if (n > 0) EXPECT_GT(meanLevel(got[n]), meanLevel(got[n - 1]) + 8) << "picture " << n;
+    }
+    bool ready = true;
+    EXPECT_EQ(dec.decompressReceive(bitmap.data(), ready), kNoErr);
+    EXPECT_FALSE(ready) << "nothing is left after the drain";
+  }
+}
+
 TEST_F(VfwAgainstFfmpeg, CompressedFramesDecodeInFfmpegTheRightWayUp) {
   struct Case {
     const char* name;
