@@ -28,6 +28,16 @@ bool isUnsavedResult(const std::string& path) {
   return false;
 }
 
+// The tape name the output carries: the output folder's "newmovie.avi", the name a single job
+// writes. A batch's work file has a name of its own process, which must not make two runs of
+// one job differ.
+std::string tapeNameFor(const std::string& outputPath) {
+  size_t nameStart = 0;
+  for (size_t i = 0; i < outputPath.size(); ++i)
+    if (isSeparator(outputPath[i])) nameStart = i + 1;
+  return outputPath.substr(0, nameStart) + "newmovie.avi";
+}
+
 // Begins the user's compressor for 24-bit frames of width x height and the AVI output with its
 // format. Returns 1, or 0 after the compressor's message.
 int beginCompressedOutput(ModeContext& ctx, VfwCompressor& compressor, uint32_t frames,
@@ -156,12 +166,14 @@ int convertAviToAvi(ModeContext& ctx) {
       job.uncompressedAviOutput = 0;
       ctx.aviOutput.form = AviOutputForm::DvAvi;
       ctx.aviOutput.codecType = job.outputCodecType;
-      begun = ctx.writer.beginDvAviOutput(ctx.outputPath, frames, pal, rate, scale, false);
+      begun = ctx.writer.beginDvAviOutput(ctx.outputPath, frames, pal, rate, scale, false, 0,
+                                          tapeNameFor(ctx.outputPath));
     } else {
       job.defaultDvAvi = 0;
       job.uncompressedAviOutput = 1;
       ctx.aviOutput.form = AviOutputForm::UncompressedRgb;
-      begun = ctx.writer.beginRgbAviOutput(ctx.outputPath, frames, rate, scale, outHeight, outWidth);
+      begun = ctx.writer.beginRgbAviOutput(ctx.outputPath, frames, rate, scale, outHeight, outWidth,
+                                           0, tapeNameFor(ctx.outputPath));
     }
     ctx.writer.setAviOutputGeometry(outWidth, outHeight, job.uncompressedAviOutput != 0);
 

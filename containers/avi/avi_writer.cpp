@@ -99,32 +99,39 @@ void AviWriter::setAviOutputGeometry(int width, int height, bool uncompressed) {
 
 int AviWriter::beginDvAviOutput(const std::string& path, uint32_t frameCount, bool isPal,
                                 uint32_t rate, uint32_t scale, bool uncompressed,
-                                int64_t startTimecode) {
+                                int64_t startTimecode, const std::string& tapeName) {
   const int height = isPal ? 576 : 480;
   AviBitmapHeader h = uncompressed
                           ? baseHeader(720, height, FourCC(), 720u * height * 3)
                           : baseHeader(720, height, FourCC("dvsd"), isPal ? 144000 : 120000);
-  return beginAviOutput(path, frameCount, scale, rate, path, startTimecode, h);
+  return beginAviOutput(path, frameCount, scale, rate, tapeName.empty() ? path : tapeName,
+                        startTimecode, h);
 }
 
 int AviWriter::beginDvcpro50AviOutput(const std::string& path, uint32_t frameCount, bool isPal,
-                                      uint32_t rate, uint32_t scale, int64_t startTimecode) {
+                                      uint32_t rate, uint32_t scale, int64_t startTimecode,
+                                      const std::string& tapeName) {
   AviBitmapHeader h =
       baseHeader(720, isPal ? 576 : 480, FourCC("dv50"), isPal ? 288000 : 240000);
-  return beginAviOutput(path, frameCount, scale, rate, path, startTimecode, h);
+  return beginAviOutput(path, frameCount, scale, rate, tapeName.empty() ? path : tapeName,
+                        startTimecode, h);
 }
 
 int AviWriter::beginRgbAviOutput(const std::string& path, uint32_t frameCount, uint32_t rate,
-                                 uint32_t scale, int height, int width, int64_t startTimecode) {
+                                 uint32_t scale, int height, int width, int64_t startTimecode,
+                                 const std::string& tapeName) {
   AviBitmapHeader h = baseHeader(width, height, FourCC(),
                                  static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 3);
-  return beginAviOutput(path, frameCount, scale, rate, path, startTimecode, h);
+  return beginAviOutput(path, frameCount, scale, rate, tapeName.empty() ? path : tapeName,
+                        startTimecode, h);
 }
 
 int AviWriter::beginSameFormatAviOutput(const std::string& path, uint32_t frameCount,
                                         const AviBitmapHeader& sourceHeader, uint32_t rate,
-                                        uint32_t scale, int64_t startTimecode) {
-  return beginAviOutput(path, frameCount, scale, rate, path, startTimecode, sourceHeader);
+                                        uint32_t scale, int64_t startTimecode,
+                                        const std::string& tapeName) {
+  return beginAviOutput(path, frameCount, scale, rate, tapeName.empty() ? path : tapeName,
+                        startTimecode, sourceHeader);
 }
 
 int AviWriter::beginAviOutput(const std::string& path, uint32_t frameCount, uint32_t scale,

@@ -106,18 +106,23 @@ class AviWriter {
                      const AviBitmapHeader& header);
   // DV25 output, 720x480 ('dvsd', 120000 bytes) or 720x576 (144000 bytes) when isPal; with
   // uncompressed set, 24-bit RGB frames of width x height x 3 bytes instead.
+  // The typed entry points below write tapeName as the tape name, or path when it is empty.
   int beginDvAviOutput(const std::string& path, uint32_t frameCount, bool isPal, uint32_t rate,
-                       uint32_t scale, bool uncompressed, int64_t startTimecode = 0);
+                       uint32_t scale, bool uncompressed, int64_t startTimecode = 0,
+                       const std::string& tapeName = {});
   // DVCPRO50 output, 720x480 ('dv50', 240000 bytes) or 720x576 (288000 bytes) when isPal.
   int beginDvcpro50AviOutput(const std::string& path, uint32_t frameCount, bool isPal,
-                             uint32_t rate, uint32_t scale, int64_t startTimecode = 0);
+                             uint32_t rate, uint32_t scale, int64_t startTimecode = 0,
+                             const std::string& tapeName = {});
   // Uncompressed 24-bit RGB output of width x height.
   int beginRgbAviOutput(const std::string& path, uint32_t frameCount, uint32_t rate,
-                        uint32_t scale, int height, int width, int64_t startTimecode = 0);
+                        uint32_t scale, int height, int width, int64_t startTimecode = 0,
+                        const std::string& tapeName = {});
   // Output in the source AVI's own video format (its bitmap header, rate and scale).
   int beginSameFormatAviOutput(const std::string& path, uint32_t frameCount,
                                const AviBitmapHeader& sourceHeader, uint32_t rate,
-                               uint32_t scale, int64_t startTimecode = 0);
+                               uint32_t scale, int64_t startTimecode = 0,
+                               const std::string& tapeName = {});
 
   // Records the size of one output frame for the loops: 120000 bytes, 144000 when height is
   // 576, width x height x 3 when uncompressed is set.
