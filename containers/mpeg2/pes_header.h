@@ -1,6 +1,8 @@
 // PES packet headers as the demultiplexer reads them (after the 00 00 01 prefix and the stream
 // id): the 16-bit packet length; in the MPEG-2 form (the next byte's top two bits are 10) a flags
-// byte and the header-data length; and the presentation time stamp when the flags say so.
+// byte and the header-data length; and the presentation time stamp when the flags say so. The
+// MPEG-1 form of MPEG-1 program streams (stuffing, buffer size, time stamps) is read too, so its
+// fields never reach the video decoder as payload.
 //
 // Time stamps count 1/90,000 s in 33 bits. The demultiplexer keeps them in 32 bits, as every
 // use takes a difference of two stamps: the difference taken modulo 2^32 as a signed value is the
@@ -14,7 +16,7 @@ namespace kelvo {
 
 struct PesHeader {
   uint16_t packetLength = 0;     // bytes behind the length field (0: unbounded, transport only)
-  bool mpeg2Form = false;        // the optional MPEG-2 header fields are present
+  bool mpeg2Form = false;        // the MPEG-2 header fields are present (else the MPEG-1 form)
   uint8_t flags = 0;             // the MPEG-2 flags byte (0x80 and more: a time stamp follows)
   uint8_t headerDataLength = 0;  // bytes of optional fields behind the header-data length byte
   bool hasPts = false;           // a time stamp was read

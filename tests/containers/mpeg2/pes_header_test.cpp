@@ -69,6 +69,27 @@ TEST(PesHeader, HeaderFieldsAreCheckedAgainstTheBytesThere) {
   }
 }
 
+TEST(PesHeader, Mpeg1FormFieldsAreNotPayload) {
+  // Stuffing, a buffer size and a time stamp, then two payload bytes.
+  Bytes b = {0x00, 0x0D, 0xFF, 0xFF, 0x60, 0x00};
+  append(b, ptsBytes(0x100000123ull));
+  append(b, {0x30, 0xAA, 0xBB});
+  b[6] = static_cast<uint8_t>(0x20 | (b[6] & 0x0F));
+  PesHeader h;
+  ASSERT_TRUE(parsePesHeader(b.data(), b.size(), h));
+  EXPECT_FALSE(h.mpeg2Form);
+  EXPECT_TRUE(h.hasPts);
+  EXPECT_EQ(h.pts33, 0x100000123ull);
+  EXPECT_EQ(h.headerBytes, 11u);
+  // Time stamps with a decoding stamp take ten bytes.
+  Bytes dts = {0x00, 0x0C, 0x31, 0, 1, 0, 1, 0x11, 0, 1, 0, 1, 0xCC, 0xDD};
+  ASSERT_TRUE(parsePesHeader(dts.data(), dts.size(), h));
+  EXPECT_EQ(h.headerBytes, 12u);
+  // Stamps cut by the end of the packet.
+  Bytes cut = {0x00, 0x03, 0xFF, 0x21, 0x00};
+  EXPECT_FALSE(parsePesHeader(cut.data(), cut.size(), h));
+}
+
 TEST(PesCutter, TakesOutHeadersSplitOverPayloads) {
   const Bytes pes = pesPacket(0xC0, {1, 2, 3, 4, 5, 6}, 0x112345678);
   // Every split point of the header over two payloads gives the same elementary stream.
