@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "containers/mpeg2/mpeg2_debug.h"
-#include "containers/mpeg2/mpeg_stream_reader.h"
 #include "containers/mpeg2/mpeg_stream_state.h"
 #include "containers/mpeg2/pes_cutter.h"
 #include "containers/mpeg2/pes_header.h"
@@ -130,10 +129,13 @@ TsAudioResult extractTsAudio(const std::string& inputPath, const std::string& ou
     return result;
   }
 
-  MpegStreamReader head;
+  uint8_t head[kTsDetectBytes];
+  ssize_t got;
+  do {
+    got = ::pread(in.fd, head, sizeof head, 0);
+  } while (got < 0 && errno == EINTR);
   MpegStreamState state;
-  if (!head.open(inputPath) || !detectTransportStream(head, state)) return result;
-  head.close();
+  if (got <= 0 || !detectTransportStream(head, static_cast<size_t>(got), state)) return result;
 
   InputBytes input(in.fd);
   OutputBytes output(out.fd);

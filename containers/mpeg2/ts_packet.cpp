@@ -67,8 +67,11 @@ bool looksLikeTransportStream(const uint8_t* head, size_t size) {
 
 bool detectTransportStream(const MpegStreamReader& reader, MpegStreamState& state) {
   uint8_t head[kTsDetectBytes];
-  const size_t got = reader.peekAt(0, head, sizeof head);
-  if (!looksLikeTransportStream(head, got)) return false;
+  return detectTransportStream(head, reader.peekAt(0, head, sizeof head), state);
+}
+
+bool detectTransportStream(const uint8_t* head, size_t size, MpegStreamState& state) {
+  if (!looksLikeTransportStream(head, size < kTsDetectBytes ? size : kTsDetectBytes)) return false;
   state.streamForm = kMpegTransportStream;
   state.videoPid = kHdvVideoPid;
   state.audioPid = kHdvAudioPid;

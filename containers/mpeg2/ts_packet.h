@@ -54,5 +54,7 @@ bool looksLikeTransportStream(const uint8_t* head, size_t size);
 // camera PIDs, sends "Found MPEG2TS! (stream flag %d)\n" and returns true; the caller restarts
 // the reader at the start. Leaves state alone otherwise.
 bool detectTransportStream(const MpegStreamReader& reader, MpegStreamState& state);
+// The same on the first bytes of a source, size of them given (at most kTsDetectBytes are used).
+bool detectTransportStream(const uint8_t* head, size_t size, MpegStreamState& state);
 
 }  // namespace kelvo
