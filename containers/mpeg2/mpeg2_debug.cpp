@@ -30,7 +30,8 @@ void mpeg2Debug(const char* format, ...) {
   const int n = std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
   if (n < 0) return;
-  const size_t size = static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1;
+  const size_t size =
+      static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1;
   output(std::string_view(line, size), g_context.load(std::memory_order_relaxed));
 }
 

@@ -3,8 +3,10 @@
 
 namespace kelvo {
 
-inline constexpr const char* kMpegAudioInVobText = "Warning: Mp2 audio in VOB file not yet supported";
-inline constexpr const char* kDtsAudioInVobText = "Warning: DTS audio in VOB file not yet supported";
+inline constexpr const char* kMpegAudioInVobText =
+    "Warning: Mp2 audio in VOB file not yet supported";
+inline constexpr const char* kDtsAudioInVobText =
+    "Warning: DTS audio in VOB file not yet supported";
 inline constexpr const char* kNoAudioInMpegText = "Warning: No Audio in Mpeg-2";
 inline constexpr const char* kNoAudioTrackText = "Warning: No Audio track found";
 

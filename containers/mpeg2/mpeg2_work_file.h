@@ -16,7 +16,9 @@ class Mpeg2WorkFile {
   ~Mpeg2WorkFile() { remove(); }
   Mpeg2WorkFile(const Mpeg2WorkFile&) = delete;
   Mpeg2WorkFile& operator=(const Mpeg2WorkFile&) = delete;
-  Mpeg2WorkFile(Mpeg2WorkFile&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  Mpeg2WorkFile(Mpeg2WorkFile&& other) noexcept : path_(std::move(other.path_)) {
+    other.path_.clear();
+  }
   Mpeg2WorkFile& operator=(Mpeg2WorkFile&& other) noexcept;
 
   // Makes a new, empty file "<stem>-<pid>-<n><extension>" in folder (which ends with its

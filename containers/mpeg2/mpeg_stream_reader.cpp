@@ -117,7 +117,8 @@ size_t MpegStreamReader::readBytes(uint8_t* out, size_t n) {
 bool MpegStreamReader::skipBytes(int64_t n) {
   while (n > 0) {
     if (pos_ >= len_ && !fillBlock()) return false;
-    const size_t take = static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(len_ - pos_)));
+    const size_t take =
+        static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(len_ - pos_)));
     pos_ += take;
     n -= static_cast<int64_t>(take);
   }

@@ -78,8 +78,8 @@ class MpegStreamReader {
   const uint8_t* memory_ = nullptr;
   int64_t size_ = 0;
   uint8_t block_[kMpegBlockBytes];
-  size_t pos_ = 0;         // next byte in block_
-  size_t len_ = 0;         // bytes in block_: kMpegBlockBytes, or 0 before the first fill
+  size_t pos_ = 0;          // next byte in block_
+  size_t len_ = 0;          // bytes in block_: kMpegBlockBytes, or 0 before the first fill
   int64_t blockStart_ = 0;  // source position of block_[0]
   int64_t nextRead_ = 0;    // source position of the next block
   bool endOfStream_ = false;

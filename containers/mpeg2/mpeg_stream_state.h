@@ -34,9 +34,9 @@ struct MpegStreamState {
   int streamForm = kMpegElementaryStream;
   uint16_t videoPid = kHdvVideoPid;
   uint16_t audioPid = kHdvAudioPid;
-  uint32_t firstVideoPts = 0;    // from the first video PES header with a time stamp
+  uint32_t firstVideoPts = 0;  // from the first video PES header with a time stamp
   bool firstVideoPtsTaken = false;
-  uint32_t audioPts = 0;         // the latest private-stream audio time stamp
+  uint32_t audioPts = 0;           // the latest private-stream audio time stamp
   int audioKind = kMpegAudioNone;  // the kind of audio last met in a program stream
   // Per track: bytes of silence still to write (positive) or of audio still to drop (negative).
   int64_t trackDelay[kMpegAudioTracks] = {};

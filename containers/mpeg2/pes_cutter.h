@@ -31,8 +31,8 @@ class PesCutter {
   // Bytes of the header kept: the prefix, id, length, the flags bytes and a time stamp.
   static constexpr size_t kKept = 14;
   uint8_t head_[kKept] = {};
-  size_t seen_ = 0;      // header bytes seen so far
-  size_t total_ = 0;     // header bytes in all, once known (0 until then)
+  size_t seen_ = 0;   // header bytes seen so far
+  size_t total_ = 0;  // header bytes in all, once known (0 until then)
   bool inHeader_ = false;
   bool lastHasPts_ = false;
   uint32_t lastPts_ = 0;

@@ -52,11 +52,16 @@ bool parseMpeg1Fields(const uint8_t* p, size_t avail, PesHeader& out) {
   if (at < avail && (p[at] & 0xC0) == 0x40) at += 2;
   if (at >= avail) return stuffing == 0 && at == 2;
   size_t stamps = 0;
-  if ((p[at] & 0xF0) == 0x20) stamps = 5;
-  else if ((p[at] & 0xF0) == 0x30) stamps = 10;
-  else if (p[at] == 0x0F) stamps = 1;
-  else if (stuffing == 0 && at == 2) return true;  // no MPEG-1 fields: the payload follows
-  else return false;
+  if ((p[at] & 0xF0) == 0x20)
+    stamps = 5;
+  else if ((p[at] & 0xF0) == 0x30)
+    stamps = 10;
+  else if (p[at] == 0x0F)
+    stamps = 1;
+  else if (stuffing == 0 && at == 2)
+    return true;  // no MPEG-1 fields: the payload follows
+  else
+    return false;
   if (at + stamps > avail) return false;
   if (stamps >= 5) {
     out.hasPts = true;

@@ -23,8 +23,8 @@ const uint8_t kSilence[4096] = {};
 bool startTrack(int track, int kind, MpegStreamState& state, MpegAudioOutput& audio) {
   if (!audio.openTrack(track, kind)) return false;
   state.trackStarted[track] = true;
-  int64_t delay = static_cast<int64_t>(ptsDifferenceMs(state.audioPts, state.firstVideoPts)) *
-                  kPcmBytesPerMs;
+  int64_t delay =
+      static_cast<int64_t>(ptsDifferenceMs(state.audioPts, state.firstVideoPts)) * kPcmBytesPerMs;
   while (delay > 0) {
     const size_t n = static_cast<size_t>(std::min<int64_t>(delay, sizeof kSilence));
     audio.routePcm(track, kSilence, n);
@@ -53,7 +53,8 @@ void deliver(int track, const uint8_t* pcm, size_t size, MpegStreamState& state,
 
 }  // namespace
 
-bool takePrivateStream1(uint8_t* data, size_t size, MpegStreamState& state, MpegAudioOutput* audio) {
+bool takePrivateStream1(uint8_t* data, size_t size, MpegStreamState& state,
+                        MpegAudioOutput* audio) {
   if (size == 0) return true;
   const uint8_t sub = data[0];
   const bool take = audio != nullptr && state.audioWithFrames;

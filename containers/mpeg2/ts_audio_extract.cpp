@@ -78,8 +78,10 @@ class OutputBytes {
     while (done < used_ && !failed_) {
       const ssize_t n = ::write(fd_, buffer_.data() + done, used_ - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) failed_ = true;
-      else done += static_cast<size_t>(n);
+      if (n <= 0)
+        failed_ = true;
+      else
+        done += static_cast<size_t>(n);
     }
     used_ = 0;
   }
@@ -193,7 +195,8 @@ TsAudioResult extractTsAudio(const std::string& inputPath, const std::string& ou
                        : 0;
   result.bytesOut = output.total();
   mpeg2Debug("First VideoPTS = %d, First AudioPTS = %d  / 90 msec\n",
-             static_cast<int32_t>(result.firstVideoPts), static_cast<int32_t>(result.firstAudioPts));
+             static_cast<int32_t>(result.firstVideoPts),
+             static_cast<int32_t>(result.firstAudioPts));
   mpeg2Debug("Total bytes out = %lld\n", static_cast<long long>(result.bytesOut));
   mpeg2Debug("FirstVideoPTS-FirstAudioPTS = %d msec\n", result.delayMs);
   result.status = output.failed() ? TsAudioStatus::kOutputFailed : TsAudioStatus::kDone;

@@ -12,9 +12,9 @@
 namespace kelvo {
 
 enum class TsAudioStatus {
-  kDone,           // the stream was read; delayMs holds the delay
-  kNotTransport,   // the input cannot be read or is not a transport stream
-  kOutputFailed,   // the output could not be opened or written: its sound is not whole
+  kDone,          // the stream was read; delayMs holds the delay
+  kNotTransport,  // the input cannot be read or is not a transport stream
+  kOutputFailed,  // the output could not be opened or written: its sound is not whole
 };
 
 struct TsAudioResult {
@@ -22,9 +22,9 @@ struct TsAudioResult {
   // First video PTS - first audio PTS, in ms (the 32-bit difference as signed, / 90); 0 when
   // either stream has no time stamp at its start.
   int delayMs = 0;
-  int64_t bytesOut = 0;       // audio bytes written
-  bool audioFound = false;    // an audio PES start was met on the audio PID
-  bool videoFound = false;    // a video PES start was met on the video PID
+  int64_t bytesOut = 0;        // audio bytes written
+  bool audioFound = false;     // an audio PES start was met on the audio PID
+  bool videoFound = false;     // a video PES start was met on the video PID
   uint32_t firstVideoPts = 0;  // the time stamps taken (low 32 bits)
   uint32_t firstAudioPts = 0;
 };

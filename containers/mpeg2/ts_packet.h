@@ -29,9 +29,9 @@ struct TsPacket {
   bool priority = false;
   uint16_t pid = 0;
   int scrambling = 0;
-  int adaptationControl = 0;   // 0 none, 1 payload only, 2 adaptation field only, 3 both
-  int continuityCounter = 0;   // read, not checked
-  int adaptationLength = -1;   // -1 when there is no adaptation field
+  int adaptationControl = 0;  // 0 none, 1 payload only, 2 adaptation field only, 3 both
+  int continuityCounter = 0;  // read, not checked
+  int adaptationLength = -1;  // -1 when there is no adaptation field
   uint8_t adaptationFlags = 0;
   bool randomAccess = false;
   size_t payloadOffset = 0;

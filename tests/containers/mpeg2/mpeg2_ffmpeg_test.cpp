@@ -27,7 +27,8 @@ bool ffmpeg(std::vector<std::string> args) {
 }
 
 // One stream of a file as ffmpeg copies it out in the given raw format.
-std::string ffmpegStream(const std::string& path, const std::string& map, const std::string& format) {
+std::string ffmpegStream(const std::string& path, const std::string& map,
+                         const std::string& format) {
   auto r = runProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", map, "-c", "copy",
                        "-f", format, "-"});
   return r && r->exitCode == 0 ? r->output : std::string();
@@ -49,7 +50,8 @@ struct Ac3Recorder : MpegAudioOutput {
     return true;
   }
   void routePcm(int, const uint8_t*, size_t) override {}
-  void decodeAc3(int track, const uint8_t* data, size_t size, const uint8_t*& pcm, size_t& n) override {
+  void decodeAc3(int track, const uint8_t* data, size_t size, const uint8_t*& pcm,
+                 size_t& n) override {
     if (track == 0) ac3.append(reinterpret_cast<const char*>(data), size);
     pcm = nullptr;
     n = 0;
@@ -95,10 +97,14 @@ class Mpeg2FromFfmpeg : public ::testing::Test {
 
 TEST_F(Mpeg2FromFfmpeg, HdvTransportStream) {
   const std::string ts = dir.file("hdv.ts");
-  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=1440x1080:rate=25", "-f", "lavfi", "-i",
-                      "sine=r=48000:f=440", "-t", "0.4", "-c:v", "mpeg2video", "-b:v", "3M", "-g", "5",
-                      "-c:a", "mp2", "-b:a", "192k", "-ac", "2", "-f", "mpegts", "-streamid", "0:0x810",
-                      "-streamid", "1:0x814", ts}));
+  ASSERT_TRUE(ffmpeg({"-f",        "lavfi",   "-i",        "testsrc=size=1440x1080:rate=25",
+                      "-f",        "lavfi",   "-i",        "sine=r=48000:f=440",
+                      "-t",        "0.4",     "-c:v",      "mpeg2video",
+                      "-b:v",      "3M",      "-g",        "5",
+                      "-c:a",      "mp2",     "-b:a",      "192k",
+                      "-ac",       "2",       "-f",        "mpegts",
+                      "-streamid", "0:0x810", "-streamid", "1:0x814",
+                      ts}));
   const std::string wantVideo = ffmpegStream(ts, "0:v", "mpeg2video");
   const std::string wantAudio = ffmpegStream(ts, "0:a", "mp2");
   ASSERT_GT(wantVideo.size(), 10000u);
@@ -124,17 +130,20 @@ TEST_F(Mpeg2FromFfmpeg, HdvTransportStream) {
   EXPECT_TRUE(wantVideo.compare(0, cut.video.size(), cut.video) == 0) << "video is no prefix";
   padToBlocks(ts);
   const Fed whole = feedVideo(ts);
-  EXPECT_TRUE(whole.video == wantVideo) << "video bytes differ: " << whole.video.size() << " against "
-                                        << wantVideo.size();
+  EXPECT_TRUE(whole.video == wantVideo)
+      << "video bytes differ: " << whole.video.size() << " against " << wantVideo.size();
   EXPECT_TRUE(whole.state.firstVideoPtsTaken);
   EXPECT_EQ(whole.state.firstVideoPts, r.firstVideoPts);
 }
 
 TEST_F(Mpeg2FromFfmpeg, DvdProgramStreamWithAc3) {
   const std::string vob = dir.file("dvd.vob");
-  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-f", "lavfi", "-i",
-                      "sine=r=48000", "-t", "0.5", "-c:v", "mpeg2video", "-b:v", "2M", "-c:a", "ac3",
-                      "-b:a", "192k", "-ac", "2", "-f", "dvd", vob}));
+  ASSERT_TRUE(ffmpeg({"-f",   "lavfi", "-i",   "testsrc=size=720x480:rate=30000/1001",
+                      "-f",   "lavfi", "-i",   "sine=r=48000",
+                      "-t",   "0.5",   "-c:v", "mpeg2video",
+                      "-b:v", "2M",    "-c:a", "ac3",
+                      "-b:a", "192k",  "-ac",  "2",
+                      "-f",   "dvd",   vob}));
   const std::string wantVideo = ffmpegStream(vob, "0:v", "mpeg2video");
   const std::string wantAudio = ffmpegStream(vob, "0:a", "ac3");
   ASSERT_GT(wantVideo.size(), 10000u);
@@ -142,19 +151,22 @@ TEST_F(Mpeg2FromFfmpeg, DvdProgramStreamWithAc3) {
   Ac3Recorder audio;
   const Fed fed = feedVideo(vob, &audio);
   EXPECT_EQ(fed.state.streamForm, kMpegProgramStream);
-  EXPECT_TRUE(fed.video == wantVideo) << "video bytes differ: " << fed.video.size() << " against "
-                                      << wantVideo.size();
+  EXPECT_TRUE(fed.video == wantVideo)
+      << "video bytes differ: " << fed.video.size() << " against " << wantVideo.size();
   EXPECT_EQ(fed.state.audioKind, kMpegAudioAc3);
   EXPECT_EQ(audio.opened, 1);
-  EXPECT_TRUE(audio.ac3 == wantAudio) << "AC-3 bytes differ: " << audio.ac3.size() << " against "
-                                      << wantAudio.size();
+  EXPECT_TRUE(audio.ac3 == wantAudio)
+      << "AC-3 bytes differ: " << audio.ac3.size() << " against " << wantAudio.size();
 }
 
 TEST_F(Mpeg2FromFfmpeg, DvdProgramStreamWithMpegAudio) {
   const std::string vob = dir.file("dvd.vob");
-  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-f", "lavfi", "-i",
-                      "sine=r=48000", "-t", "0.5", "-c:v", "mpeg2video", "-b:v", "2M", "-c:a", "mp2",
-                      "-ac", "2", "-f", "dvd", vob}));
+  ASSERT_TRUE(ffmpeg({"-f",   "lavfi", "-i",   "testsrc=size=720x480:rate=30000/1001",
+                      "-f",   "lavfi", "-i",   "sine=r=48000",
+                      "-t",   "0.5",   "-c:v", "mpeg2video",
+                      "-b:v", "2M",    "-c:a", "mp2",
+                      "-ac",  "2",     "-f",   "dvd",
+                      vob}));
   const std::string wantVideo = ffmpegStream(vob, "0:v", "mpeg2video");
   Ac3Recorder audio;
   const Fed fed = feedVideo(vob, &audio);

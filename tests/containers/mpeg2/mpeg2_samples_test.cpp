@@ -46,12 +46,14 @@ struct SampleCase {
 const SampleCase kSamples[] = {
     {"gomediainfo_gen_sample.vob", kMpegProgramStream, kMpegAudioMpeg, 0, true, true},
     {"gomediainfo_gen_sample_ac3.vob", kMpegProgramStream, kMpegAudioAc3, 1, true, true},
-    {"filescraper_video_MP2P_valid__mpeg2_mp3.mpg", kMpegProgramStream, kMpegAudioMpeg, 0, true, true},
+    {"filescraper_video_MP2P_valid__mpeg2_mp3.mpg", kMpegProgramStream, kMpegAudioMpeg, 0, true,
+     true},
     // Damaged sub-stream headers: read through without a fault.
     {"filescraper_video_MP2P_invalid__mpeg2_ac3.mpg", kMpegProgramStream, -1, -1, true, false},
     // Video and sound on PIDs 0x100 and 0x101, not the camera's: a transport stream with
     // nothing on the PIDs read.
-    {"filescraper_video_MP2T_valid__mpeg2_mp3.ts", kMpegTransportStream, kMpegAudioNone, 0, false, false},
+    {"filescraper_video_MP2T_valid__mpeg2_mp3.ts", kMpegTransportStream, kMpegAudioNone, 0, false,
+     false},
 };
 
 class Mpeg2Samples : public ::testing::TestWithParam<SampleCase> {};
@@ -106,18 +108,17 @@ TEST_P(Mpeg2Samples, ReadToTheEndWithTheirOutcome) {
     auto r = runProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:v", "-c",
                          "copy", "-f", "mpeg2video", "-"});
     ASSERT_TRUE(r && r->exitCode == 0);
-    EXPECT_TRUE(video == r->output) << "video bytes differ: " << video.size() << " against "
-                                    << r->output.size();
+    EXPECT_TRUE(video == r->output)
+        << "video bytes differ: " << video.size() << " against " << r->output.size();
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shared, Mpeg2Samples, ::testing::ValuesIn(kSamples),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Shared, Mpeg2Samples, ::testing::ValuesIn(kSamples), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+});
 
 }  // namespace
 }  // namespace kelvo::test

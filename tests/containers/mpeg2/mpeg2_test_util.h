@@ -33,7 +33,14 @@ inline Bytes ptsBytes(uint64_t pts) {
 // and payload. length0 writes a length of 0 (unbounded, as transport streams may).
 inline Bytes pesPacket(uint8_t id, const Bytes& payload, int64_t pts = -1, bool length0 = false) {
   Bytes opt = pts >= 0 ? ptsBytes(static_cast<uint64_t>(pts)) : Bytes{};
-  Bytes b = {0, 0, 1, id, 0, 0, 0x80, static_cast<uint8_t>(pts >= 0 ? 0x80 : 0),
+  Bytes b = {0,
+             0,
+             1,
+             id,
+             0,
+             0,
+             0x80,
+             static_cast<uint8_t>(pts >= 0 ? 0x80 : 0),
              static_cast<uint8_t>(opt.size())};
   append(b, opt);
   append(b, payload);
@@ -57,12 +64,13 @@ struct TsOptions {
 // One 188-byte packet: header, adaptation field (stuffed with 0xFF), payload (padded with 0xFF
 // when an adaptation field is there to take the rest; cut at the packet's end).
 inline Bytes tsPacket(uint16_t pid, const Bytes& payload, const TsOptions& o = {}) {
-  Bytes b = {0x47,
-             static_cast<uint8_t>((o.error ? 0x80 : 0) | (o.unitStart ? 0x40 : 0) | ((pid >> 8) & 0x1F)),
-             static_cast<uint8_t>(pid),
-             static_cast<uint8_t>((o.adaptationControl << 4) | (o.continuity & 0x0F))};
+  Bytes b = {
+      0x47,
+      static_cast<uint8_t>((o.error ? 0x80 : 0) | (o.unitStart ? 0x40 : 0) | ((pid >> 8) & 0x1F)),
+      static_cast<uint8_t>(pid),
+      static_cast<uint8_t>((o.adaptationControl << 4) | (o.continuity & 0x0F))};
   if (o.adaptationControl >= 2) {
-    const size_t len = o.adaptationLength >= 0   ? static_cast<size_t>(o.adaptationLength)
+    const size_t len = o.adaptationLength >= 0    ? static_cast<size_t>(o.adaptationLength)
                        : o.adaptationControl == 2 ? 183
                        : payload.size() >= 183    ? 0
                                                   : 183 - payload.size();

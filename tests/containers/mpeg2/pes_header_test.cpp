@@ -1,9 +1,10 @@
 // PES headers and their time stamps: the 33-bit stamp kept in 32 bits, differences across the
 // lost top bit and across the wrap of the counter, and headers that claim more than they hold.
+#include "containers/mpeg2/pes_header.h"
+
 #include <gtest/gtest.h>
 
 #include "containers/mpeg2/pes_cutter.h"
-#include "containers/mpeg2/pes_header.h"
 #include "tests/containers/mpeg2/mpeg2_test_util.h"
 
 namespace kelvo::test {
@@ -12,8 +13,8 @@ namespace {
 TEST(PesHeader, TimeStampsKeepTheLow32BitsAndTheirDifferences) {
   struct Case {
     uint64_t pts;
-  } cases[] = {{0}, {1}, {90000}, {0xFFFFFFFFull}, {0x100000000ull}, {0x1FFFFFFFFull},
-               {0x123456789ull}};
+  } cases[] = {
+      {0}, {1}, {90000}, {0xFFFFFFFFull}, {0x100000000ull}, {0x1FFFFFFFFull}, {0x123456789ull}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pts);
     const Bytes b = ptsBytes(c.pts);
@@ -23,9 +24,12 @@ TEST(PesHeader, TimeStampsKeepTheLow32BitsAndTheirDifferences) {
   // 180,000 against 171,000 is 100 ms, whichever side of the 33rd bit both lie.
   const uint64_t high = 1ull << 32;
   EXPECT_EQ(ptsDifferenceMs(180000, 171000), 100);
-  EXPECT_EQ(ptsDifferenceMs(static_cast<uint32_t>(high + 180000), static_cast<uint32_t>(high + 171000)), 100);
+  EXPECT_EQ(
+      ptsDifferenceMs(static_cast<uint32_t>(high + 180000), static_cast<uint32_t>(high + 171000)),
+      100);
   // The video just past the 33rd bit, the audio just below it.
-  EXPECT_EQ(ptsDifferenceMs(static_cast<uint32_t>(high + 4500), static_cast<uint32_t>(high - 4500)), 100);
+  EXPECT_EQ(ptsDifferenceMs(static_cast<uint32_t>(high + 4500), static_cast<uint32_t>(high - 4500)),
+            100);
   // Across the wrap of the 33-bit counter.
   EXPECT_EQ(ptsDifferenceMs(4500, static_cast<uint32_t>((1ull << 33) - 4500)), 100);
   // Negative differences truncate toward zero.
@@ -50,9 +54,18 @@ TEST(PesHeader, HeaderFieldsAreCheckedAgainstTheBytesThere) {
     bool ok;
     bool hasPts;
   } cases[] = {
-      {"header data length beyond the bytes there", {0x00, 0x20, 0x80, 0x80, 0x30, 1, 2}, false, false},
-      {"header data length beyond the packet length", {0x00, 0x04, 0x80, 0x80, 0x05, 0x21, 0, 1, 0, 1}, false, false},
-      {"time stamp flag without room for its bytes", {0x00, 0x05, 0x80, 0x80, 0x02, 0xFF, 0xFF}, true, false},
+      {"header data length beyond the bytes there",
+       {0x00, 0x20, 0x80, 0x80, 0x30, 1, 2},
+       false,
+       false},
+      {"header data length beyond the packet length",
+       {0x00, 0x04, 0x80, 0x80, 0x05, 0x21, 0, 1, 0, 1},
+       false,
+       false},
+      {"time stamp flag without room for its bytes",
+       {0x00, 0x05, 0x80, 0x80, 0x02, 0xFF, 0xFF},
+       true,
+       false},
       {"no MPEG-2 fields (MPEG-1 form)", {0x00, 0x03, 0x0F, 1, 2}, true, false},
       {"only the length field", {0x00, 0x00}, true, false},
       {"cut inside the MPEG-2 fields", {0x00, 0x08, 0x80, 0x80}, false, false},

@@ -74,11 +74,11 @@ TEST(ProgramStream, HandsOutVideoPayloadsAndPassesOverTheRest) {
   append(s, pesPacket(0xBF, Bytes(40, 0x00)));        // navigation data
   append(s, pesPacket(0xE0, {0, 0, 1, 0xB3, 1, 2}));  // no time stamp
   append(s, packHeader());
-  append(s, pesPacket(0xBE, Bytes(30, 0xFF)));        // padding
+  append(s, pesPacket(0xBE, Bytes(30, 0xFF)));  // padding
   append(s, pesPacket(0xE0, {3, 4, 5}, 0x1000A0000ll));
-  append(s, pesPacket(0xE1, {7, 7}));                 // a second video stream is not ours
+  append(s, pesPacket(0xE1, {7, 7}));  // a second video stream is not ours
   append(s, pesPacket(0xE0, {6}, 12345));
-  append(s, {0, 0, 1, 0xB9});                         // program end code
+  append(s, {0, 0, 1, 0xB9});  // program end code
   const PsRun run = readAll(s, nullptr);
   ASSERT_EQ(run.video.size(), 3u);
   EXPECT_EQ(run.video[0], (Bytes{0, 0, 1, 0xB3, 1, 2}));
@@ -102,15 +102,39 @@ TEST(ProgramStream, SubStreamsGiveTheirKindAndTrack) {
     int wantTrack;  // -1: nothing routed
     Bytes wantPcm;
   } cases[] = {
-      {"AC-3 track 0", 0xBD, subStream(0x80, ac3Header, {1, 2, 3, 4}), kMpegAudioAc3, 0, {1, 2, 3, 4}},
-      {"AC-3 track 3", 0xBD, subStream(0x83, ac3Header, {5, 6, 7, 8}), kMpegAudioAc3, 3, {5, 6, 7, 8}},
-      {"AC-3 track 7", 0xBD, subStream(0x87, ac3Header, {9, 9, 9, 9}), kMpegAudioAc3, 7, {9, 9, 9, 9}},
+      {"AC-3 track 0",
+       0xBD,
+       subStream(0x80, ac3Header, {1, 2, 3, 4}),
+       kMpegAudioAc3,
+       0,
+       {1, 2, 3, 4}},
+      {"AC-3 track 3",
+       0xBD,
+       subStream(0x83, ac3Header, {5, 6, 7, 8}),
+       kMpegAudioAc3,
+       3,
+       {5, 6, 7, 8}},
+      {"AC-3 track 7",
+       0xBD,
+       subStream(0x87, ac3Header, {9, 9, 9, 9}),
+       kMpegAudioAc3,
+       7,
+       {9, 9, 9, 9}},
       {"AC-3 without its header", 0xBD, Bytes{0x80, 1, 0}, kMpegAudioAc3, -1, {}},
       {"DTS 0x88", 0xBD, subStream(0x88, ac3Header, {1, 2}), kMpegAudioDts, -1, {}},
       {"DTS 0x8F", 0xBD, subStream(0x8F, ac3Header, {1, 2}), kMpegAudioDts, -1, {}},
-      {"LPCM track 0, byte-swapped", 0xBD, subStream(0xA0, lpcmHeader, {0x12, 0x34, 0x56, 0x78}),
-       kMpegAudioLpcm, 0, {0x34, 0x12, 0x78, 0x56}},
-      {"LPCM track 3 is not taken", 0xBD, subStream(0xA3, lpcmHeader, {1, 2, 3, 4}), kMpegAudioLpcm, -1, {}},
+      {"LPCM track 0, byte-swapped",
+       0xBD,
+       subStream(0xA0, lpcmHeader, {0x12, 0x34, 0x56, 0x78}),
+       kMpegAudioLpcm,
+       0,
+       {0x34, 0x12, 0x78, 0x56}},
+      {"LPCM track 3 is not taken",
+       0xBD,
+       subStream(0xA3, lpcmHeader, {1, 2, 3, 4}),
+       kMpegAudioLpcm,
+       -1,
+       {}},
       {"LPCM without its header", 0xBD, Bytes{0xA0, 1, 0, 1}, kMpegAudioLpcm, -1, {}},
       {"sub-picture", 0xBD, subStream(0x20, {}, {1, 2, 3}), kMpegAudioNone, -1, {}},
       {"MPEG audio stream 0xC0", 0xC0, Bytes(16, 0xFF), kMpegAudioMpeg, -1, {}},
@@ -136,8 +160,10 @@ TEST(ProgramStream, SubStreamsGiveTheirKindAndTrack) {
     EXPECT_EQ(audio.opened[0].second, c.wantKind);
     EXPECT_EQ(audio.pcm[c.wantTrack], c.wantPcm);
   }
-  EXPECT_EQ(vobAudioWarning(kMpegAudioMpeg), std::string("Warning: Mp2 audio in VOB file not yet supported"));
-  EXPECT_EQ(vobAudioWarning(kMpegAudioDts), std::string("Warning: DTS audio in VOB file not yet supported"));
+  EXPECT_EQ(vobAudioWarning(kMpegAudioMpeg),
+            std::string("Warning: Mp2 audio in VOB file not yet supported"));
+  EXPECT_EQ(vobAudioWarning(kMpegAudioDts),
+            std::string("Warning: DTS audio in VOB file not yet supported"));
   EXPECT_EQ(vobAudioWarning(kMpegAudioAc3), nullptr);
 }
 

@@ -32,7 +32,8 @@ Bytes cameraStream(Bytes& esVideo, Bytes& esAudio, int64_t videoPts, int64_t aud
     const Bytes a = ramp(200 + 10 * k, 50 + k);
     append(esVideo, v);
     append(esAudio, a);
-    append(s, tsCarry(0x810, pesPacket(0xE0, v, k == 0 ? videoPts : videoPts + 3003 * k, true), cv));
+    append(s,
+           tsCarry(0x810, pesPacket(0xE0, v, k == 0 ? videoPts : videoPts + 3003 * k, true), cv));
     append(s, tsCarry(0x814, pesPacket(0xC0, a, k == 0 ? audioPts : audioPts + 2160 * k), ca));
     // Damaged packets on both PIDs contribute nothing.
     append(s, tsPacket(0x810, ramp(184, 7), {true, false, 1, -1, 0, cv}));
@@ -96,9 +97,10 @@ TEST(TransportStreamAudio, WritesTheAudioStreamAndMeasuresTheDelay) {
   EXPECT_EQ(e.bytes, std::string(esAudio.begin(), esAudio.end()));
   EXPECT_EQ(e.result.bytesOut, static_cast<int64_t>(esAudio.size()));
   const std::vector<std::string> tail(e.lines.end() - 3, e.lines.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"First VideoPTS = 180000, First AudioPTS = 171000  / 90 msec\n",
-                                            "Total bytes out = " + std::to_string(esAudio.size()) + "\n",
-                                            "FirstVideoPTS-FirstAudioPTS = 100 msec\n"}));
+  EXPECT_EQ(tail, (std::vector<std::string>{
+                      "First VideoPTS = 180000, First AudioPTS = 171000  / 90 msec\n",
+                      "Total bytes out = " + std::to_string(esAudio.size()) + "\n",
+                      "FirstVideoPTS-FirstAudioPTS = 100 msec\n"}));
 }
 
 TEST(TransportStreamAudio, DelayCases) {
@@ -132,7 +134,8 @@ TEST(TransportStreamAudio, AudioStartsAtARandomAccessPointToo) {
   const Bytes a = ramp(150, 3);
   // A start marked only by the random access indicator, its header cut over two packets.
   const Bytes pes = pesPacket(0xC0, a, 171000);
-  append(s, tsPacket(0x814, Bytes(pes.begin(), pes.begin() + 6), {false, false, 3, 177, 0x40, ca++}));
+  append(s,
+         tsPacket(0x814, Bytes(pes.begin(), pes.begin() + 6), {false, false, 3, 177, 0x40, ca++}));
   append(s, tsPacket(0x814, Bytes(pes.begin() + 6, pes.end()), {false, false, 3, -1, 0, ca++}));
   append(s, tsCarry(0x810, pesPacket(0xE0, {1, 2, 3}, 180000), ca));
   append(s, tsCarry(0x810, pesPacket(0xE0, {1, 2, 3}, 180000), ca));

@@ -1,10 +1,11 @@
 // Transport packets as a table: the four adaptation-field controls, the error indicator, an
 // adaptation field longer than its packet; the sync search; detection by three sync bytes.
+#include "containers/mpeg2/ts_packet.h"
+
 #include <gtest/gtest.h>
 
 #include "containers/mpeg2/mpeg_stream_reader.h"
 #include "containers/mpeg2/mpeg_stream_state.h"
-#include "containers/mpeg2/ts_packet.h"
 #include "tests/containers/mpeg2/mpeg2_test_util.h"
 
 namespace kelvo::test {
@@ -25,21 +26,63 @@ TEST(TsPacket, ParsesEachHeaderForm) {
   const PacketCase cases[] = {
       {"payload only", {false, true, 1}, 184, TsParse::kPayload, 4, 184, false, false},
       {"no payload (control 0)", {false, false, 0}, 184, TsParse::kNoPayload, 0, 0, false, false},
-      {"adaptation field only", {false, false, 2, -1, 0x10}, 0, TsParse::kNoPayload, 0, 0, false,
+      {"adaptation field only",
+       {false, false, 2, -1, 0x10},
+       0,
+       TsParse::kNoPayload,
+       0,
+       0,
+       false,
        false},
-      {"both, field of 0 bytes leaves 183", {false, true, 3, 0}, 183, TsParse::kPayload, 5, 183,
-       false, false},
-      {"both, PCR and random access", {false, true, 3, 7, 0x50}, 176, TsParse::kPayload, 12, 176,
-       true, false},
-      {"both, field fills the packet", {false, false, 3, 183, 0x40}, 0, TsParse::kNoPayload, 0, 0,
-       true, false},
-      {"field of 184 bytes is longer than the packet", {false, false, 3, 184}, 0,
-       TsParse::kHeaderTooBig, 0, 0, false, true},
-      {"field of 255 bytes with control 2", {false, false, 2, 255}, 0, TsParse::kHeaderTooBig, 0,
-       0, false, true},
+      {"both, field of 0 bytes leaves 183",
+       {false, true, 3, 0},
+       183,
+       TsParse::kPayload,
+       5,
+       183,
+       false,
+       false},
+      {"both, PCR and random access",
+       {false, true, 3, 7, 0x50},
+       176,
+       TsParse::kPayload,
+       12,
+       176,
+       true,
+       false},
+      {"both, field fills the packet",
+       {false, false, 3, 183, 0x40},
+       0,
+       TsParse::kNoPayload,
+       0,
+       0,
+       true,
+       false},
+      {"field of 184 bytes is longer than the packet",
+       {false, false, 3, 184},
+       0,
+       TsParse::kHeaderTooBig,
+       0,
+       0,
+       false,
+       true},
+      {"field of 255 bytes with control 2",
+       {false, false, 2, 255},
+       0,
+       TsParse::kHeaderTooBig,
+       0,
+       0,
+       false,
+       true},
       {"error indicator set", {true, true, 1}, 184, TsParse::kTransportError, 0, 0, false, false},
-      {"error indicator with an oversize field", {true, false, 3, 250}, 0,
-       TsParse::kTransportError, 0, 0, false, false},
+      {"error indicator with an oversize field",
+       {true, false, 3, 250},
+       0,
+       TsParse::kTransportError,
+       0,
+       0,
+       false,
+       false},
   };
   for (const PacketCase& c : cases) {
     SCOPED_TRACE(c.desc);

@@ -27,7 +27,8 @@ TEST(Mpeg2WorkFile, NamesAreTheProcesssOwnAndNeverTakeAnExistingFile) {
     EXPECT_EQ(fs::file_size(a.path()), 0u);
     const unsigned n = static_cast<unsigned>(std::stoul(name.substr(stem.size())));
     // Files of the next names are there already (an earlier process with the same id).
-    for (unsigned k = n + 1; k <= n + 3; ++k) writeFile(folder + stem + std::to_string(k) + ".mp2", "old");
+    for (unsigned k = n + 1; k <= n + 3; ++k)
+      writeFile(folder + stem + std::to_string(k) + ".mp2", "old");
     Mpeg2WorkFile b;
     ASSERT_EQ(b.create(folder, "temp", ".mp2"), 0);
     EXPECT_NE(b.path(), a.path());
