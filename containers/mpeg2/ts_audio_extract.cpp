@@ -46,6 +46,7 @@ class InputBytes {
     for (;;) {
       const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
       if (got < 0 && errno == EINTR) continue;
+      if (got < 0) failed_ = true;
       if (got <= 0) return false;
       pos_ = 0;
       len_ = static_cast<size_t>(got);
@@ -56,6 +57,11 @@ class InputBytes {
   std::vector<uint8_t> buffer_;
   size_t pos_ = 0;
   size_t len_ = 0;
+  bool failed_ = false;
+
+ public:
+  // A read failed (rather than the file ending).
+  bool failed() const { return failed_; }
 };
 
 // Collects the output and writes it in large pieces; remembers a failed write.
@@ -199,7 +205,12 @@ TsAudioResult extractTsAudio(const std::string& inputPath, const std::string& ou
              static_cast<int32_t>(result.firstAudioPts));
   mpeg2Debug("Total bytes out = %lld\n", static_cast<long long>(result.bytesOut));
   mpeg2Debug("FirstVideoPTS-FirstAudioPTS = %d msec\n", result.delayMs);
-  result.status = output.failed() ? TsAudioStatus::kOutputFailed : TsAudioStatus::kDone;
+  if (input.failed())
+    result.status = TsAudioStatus::kNotTransport;
+  else if (output.failed())
+    result.status = TsAudioStatus::kOutputFailed;
+  else
+    result.status = TsAudioStatus::kDone;
   return result;
 }
 

@@ -13,7 +13,7 @@ namespace kelvo {
 
 enum class TsAudioStatus {
   kDone,          // the stream was read; delayMs holds the delay
-  kNotTransport,  // the input cannot be read or is not a transport stream
+  kNotTransport,  // the input cannot be opened or read, or is not a transport stream
   kOutputFailed,  // the output could not be opened or written: its sound is not whole
 };
 
