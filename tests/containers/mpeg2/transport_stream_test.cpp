@@ -1,6 +1,7 @@
 // Crafted transport streams: the video feed (PES headers taken out, damaged and foreign packets
 // skipped) and the audio pre-processor (its work file, its delay and its lines).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "containers/mpeg2/mpeg_demux.h"
 #include "containers/mpeg2/mpeg_stream_reader.h"
@@ -167,6 +168,11 @@ TEST(TransportStreamAudio, RefusesWhatItCannotRead) {
     const TsAudioResult r = extractTsAudio(dir.file("in.ts"), dir.file("no-folder/temp.mp2"));
     EXPECT_EQ(r.status, TsAudioStatus::kOutputFailed);
     EXPECT_EQ(debug.count("Could not open output file\n"), 1);
+  }
+  if (::access("/dev/full", W_OK) == 0) {
+    // A full disk: the sound is not whole, and the result says so.
+    const TsAudioResult r = extractTsAudio(dir.file("in.ts"), "/dev/full");
+    EXPECT_EQ(r.status, TsAudioStatus::kOutputFailed);
   }
 }
 
