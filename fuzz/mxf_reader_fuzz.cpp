@@ -50,13 +50,14 @@ size_t touch(const uint8_t* p, int64_t n) {
 void pieces(const uint8_t* data, size_t size) {
   uint64_t length = 0;
   size_t used = 0;
-  if (kelvo::decodeBerLength(data, size, length, used) == kelvo::BerStatus::kOk && used > size) __builtin_trap();
+  if (kelvo::decodeBerLength(data, size, length, used) == kelvo::BerStatus::kOk && used > size)
+    __builtin_trap();
   kelvo::MxfDescriptor d;
   kelvo::parseMxfLocalItems(data, size, d);
   for (int64_t scale : {int64_t{1}, int64_t{120000}, int64_t{1} << 40}) {
-    const int64_t fb = kelvo::mxfFrameBytesFromEssence(data, size, static_cast<int64_t>(size) * scale,
-                                                       static_cast<int>(d.storedWidth & 0xFFFF),
-                                                       static_cast<int>(d.storedHeight & 0xFFFF));
+    const int64_t fb = kelvo::mxfFrameBytesFromEssence(
+        data, size, static_cast<int64_t>(size) * scale, static_cast<int>(d.storedWidth & 0xFFFF),
+        static_cast<int>(d.storedHeight & 0xFFFF));
     if (fb < 0) __builtin_trap();
   }
 }
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kelvo::MxfOpenInfo info;
   size_t sum = 0;
 
-  if (kelvo::openMxf(src, inputPath(), info) == kelvo::kMxfVideoFile) {
+  if (kelvo::openMxf(src, inputPath(), info, kelvo::MxfOpenPurpose::kVideo) ==
+      kelvo::kMxfVideoFile) {
     for (int i = 0; i < 64; ++i) {
       const size_t capacity = i % 5 == 4 ? 1000 : buffer.size();
       const int64_t r = kelvo::readNextMxfFrame(src, options, buffer.data(), capacity);
@@ -90,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kelvo::closeMxf(src);
   }
 
-  if (kelvo::openMxf(src, inputPath(), info, kelvo::MxfOpenPurpose::kAudio) == kelvo::kMxfAudioFile) {
+  if (kelvo::openMxf(src, inputPath(), info, kelvo::MxfOpenPurpose::kAudio) ==
+      kelvo::kMxfAudioFile) {
     for (int i = 0; i < 4096; ++i) {
       const size_t n = 1 + static_cast<size_t>(i * 977) % 8192;
       const int64_t r = kelvo::readMxfAudio(src, src.audioFileCount, buffer.data(), n);

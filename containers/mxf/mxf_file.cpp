@@ -56,7 +56,8 @@ bool MxfFile::readAt(int64_t position, void* data, size_t size) const {
   auto* out = static_cast<unsigned char*>(data);
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(position) + static_cast<off_t>(done));
+    const ssize_t n = ::pread(fd_, out + done, size - done,
+                              static_cast<off_t>(position) + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);

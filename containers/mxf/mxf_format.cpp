@@ -3,12 +3,16 @@
 namespace kelvo {
 
 int mxfFormatCode(int height, int width, int64_t frameBytes) {
-  if (height == 1080 && width == 1920) return frameBytes == 480000 ? kMxfFormatHd1080A : kMxfFormatHd1080B;
+  if (height == 1080 && width == 1920)
+    return frameBytes == 480000 ? kMxfFormatHd1080A : kMxfFormatHd1080B;
   if (height == 1080 && width == 1440) return kMxfFormatHd1080B;
   if (height == 1080 && width == 1280) return kMxfFormatHd1080A;
-  if (height == 720 && width == 1280) return frameBytes == 240000 ? kMxfFormatHd720A : kMxfFormatHd720B;
-  if (height == 480 && width == 720) return frameBytes == 240000 ? kMxfFormatDv50Ntsc : kMxfFormatDvNtsc;
-  if (height == 576 && width == 720) return frameBytes == 288000 ? kMxfFormatDv50Pal : kMxfFormatDvPal;
+  if (height == 720 && width == 1280)
+    return frameBytes == 240000 ? kMxfFormatHd720A : kMxfFormatHd720B;
+  if (height == 480 && width == 720)
+    return frameBytes == 240000 ? kMxfFormatDv50Ntsc : kMxfFormatDvNtsc;
+  if (height == 576 && width == 720)
+    return frameBytes == 288000 ? kMxfFormatDv50Pal : kMxfFormatDvPal;
   return kMxfFormatUnsupported;
 }
 

@@ -14,22 +14,22 @@ namespace kelvo {
 
 enum MxfFormatCode : int {
   kMxfFormatUnsupported = 0,
-  kMxfFormatHd1080A = 1,    // 1080 x 1920 with 480000-byte frames, or 1080 x 1280
-  kMxfFormatHd720A = 2,     // 720 x 1280 with 240000-byte frames
-  kMxfFormatHd1080B = 3,    // 1080 x 1920 with other frames, or 1080 x 1440
-  kMxfFormatHd720B = 4,     // 720 x 1280 with other frames
-  kMxfFormatDvNtsc = 5,     // 480 x 720 DV25
-  kMxfFormatDvPal = 6,      // 576 x 720 DV25
-  kMxfFormatDv50Pal = 7,    // 576 x 720 DVCPRO50 (288000-byte frames)
-  kMxfFormatDv50Ntsc = 8,   // 480 x 720 DVCPRO50 (240000-byte frames)
+  kMxfFormatHd1080A = 1,   // 1080 x 1920 with 480000-byte frames, or 1080 x 1280
+  kMxfFormatHd720A = 2,    // 720 x 1280 with 240000-byte frames
+  kMxfFormatHd1080B = 3,   // 1080 x 1920 with other frames, or 1080 x 1440
+  kMxfFormatHd720B = 4,    // 720 x 1280 with other frames
+  kMxfFormatDvNtsc = 5,    // 480 x 720 DV25
+  kMxfFormatDvPal = 6,     // 576 x 720 DV25
+  kMxfFormatDv50Pal = 7,   // 576 x 720 DVCPRO50 (288000-byte frames)
+  kMxfFormatDv50Ntsc = 8,  // 480 x 720 DVCPRO50 (240000-byte frames)
 };
 
 // Which decoder a format code goes to.
 enum class MxfDecoder {
-  kNone,       // refused
-  kHd,         // the DVCPRO HD decoder (codes 1 to 4)
-  kHdDv50,     // the DVCPRO HD decoder's DVCPRO50 entry, through the DVCPRO50 decompressor
-  kDv,         // the DV decompressor (codes 5 and 6)
+  kNone,    // refused
+  kHd,      // the DVCPRO HD decoder (codes 1 to 4)
+  kHdDv50,  // the DVCPRO HD decoder's DVCPRO50 entry, through the DVCPRO50 decompressor
+  kDv,      // the DV decompressor (codes 5 and 6)
 };
 
 // Everything the platform decoder needs to prepare for a clip. Filled by setUpMxfDecoding.

@@ -21,7 +21,8 @@ size_t mxfDifSizesFor(int width, int height, int64_t sizes[6]) {
   if (width == 720 && height == 480) return put(120000, 240000);
   if (width == 720 && height == 576) return put(144000, 288000);
   if (width == 1280 && height == 720) return put(240000, 288000);
-  if (height == 1080 && (width == 1920 || width == 1440 || width == 1280)) return put(480000, 576000);
+  if (height == 1080 && (width == 1920 || width == 1440 || width == 1280))
+    return put(480000, 576000);
   size_t n = 0;
   for (int64_t s : kMxfDifFrameSizes) sizes[n++] = s;
   return n;

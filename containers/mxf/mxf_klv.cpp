@@ -63,7 +63,8 @@ void parseMxfLocalItems(const uint8_t* p, size_t size, MxfDescriptor& d) {
         if (itemBytes < 8) break;
         d.hasRate = true;
         d.rate = word1 == 0 ? 0.0f : static_cast<float>(word0) / static_cast<float>(word1);
-        d.framesPerSecond = static_cast<int>((d.rate < kLargestRate ? d.rate : kLargestRate) + 0.5f);
+        d.framesPerSecond =
+            static_cast<int>((d.rate < kLargestRate ? d.rate : kLargestRate) + 0.5f);
         break;
       case kTagContainerDuration: {
         if (itemBytes < 8) break;

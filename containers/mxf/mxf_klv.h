@@ -52,13 +52,13 @@ BerStatus decodeBerLength(const uint8_t* p, size_t available, uint64_t& length, 
 // absent, too short for its words, or runs past the end of the set.
 struct MxfDescriptor {
   bool hasRate = false;
-  float rate = 0.0f;            // sample rate 0x3001: word0 / word1 (0 when word1 is 0)
-  int framesPerSecond = 0;      // rate + 0.5, truncated
-  int64_t duration = 0;         // container duration 0x3002 in edit units; 0 when absent
-  uint32_t storedHeight = 0;    // 0x3202; P2 pictures of 720 lines wide store one field
-  uint32_t storedWidth = 0;     // 0x3203
+  float rate = 0.0f;          // sample rate 0x3001: word0 / word1 (0 when word1 is 0)
+  int framesPerSecond = 0;    // rate + 0.5, truncated
+  int64_t duration = 0;       // container duration 0x3002 in edit units; 0 when absent
+  uint32_t storedHeight = 0;  // 0x3202; P2 pictures of 720 lines wide store one field
+  uint32_t storedWidth = 0;   // 0x3203
   bool hasAspect = false;
-  float aspect = 0.0f;          // aspect ratio 0x320E: word0 / word1 (1.0 when word1 is 0)
+  float aspect = 0.0f;            // aspect ratio 0x320E: word0 / word1 (1.0 when word1 is 0)
   uint32_t quantizationBits = 0;  // 0x3D01, bits per audio sample
 };
 

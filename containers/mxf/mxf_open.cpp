@@ -19,7 +19,7 @@ struct Walk {
   bool audioDescriptor = false;  // an AES3 descriptor came before the essence
   bool berFailed = false;        // a BER length was refused (its message is shown)
   int64_t essenceStart = 0;
-  uint64_t essenceLength = 0;    // as the file states it
+  uint64_t essenceLength = 0;  // as the file states it
   MxfDescriptor descriptor;
 };
 
@@ -78,8 +78,10 @@ void refuse(MxfOpenPurpose purpose, const char* text) {
 // the sample size of 48 kHz mono sound; 0 when neither gives them.
 int64_t audioBytesPerFrame(const Walk& w) {
   const MxfDescriptor& d = w.descriptor;
-  if (d.duration > 0) return static_cast<int64_t>(w.essenceLength / static_cast<uint64_t>(d.duration));
-  if (d.rate < 1.0f || d.rate > 120.0f || d.quantizationBits < 8 || d.quantizationBits > 32) return 0;
+  if (d.duration > 0)
+    return static_cast<int64_t>(w.essenceLength / static_cast<uint64_t>(d.duration));
+  if (d.rate < 1.0f || d.rate > 120.0f || d.quantizationBits < 8 || d.quantizationBits > 32)
+    return 0;
   const int bytesPerSample = static_cast<int>((d.quantizationBits + 7) / 8);
   return static_cast<int64_t>(48000.0 * bytesPerSample / d.rate);
 }
@@ -88,16 +90,18 @@ int openAudio(MxfSource& src, MxfFile& file, const Walk& w, int64_t present, Mxf
               const std::string& path) {
   char text[512];
   if (src.audioFileCount >= kMxfMaxAudioFiles) {
-    std::snprintf(text, sizeof text, "Two MXF audio files are open already; %s is not added", path.c_str());
+    std::snprintf(text, sizeof text, "Two MXF audio files are open already; %s is not added",
+                  path.c_str());
     refuse(purpose, text);
     return kMxfNoEssence;
   }
   const int64_t bytesPerFrame = audioBytesPerFrame(w);
   if (bytesPerFrame <= 0 && w.descriptor.duration <= 0) {
-    std::snprintf(text, sizeof text,
-                  "MXF audio descriptor states no duration and no usable edit rate (%g) or sample size "
-                  "(%" PRIu32 " bits): %s",
-                  static_cast<double>(w.descriptor.rate), w.descriptor.quantizationBits, path.c_str());
+    std::snprintf(
+        text, sizeof text,
+        "MXF audio descriptor states no duration and no usable edit rate (%g) or sample size "
+        "(%" PRIu32 " bits): %s",
+        static_cast<double>(w.descriptor.rate), w.descriptor.quantizationBits, path.c_str());
     refuse(purpose, text);
     return kMxfNoEssence;
   }
@@ -131,15 +135,16 @@ int openVideo(MxfSource& src, MxfFile& file, const Walk& w, int64_t present, Mxf
     frameBytes = mxfFrameBytesFromDuration(stated, d.duration);
     if (frameBytes == 0) {
       std::snprintf(text, sizeof text,
-                    "MXF video essence of %" PRId64 " bytes is too short for its duration of %" PRId64
-                    " frames: %s",
+                    "MXF video essence of %" PRId64
+                    " bytes is too short for its duration of %" PRId64 " frames: %s",
                     stated, d.duration, path.c_str());
       errorBox(text);
       return kMxfNoEssence;
     }
   } else {
     // No duration (ffmpeg's writer leaves it out): the frame size comes from the essence.
-    const size_t head = static_cast<size_t>(std::min<int64_t>(present, static_cast<int64_t>(kMxfDifProbeBytes)));
+    const size_t head =
+        static_cast<size_t>(std::min<int64_t>(present, static_cast<int64_t>(kMxfDifProbeBytes)));
     src.scratch.resize(head);
     if (file.readAt(w.essenceStart, src.scratch.data(), head))
       frameBytes = mxfFrameBytesFromEssence(src.scratch.data(), head, stated, width, height);
@@ -154,8 +159,8 @@ int openVideo(MxfSource& src, MxfFile& file, const Walk& w, int64_t present, Mxf
   }
   if (frameBytes > kMxfMaxFrameBytes) {
     std::snprintf(text, sizeof text,
-                  "MXF video frames of %" PRId64 " bytes are larger than the largest supported (%" PRId64
-                  "): %s",
+                  "MXF video frames of %" PRId64
+                  " bytes are larger than the largest supported (%" PRId64 "): %s",
                   frameBytes, kMxfMaxFrameBytes, path.c_str());
     errorBox(text);
     return kMxfNoEssence;
@@ -209,8 +214,10 @@ int openMxf(MxfSource& src, const std::string& path, MxfOpenInfo& info, MxfOpenP
   info.rate = w.descriptor.rate;
   info.duration = w.descriptor.duration;
   info.aspect = w.descriptor.hasAspect ? w.descriptor.aspect : 0.0f;
-  if (w.audioDescriptor) return openAudio(src, file, w, present, purpose, path);
-  return openVideo(src, file, w, present, purpose, path, info);
+  const int result = w.audioDescriptor ? openAudio(src, file, w, present, purpose, path)
+                                       : openVideo(src, file, w, present, purpose, path, info);
+  if (result == kMxfNoEssence) info = MxfOpenInfo{};
+  return result;
 }
 
 }  // namespace kelvo

@@ -11,7 +11,9 @@ namespace kelvo {
 namespace {
 
 // The output is 24P made from 60i: the frame number of a 30-frame timecode is scaled to 24.
-bool convertsTo24p(const ProcessingOptions& o) { return o.remove2332 || o.remove32 || o.convert60iTo24p; }
+bool convertsTo24p(const ProcessingOptions& o) {
+  return o.remove2332 || o.remove32 || o.convert60iTo24p;
+}
 
 }  // namespace
 
@@ -45,7 +47,8 @@ int64_t readMxfFrame(MxfSource& src, int64_t n, uint8_t* buffer, size_t capacity
   if (n >= src.videoEssenceLength / src.frameBytes) return 0;
   if (static_cast<uint64_t>(src.frameBytes) > capacity) return kMxfFrameTooLarge;
   const int64_t position = src.videoEssenceStart + n * src.frameBytes;
-  if (!src.videoFile.readAt(position, buffer, static_cast<size_t>(src.frameBytes))) return kMxfReadError;
+  if (!src.videoFile.readAt(position, buffer, static_cast<size_t>(src.frameBytes)))
+    return kMxfReadError;
   src.nextFrame = n + 1;
   return src.frameBytes;
 }
@@ -66,7 +69,8 @@ int64_t readMxfAudio(MxfSource& src, int fileIndex, uint8_t* buffer, size_t n) {
   if (fileIndex < 1 || fileIndex > src.audioFileCount) return 0;
   MxfAudioFile& a = src.audioFiles[fileIndex - 1];
   const int64_t left = a.essenceLength - a.position;
-  const size_t take = static_cast<size_t>(std::min<uint64_t>(n, static_cast<uint64_t>(std::max<int64_t>(left, 0))));
+  const size_t take =
+      static_cast<size_t>(std::min<uint64_t>(n, static_cast<uint64_t>(std::max<int64_t>(left, 0))));
   if (take == 0) return 0;
   if (!a.file.readAt(a.essenceStart + a.position, buffer, take)) return kMxfReadError;
   a.position += static_cast<int64_t>(take);

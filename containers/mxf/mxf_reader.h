@@ -34,7 +34,7 @@ enum MxfOpenResult : int {
 
 // What the caller opens a file for.
 enum class MxfOpenPurpose {
-  kVideo,  // the clip's video file; an audio file opened this way is kept as an audio file
+  kVideo,  // the clip's video file (an audio file opened this way is still kept as one)
   kAudio,  // one of the clip's audio files; a video file is refused and the open one stays
 };
 
@@ -48,14 +48,14 @@ inline constexpr size_t kMxfMaxDescriptorBytes = 1 << 20;
 
 // The out values of openMxf, all from the file just opened.
 struct MxfOpenInfo {
-  int64_t duration = 0;   // frames (edit units)
-  int height = 0;         // frame height: 1080 for 1920-wide pictures, twice the stored
-                          // field height for 720-wide ones
+  int64_t duration = 0;  // frames (edit units)
+  int height = 0;        // frame height: 1080 for 1920-wide pictures, twice the stored
+                         // field height for 720-wide ones
   int width = 0;
-  int audioBits = 0;      // bits per audio sample
-  float rate = 0.0f;      // edit rate
-  int64_t frameBytes = 0; // bytes per video frame (video files)
-  float aspect = 0.0f;    // picture aspect ratio; 0 when the descriptor states none
+  int audioBits = 0;       // bits per audio sample
+  float rate = 0.0f;       // edit rate
+  int64_t frameBytes = 0;  // bytes per video frame (video files)
+  float aspect = 0.0f;     // picture aspect ratio; 0 when the descriptor states none
 };
 
 // One open P2 audio file.
@@ -79,10 +79,10 @@ struct MxfSource {
   // The video file's picture, as published to the loops.
   int width = 0;
   int height = 0;
-  int64_t duration = 0;        // frames the essence holds
-  float rate = 0.0f;           // edit rate
-  int framesPerSecond = 0;     // edit rate rounded
-  float aspect = 0.0f;         // 0 when not stated
+  int64_t duration = 0;     // frames the essence holds
+  float rate = 0.0f;        // edit rate
+  int framesPerSecond = 0;  // edit rate rounded
+  float aspect = 0.0f;      // 0 when not stated
 
   // Set by setUpMxfDecoding.
   int formatCode = kMxfFormatUnsupported;
@@ -99,13 +99,14 @@ struct MxfSource {
   std::vector<uint8_t> scratch;  // descriptor values and the essence head while opening
 };
 
-// Opens path read-only and walks its KLV packets up to the essence. A video file replaces the
-// open video file (and resets the published picture); an audio file is added to audioFiles (a
-// third is refused). When no essence is found or the file is refused the file is closed again.
-// A refusal of ours is shown as an error for a video open; an audio open stays silent, since
-// the caller warns about missing audio files itself. Returns an MxfOpenResult.
-int openMxf(MxfSource& src, const std::string& path, MxfOpenInfo& info,
-            MxfOpenPurpose purpose = MxfOpenPurpose::kVideo);
+// Opens path read-only and walks its KLV packets up to the essence. An open for the video
+// starts a new clip: the open video file is closed and the published picture cleared first,
+// even when this open fails. A video file becomes videoFile; an audio file is added to
+// audioFiles (a third is refused). When no essence is found or the file is refused the file is
+// closed again and info is all zero. A refusal of ours is shown as an error for a video open;
+// an audio open stays silent, since the caller warns about missing audio files itself. Returns
+// an MxfOpenResult.
+int openMxf(MxfSource& src, const std::string& path, MxfOpenInfo& info, MxfOpenPurpose purpose);
 
 // Closes the video file. The audio files stay open.
 void closeMxf(MxfSource& src);

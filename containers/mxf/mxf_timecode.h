@@ -7,7 +7,7 @@
 namespace kelvo {
 
 struct MxfTimecode {
-  bool found = false;      // the first frame carried a timecode pack
+  bool found = false;  // the first frame carried a timecode pack
   int hours = 0;
   int minutes = 0;
   int seconds = 0;

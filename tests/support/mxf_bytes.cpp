@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 namespace kelvo::test {
 namespace {
 
@@ -38,7 +37,9 @@ bool readBer(const uint8_t* p, size_t available, uint64_t& length, size_t& used)
   return true;
 }
 
-std::string be64(uint64_t v) { return be32(static_cast<uint32_t>(v >> 32)) + be32(static_cast<uint32_t>(v)); }
+std::string be64(uint64_t v) {
+  return be32(static_cast<uint32_t>(v >> 32)) + be32(static_cast<uint32_t>(v));
+}
 
 // Walks the packets of file; calls f(keyPosition, valuePosition, length) until it returns true.
 template <typename F>
@@ -60,7 +61,9 @@ bool walk(const std::string& file, F f) {
 
 }  // namespace
 
-std::string mxfKey(const uint8_t* key) { return std::string(reinterpret_cast<const char*>(key), 16); }
+std::string mxfKey(const uint8_t* key) {
+  return std::string(reinterpret_cast<const char*>(key), 16);
+}
 
 std::string berLength(uint64_t v, int lengthBytes) {
   if (v < 0x80 && lengthBytes == 0) return std::string(1, static_cast<char>(v));
@@ -83,7 +86,9 @@ std::string klvWithLength(const uint8_t* key, const std::string& ber, const std:
 std::string be16(uint16_t v) {
   return std::string{static_cast<char>(v >> 8), static_cast<char>(v)};
 }
-std::string be32(uint32_t v) { return be16(static_cast<uint16_t>(v >> 16)) + be16(static_cast<uint16_t>(v)); }
+std::string be32(uint32_t v) {
+  return be16(static_cast<uint16_t>(v >> 16)) + be16(static_cast<uint16_t>(v));
+}
 
 std::string localItem(uint16_t tag, const std::string& value) {
   return be16(tag) + be16(static_cast<uint16_t>(value.size())) + value;
@@ -100,7 +105,8 @@ std::string pictureDescriptorValue(const PictureItems& p) {
   return v;
 }
 
-std::string soundDescriptorValue(uint32_t rateNum, uint32_t rateDen, int64_t duration, uint32_t bits) {
+std::string soundDescriptorValue(uint32_t rateNum, uint32_t rateDen, int64_t duration,
+                                 uint32_t bits) {
   std::string v = localItem(0x3001, be32(rateNum) + be32(rateDen));
   if (duration >= 0) v += localItem(0x3002, be64(static_cast<uint64_t>(duration)));
   v += localItem(0x3D03, be32(48000) + be32(1));  // sampling rate, not used
@@ -112,7 +118,8 @@ std::string difFrame(int64_t frameBytes, int seed, const std::string& timecodePa
   const bool pal = frameBytes % 144000 == 0 && frameBytes % 120000 != 0;
   const int64_t channelBytes = pal ? 144000 : 120000;
   std::string f(static_cast<size_t>(frameBytes), '\0');
-  for (size_t i = 0; i < f.size(); ++i) f[i] = static_cast<char>((i * 7 + seed * 13 + (i >> 9)) & 0xFF);
+  for (size_t i = 0; i < f.size(); ++i)
+    f[i] = static_cast<char>((i * 7 + seed * 13 + (i >> 9)) & 0xFF);
   for (int64_t at = 0; at < frameBytes; at += 12000) {
     const int channel = static_cast<int>(at / channelBytes);
     const int sequence = static_cast<int>((at % channelBytes) / 12000);
@@ -122,7 +129,8 @@ std::string difFrame(int64_t frameBytes, int seed, const std::string& timecodePa
     f[at + 1] = static_cast<char>((sequence << 4) | (fsc << 3) | (fsp << 2) | 3);
     f[at + 2] = 0;
     // Later blocks of the sequence are never header blocks.
-    for (int64_t b = at + 80; b < at + 12000; b += 80) f[b] = static_cast<char>(0x20 | (f[b] & 0x1F));
+    for (int64_t b = at + 80; b < at + 12000; b += 80)
+      f[b] = static_cast<char>(0x20 | (f[b] & 0x1F));
   }
   if (!timecodePack.empty()) f.replace(110, timecodePack.size(), timecodePack);
   return f;
@@ -140,7 +148,8 @@ std::string p2AudioFile(const std::string& descriptorValue, const std::string& e
 
 bool rewriteToCameraDvKey(std::string& file) {
   return walk(file, [&](size_t key, size_t, uint64_t) {
-    if (std::memcmp(file.data() + key, kDvElementPrefix, sizeof kDvElementPrefix) != 0) return false;
+    if (std::memcmp(file.data() + key, kDvElementPrefix, sizeof kDvElementPrefix) != 0)
+      return false;
     file.replace(key, 16, mxfKey(kCameraDvKey));
     return true;
   });

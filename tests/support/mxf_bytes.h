@@ -39,7 +39,8 @@ struct PictureItems {
 };
 std::string pictureDescriptorValue(const PictureItems& p);
 // The local items of an AES3 sound descriptor; duration < 0 leaves it out.
-std::string soundDescriptorValue(uint32_t rateNum, uint32_t rateDen, int64_t duration, uint32_t bits);
+std::string soundDescriptorValue(uint32_t rateNum, uint32_t rateDen, int64_t duration,
+                                 uint32_t bits);
 
 // One DV-DIF frame of frameBytes bytes: 12000-byte DIF sequences, each starting with a header
 // block whose sequence and channel numbers follow the frame (channels of 10 or 12 sequences:

@@ -30,11 +30,26 @@ const FfmpegCase kCases[] = {
 constexpr int kFrames = 10;
 
 // ffmpeg's arguments for the input and the DV encoder, then the output format.
-std::vector<std::string> ffmpegArgs(const FfmpegCase& c, const std::string& format, const std::string& out) {
-  return {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi",
-          "-i", std::string("testsrc=size=") + c.size + ":rate=" + c.rate,
-          "-frames:v", std::to_string(kFrames), "-c:v", "dvvideo", "-pix_fmt", c.pixelFormat,
-          "-f", format, out};
+std::vector<std::string> ffmpegArgs(const FfmpegCase& c, const std::string& format,
+                                    const std::string& out) {
+  return {"ffmpeg",
+          "-nostdin",
+          "-v",
+          "error",
+          "-y",
+          "-f",
+          "lavfi",
+          "-i",
+          std::string("testsrc=size=") + c.size + ":rate=" + c.rate,
+          "-frames:v",
+          std::to_string(kFrames),
+          "-c:v",
+          "dvvideo",
+          "-pix_fmt",
+          c.pixelFormat,
+          "-f",
+          format,
+          out};
 }
 
 // True for the DIF blocks the dv muxer fills in itself (header, subcode and VAUX: the first six
@@ -62,7 +77,7 @@ TEST(MxfFfmpegClip, ReadBackFrameByFrame) {
       MessageScope messages;
       MxfSource src;
       MxfOpenInfo info;
-      EXPECT_EQ(openMxf(src, made, info), kMxfNoEssence);
+      EXPECT_EQ(openMxf(src, made, info, MxfOpenPurpose::kVideo), kMxfNoEssence);
       EXPECT_EQ(messages.texts().size(), 1u);
     }
 
@@ -73,7 +88,7 @@ TEST(MxfFfmpegClip, ReadBackFrameByFrame) {
     MessageScope messages;
     MxfSource src;
     MxfOpenInfo info;
-    ASSERT_EQ(openMxf(src, clip, info), kMxfVideoFile);
+    ASSERT_EQ(openMxf(src, clip, info, MxfOpenPurpose::kVideo), kMxfVideoFile);
     EXPECT_TRUE(messages.texts().empty());
     EXPECT_EQ(info.width, 720);
     EXPECT_EQ(info.height, c.height);
@@ -102,8 +117,10 @@ TEST(MxfFfmpegClip, ReadBackFrameByFrame) {
     // By number, out of order.
     for (int n : {7, 0, 9, 3}) {
       ASSERT_EQ(readMxfFrame(src, n, buf.data(), buf.size()), c.frameBytes);
-      EXPECT_TRUE(std::string(reinterpret_cast<const char*>(buf.data()), static_cast<size_t>(c.frameBytes)) ==
-                  frames.substr(static_cast<size_t>(n * c.frameBytes), static_cast<size_t>(c.frameBytes)))
+      EXPECT_TRUE(
+          std::string(reinterpret_cast<const char*>(buf.data()),
+                      static_cast<size_t>(c.frameBytes)) ==
+          frames.substr(static_cast<size_t>(n * c.frameBytes), static_cast<size_t>(c.frameBytes)))
           << n;
     }
   }

@@ -1,7 +1,8 @@
 // The format codes, the decoding plan they give, and the refusal of other sizes.
+#include "containers/mxf/mxf_format.h"
+
 #include <gtest/gtest.h>
 
-#include "containers/mxf/mxf_format.h"
 #include "containers/mxf/mxf_reader.h"
 #include "tests/containers/mxf/mxf_test_util.h"
 
@@ -29,7 +30,7 @@ TEST(MxfFormatCode, Table) {
       {480, 720, 120000, 5, MxfDecoder::kDv, "dvc "},
       {576, 720, 288000, 7, MxfDecoder::kHdDv50, "AVd1"},
       {576, 720, 144000, 6, MxfDecoder::kDv, "dvcp"},
-      {240, 720, 120000, 0, MxfDecoder::kNone, ""},   // a field height, not doubled
+      {240, 720, 120000, 0, MxfDecoder::kNone, ""},  // a field height, not doubled
       {1080, 1000, 480000, 0, MxfDecoder::kNone, ""},
       {0, 0, 0, 0, MxfDecoder::kNone, ""},
   };
@@ -59,7 +60,8 @@ TEST(MxfDecoderPlan, DescriptionAndDepths) {
   EXPECT_EQ(pal50.decodeDepth, 32);
   EXPECT_EQ(pal50.dv50ImageSize, 288000);
   EXPECT_EQ(mxfDecoderPlan(8, 480, 720, 240000).dv50ImageSize, 240000);
-  for (int code = 1; code <= 8; ++code) EXPECT_EQ(mxfDecoderPlan(code, 480, 720, 120000).outputDepth, 24);
+  for (int code = 1; code <= 8; ++code)
+    EXPECT_EQ(mxfDecoderPlan(code, 480, 720, 120000).outputDepth, 24);
 }
 
 TEST(MxfSetUpDecoding, AcceptsKnownSizesAndRefusesOthers) {

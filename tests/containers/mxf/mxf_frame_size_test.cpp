@@ -1,10 +1,11 @@
 // The frame size of a DV-DIF essence: from the stated duration, and found in the essence when
 // the duration is missing.
+#include "containers/mxf/mxf_frame_size.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "containers/mxf/mxf_frame_size.h"
 #include "tests/support/mxf_bytes.h"
 
 namespace kelvo::test {
@@ -18,9 +19,9 @@ TEST(MxfFrameBytes, FromDuration) {
       {1200000, 10, 120000},
       {2880000, 10, 288000},
       {120999, 1, 120000},
-      {1200000, 0, 0},          // no duration: no division
+      {1200000, 0, 0},  // no duration: no division
       {1200000, -3, 0},
-      {999, 1, 0},              // less than 1000 bytes a frame
+      {999, 1, 0},  // less than 1000 bytes a frame
       {0, 10, 0},
   };
   for (const Case& c : cases) {
@@ -56,8 +57,9 @@ TEST(MxfFrameBytes, FoundInTheEssence) {
     for (int i = 0; i < c.frames; ++i) essence += difFrame(c.frameBytes, i);
     const auto* p = reinterpret_cast<const uint8_t*>(essence.data());
     const size_t head = std::min(essence.size(), kMxfDifProbeBytes);
-    EXPECT_EQ(mxfFrameBytesFromEssence(p, head, static_cast<int64_t>(essence.size()), c.width, c.height),
-              c.want);
+    EXPECT_EQ(
+        mxfFrameBytesFromEssence(p, head, static_cast<int64_t>(essence.size()), c.width, c.height),
+        c.want);
   }
 }
 
@@ -68,7 +70,9 @@ TEST(MxfFrameBytes, RefusedWhenNoSizeFits) {
   EXPECT_EQ(mxfFrameBytesFromEssence(p, essence.size(), 240001, 720, 480), 0);
   // Not DV at all: the essence does not start with a header block.
   std::string text(240000, 'x');
-  EXPECT_EQ(mxfFrameBytesFromEssence(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 240000, 720, 480), 0);
+  EXPECT_EQ(mxfFrameBytesFromEssence(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                     240000, 720, 480),
+            0);
   // Too little of the essence to look at.
   EXPECT_EQ(mxfFrameBytesFromEssence(p, 40, 240000, 720, 480), 0);
 }

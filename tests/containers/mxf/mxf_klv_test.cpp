@@ -1,9 +1,10 @@
 // BER lengths and the local items of descriptors, on crafted bytes.
+#include "containers/mxf/mxf_klv.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "containers/mxf/mxf_klv.h"
 #include "tests/support/mxf_bytes.h"
 
 namespace kelvo::test {
@@ -32,7 +33,8 @@ TEST(MxfBerLength, Forms) {
        BerStatus::kOk, 0x102, 17},
       {"sixteen bytes beyond 64 bits", std::string("\x90\x01", 2) + std::string(15, '\0'),
        BerStatus::kOk, UINT64_MAX, 17},
-      {"seventeen bytes announced", std::string("\x91", 1) + std::string(17, '\0'), BerStatus::kTooLong, 0, 0},
+      {"seventeen bytes announced", std::string("\x91", 1) + std::string(17, '\0'),
+       BerStatus::kTooLong, 0, 0},
       {"largest count announced", std::string("\xFF", 1), BerStatus::kTooLong, 0, 0},
       {"two announced, one there", std::string("\x82\x01", 2), BerStatus::kIncomplete, 0, 0},
       {"nothing there", std::string(), BerStatus::kIncomplete, 0, 0},
@@ -108,14 +110,21 @@ TEST(MxfLocalItems, WordsAndEdges) {
   const ItemCase cases[] = {
       {"rate with zero denominator", localItem(0x3001, be32(25) + be32(0)), 0.0f, 0, 0, 0.0f, 0, 0},
       {"rate 50/1 rounds to 50", localItem(0x3001, be32(50) + be32(1)), 50.0f, 50, 0, 0.0f, 0, 0},
-      {"rate 24000/1001 rounds to 24", localItem(0x3001, be32(24000) + be32(1001)), 23.976f, 24, 0, 0.0f, 0, 0},
-      {"aspect with zero denominator is 1", localItem(0x320E, be32(16) + be32(0)), 0.0f, 0, 0, 1.0f, 0, 0},
-      {"duration above 32 bits", localItem(0x3002, be32(1) + be32(5)), 0.0f, 0, (int64_t{1} << 32) + 5, 0.0f, 0, 0},
-      {"negative duration is none", localItem(0x3002, be32(0x80000000u) + be32(0)), 0.0f, 0, 0, 0.0f, 0, 0},
+      {"rate 24000/1001 rounds to 24", localItem(0x3001, be32(24000) + be32(1001)), 23.976f, 24, 0,
+       0.0f, 0, 0},
+      {"aspect with zero denominator is 1", localItem(0x320E, be32(16) + be32(0)), 0.0f, 0, 0, 1.0f,
+       0, 0},
+      {"duration above 32 bits", localItem(0x3002, be32(1) + be32(5)), 0.0f, 0,
+       (int64_t{1} << 32) + 5, 0.0f, 0, 0},
+      {"negative duration is none", localItem(0x3002, be32(0x80000000u) + be32(0)), 0.0f, 0, 0,
+       0.0f, 0, 0},
       {"quantization bits", localItem(0x3D01, be32(16)), 0.0f, 0, 0, 0.0f, 16, 0},
-      {"unknown tags passed over", localItem(0x1234, "abcdefgh") + localItem(0x3202, be32(540)), 0.0f, 0, 0, 0.0f, 0, 540},
-      {"item too short for its words is left alone", localItem(0x3202, be16(7)) + r25, 25.0f, 25, 0, 0.0f, 0, 0},
-      {"item running past the end stops the parse", r25 + be16(0x3202) + be16(40) + be32(9), 25.0f, 25, 0, 0.0f, 0, 0},
+      {"unknown tags passed over", localItem(0x1234, "abcdefgh") + localItem(0x3202, be32(540)),
+       0.0f, 0, 0, 0.0f, 0, 540},
+      {"item too short for its words is left alone", localItem(0x3202, be16(7)) + r25, 25.0f, 25, 0,
+       0.0f, 0, 0},
+      {"item running past the end stops the parse", r25 + be16(0x3202) + be16(40) + be32(9), 25.0f,
+       25, 0, 0.0f, 0, 0},
       {"three bytes behind the last item", r25 + "\x32\x02\x00", 25.0f, 25, 0, 0.0f, 0, 0},
   };
   for (const ItemCase& c : cases) {

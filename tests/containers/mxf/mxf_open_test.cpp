@@ -1,7 +1,6 @@
 // Opening crafted clips: the walk, its two BER messages and its other ends, the published
 // picture, the frame size with and without a stated duration, and the refusals of ours.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <string>
@@ -22,7 +21,7 @@ TEST(MxfOpen, VideoClipPublishesItsPicture) {
   const std::string path = files.put("0001AB.MXF", ntscClip(10, 10));
   MxfSource src;
   MxfOpenInfo info;
-  ASSERT_EQ(openMxf(src, path, info), kMxfVideoFile);
+  ASSERT_EQ(openMxf(src, path, info, MxfOpenPurpose::kVideo), kMxfVideoFile);
   EXPECT_EQ(info.width, 720);
   EXPECT_EQ(info.height, 480);  // the stored field height 240, doubled
   EXPECT_EQ(info.duration, 10);
@@ -41,7 +40,8 @@ TEST(MxfOpen, HeightRules) {
   struct Case {
     uint32_t width, stored;
     int height;
-  } cases[] = {{720, 240, 480}, {720, 288, 576}, {1920, 540, 1080}, {1440, 1080, 1080}, {1280, 720, 720}};
+  } cases[] = {
+      {720, 240, 480}, {720, 288, 576}, {1920, 540, 1080}, {1440, 1080, 1080}, {1280, 720, 720}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.stored));
     MxfFiles files;
@@ -49,10 +49,11 @@ TEST(MxfOpen, HeightRules) {
     p.width = c.width;
     p.storedHeight = c.stored;
     p.duration = 2;
-    const std::string path = files.put("c.MXF", p2VideoFile(pictureDescriptorValue(p), std::string(240000, '\x1F')));
+    const std::string path =
+        files.put("c.MXF", p2VideoFile(pictureDescriptorValue(p), std::string(240000, '\x1F')));
     MxfSource src;
     MxfOpenInfo info;
-    ASSERT_EQ(openMxf(src, path, info), kMxfVideoFile);
+    ASSERT_EQ(openMxf(src, path, info, MxfOpenPurpose::kVideo), kMxfVideoFile);
     EXPECT_EQ(info.height, c.height);
     EXPECT_EQ(src.height, c.height);
   }
@@ -63,10 +64,11 @@ TEST(MxfOpen, FrameSizeCutToThousands) {
   MxfFiles files;
   PictureItems p;
   p.duration = 300;
-  const std::string path = files.put("long.MXF", p2VideoFile(pictureDescriptorValue(p), std::string(36000500, '\0')));
+  const std::string path =
+      files.put("long.MXF", p2VideoFile(pictureDescriptorValue(p), std::string(36000500, '\0')));
   MxfSource src;
   MxfOpenInfo info;
-  ASSERT_EQ(openMxf(src, path, info), kMxfVideoFile);
+  ASSERT_EQ(openMxf(src, path, info, MxfOpenPurpose::kVideo), kMxfVideoFile);
   EXPECT_EQ(info.frameBytes, 120000);
   EXPECT_EQ(src.duration, 300);
   int64_t code = 0;
@@ -87,16 +89,21 @@ TEST(MxfOpen, WalkEnds) {
   const std::string picture = klv(kPictureKey, pictureDescriptorValue(PictureItems{}), 3);
   const std::string clip = p2VideoFile(pictureDescriptorValue(PictureItems{}), essence);
   const WalkEndCase cases[] = {
-      {"BER length of 17 bytes", picture + klvWithLength(kOtherKey, std::string("\x91", 1) + std::string(17, '\0'), "") + clip,
+      {"BER length of 17 bytes",
+       picture + klvWithLength(kOtherKey, std::string("\x91", 1) + std::string(17, '\0'), "") +
+           clip,
        "BER length exceeds maximum bytes "},
       {"BER length cut by the end of the file", picture + mxfKey(kOtherKey) + "\x84\x00\x01",
        "Incomplete BER length in file "},
-      {"file ends right after a key", picture + mxfKey(kOtherKey), "Incomplete BER length in file "},
+      {"file ends right after a key", picture + mxfKey(kOtherKey),
+       "Incomplete BER length in file "},
       {"invalid key before the essence", picture + std::string(16, '\x07') + clip, nullptr},
       {"zero length before the essence", picture + klv(kOtherKey, "") + clip, nullptr},
       {"short key at the end", picture + std::string("\x06\x0E\x2B", 3), nullptr},
-      {"packet longer than the file", picture + klvWithLength(kOtherKey, berLength(1u << 30, 4), "abc"), nullptr},
-      {"descriptor longer than the file", klvWithLength(kPictureKey, berLength(1u << 30, 4), "abc"), nullptr},
+      {"packet longer than the file",
+       picture + klvWithLength(kOtherKey, berLength(1u << 30, 4), "abc"), nullptr},
+      {"descriptor longer than the file", klvWithLength(kPictureKey, berLength(1u << 30, 4), "abc"),
+       nullptr},
       {"essence of length 0", picture + klv(kCameraDvKey, ""), nullptr},
       {"empty file", "", nullptr},
   };
@@ -107,14 +114,15 @@ TEST(MxfOpen, WalkEnds) {
     const std::string path = files.put("bad.MXF", c.file);
     MxfSource src;
     MxfOpenInfo info;
-    EXPECT_EQ(openMxf(src, path, info), kMxfNoEssence);
+    EXPECT_EQ(openMxf(src, path, info, MxfOpenPurpose::kVideo), kMxfNoEssence);
     EXPECT_FALSE(src.videoFile.isOpen());
     ASSERT_EQ(messages.sink.entries.size(), 1u);
     EXPECT_TRUE(messages.sink.entries[0].isError);
     if (c.message != nullptr)
       EXPECT_EQ(messages.sink.entries[0].text, c.message);
     else
-      EXPECT_EQ(messages.sink.entries[0].text, "MXF file holds no clip-wrapped DV-DIF or AES3 essence: " + path);
+      EXPECT_EQ(messages.sink.entries[0].text,
+                "MXF file holds no clip-wrapped DV-DIF or AES3 essence: " + path);
   }
 }
 
@@ -139,10 +147,11 @@ TEST(MxfOpen, WithoutDurationTheFrameSizeComesFromTheEssence) {
     p.duration = -1;
     std::string essence;
     for (int i = 0; i < c.frames; ++i) essence += difFrame(c.frameBytes, i);
-    const std::string path = files.put("nodur.MXF", p2VideoFile(pictureDescriptorValue(p), essence));
+    const std::string path =
+        files.put("nodur.MXF", p2VideoFile(pictureDescriptorValue(p), essence));
     MxfSource src;
     MxfOpenInfo info;
-    ASSERT_EQ(openMxf(src, path, info), kMxfVideoFile);
+    ASSERT_EQ(openMxf(src, path, info, MxfOpenPurpose::kVideo), kMxfVideoFile);
     EXPECT_EQ(info.frameBytes, c.frameBytes);
     EXPECT_EQ(info.duration, c.frames);
     EXPECT_TRUE(messages.texts().empty());
@@ -161,14 +170,18 @@ TEST(MxfOpen, RefusalsOfOurs) {
     std::string file;
     const char* starts;
   } cases[] = {
-      {"no duration and no DV frames", p2VideoFile(pictureDescriptorValue(noDuration), std::string(240000, 'x')),
-       "MXF picture descriptor states no duration, and the video essence of 240000 bytes is no whole number of DV frames for 720x480"},
+      {"no duration and no DV frames",
+       p2VideoFile(pictureDescriptorValue(noDuration), std::string(240000, 'x')),
+       "MXF picture descriptor states no duration, and the video essence of 240000 bytes is no "
+       "whole number of DV frames for 720x480"},
       {"no duration and a length no frame size divides",
        p2VideoFile(pictureDescriptorValue(noDuration), difFrame(120000, 0) + "tail"),
        "MXF picture descriptor states no duration, and the video essence of 120004 bytes"},
-      {"duration too long for the essence", p2VideoFile(pictureDescriptorValue(longDuration), difFrame(120000, 0)),
+      {"duration too long for the essence",
+       p2VideoFile(pictureDescriptorValue(longDuration), difFrame(120000, 0)),
        "MXF video essence of 120000 bytes is too short for its duration of 1000 frames"},
-      {"one frame larger than any supported", p2VideoFile(pictureDescriptorValue(oneFrame), std::string(9217000, '\0')),
+      {"one frame larger than any supported",
+       p2VideoFile(pictureDescriptorValue(oneFrame), std::string(9217000, '\0')),
        "MXF video frames of 9217000 bytes are larger than the largest supported (9216000)"},
   };
   for (const Case& c : cases) {
@@ -178,11 +191,12 @@ TEST(MxfOpen, RefusalsOfOurs) {
     const std::string path = files.put("refused.MXF", c.file);
     MxfSource src;
     MxfOpenInfo info;
-    EXPECT_EQ(openMxf(src, path, info), kMxfNoEssence);
+    EXPECT_EQ(openMxf(src, path, info, MxfOpenPurpose::kVideo), kMxfNoEssence);
     EXPECT_FALSE(src.videoFile.isOpen());
     ASSERT_EQ(messages.sink.entries.size(), 1u);
     EXPECT_TRUE(messages.sink.entries[0].isError);
-    EXPECT_EQ(messages.sink.entries[0].text.rfind(c.starts, 0), 0u) << messages.sink.entries[0].text;
+    EXPECT_EQ(messages.sink.entries[0].text.rfind(c.starts, 0), 0u)
+        << messages.sink.entries[0].text;
     EXPECT_NE(messages.sink.entries[0].text.find(path), std::string::npos);
   }
 }
@@ -195,7 +209,7 @@ TEST(MxfOpen, EssenceCutShortGivesTheWholeFramesThere) {
   const std::string path = files.put("cut.MXF", file.substr(0, file.size() - 780000));
   MxfSource src;
   MxfOpenInfo info;
-  ASSERT_EQ(openMxf(src, path, info), kMxfVideoFile);
+  ASSERT_EQ(openMxf(src, path, info, MxfOpenPurpose::kVideo), kMxfVideoFile);
   EXPECT_EQ(info.frameBytes, 120000);
   EXPECT_EQ(src.duration, 3);
   int64_t code = 0;
@@ -209,10 +223,12 @@ TEST(MxfOpen, NextClipKeepsNothingOfThePrevious) {
   MessageScope messages;
   MxfSource src;
   MxfOpenInfo info;
-  ASSERT_EQ(openMxf(src, files.put("a.MXF", ntscClip(2, 2)), info), kMxfVideoFile);
+  ASSERT_EQ(openMxf(src, files.put("a.MXF", ntscClip(2, 2)), info, MxfOpenPurpose::kVideo),
+            kMxfVideoFile);
   ASSERT_EQ(setUpMxfDecoding(src, src.height, src.width, src.frameBytes), 1);
   // The next file is refused: neither the old file nor its picture stays.
-  EXPECT_EQ(openMxf(src, files.put("b.MXF", "not an mxf file"), info), kMxfNoEssence);
+  EXPECT_EQ(openMxf(src, files.put("b.MXF", "not an mxf file"), info, MxfOpenPurpose::kVideo),
+            kMxfNoEssence);
   EXPECT_FALSE(src.videoFile.isOpen());
   EXPECT_EQ(src.width, 0);
   EXPECT_EQ(src.height, 0);
@@ -235,7 +251,7 @@ TEST(MxfOpen, SourceIsOnlyRead) {
   {
     MxfSource src;
     MxfOpenInfo info;
-    ASSERT_EQ(openMxf(src, path, info), kMxfVideoFile);
+    ASSERT_EQ(openMxf(src, path, info, MxfOpenPurpose::kVideo), kMxfVideoFile);
     int64_t code = 0;
     for (int i = 0; i < 4; ++i) readFrameText(src, -1, &code);
     closeMxf(src);
@@ -252,8 +268,9 @@ TEST(MxfOpen, FolderIsNoFile) {
   MessageScope messages;
   MxfSource src;
   MxfOpenInfo info;
-  EXPECT_EQ(openMxf(src, files.dir.path().string(), info), kMxfNoEssence);
-  EXPECT_EQ(openMxf(src, files.dir.file("missing.MXF"), info), kMxfNoEssence);
+  EXPECT_EQ(openMxf(src, files.dir.path().string(), info, MxfOpenPurpose::kVideo), kMxfNoEssence);
+  EXPECT_EQ(openMxf(src, files.dir.file("missing.MXF"), info, MxfOpenPurpose::kVideo),
+            kMxfNoEssence);
   EXPECT_TRUE(messages.texts().empty());
 }
 

@@ -25,7 +25,9 @@ TEST(MxfFrames, SequenceNumberAndRewind) {
   std::string essence;
   MxfSource src;
   MxfOpenInfo info;
-  ASSERT_EQ(openMxf(src, files.put("v.MXF", timecodedClip(4, &essence)), info), kMxfVideoFile);
+  ASSERT_EQ(
+      openMxf(src, files.put("v.MXF", timecodedClip(4, &essence)), info, MxfOpenPurpose::kVideo),
+      kMxfVideoFile);
   int64_t code = 0;
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
@@ -63,7 +65,9 @@ TEST(MxfFrames, StartTimecodeFromTheFirstFrame) {
     std::string essence;
     MxfSource src;
     MxfOpenInfo info;
-    ASSERT_EQ(openMxf(src, files.put("tc.MXF", timecodedClip(2, &essence)), info), kMxfVideoFile);
+    ASSERT_EQ(
+        openMxf(src, files.put("tc.MXF", timecodedClip(2, &essence)), info, MxfOpenPurpose::kVideo),
+        kMxfVideoFile);
     EXPECT_FALSE(src.startTimecode.found);
     ProcessingOptions options;
     options.remove32 = c.remove32 ? 1 : 0;
@@ -106,20 +110,25 @@ TEST(MxfAudio, TwoFilesReadToTheirEnds) {
   MxfOpenInfo info;
   const std::string left(6406, 'L');
   const std::string right = std::string(3203, 'r') + std::string(3203, 'R');
-  ASSERT_EQ(openMxf(src, files.put("v.MXF", ntscClip(2, 2)), info), kMxfVideoFile);
-  ASSERT_EQ(openMxf(src, files.put("v00.MXF", audioClip(left)), info, MxfOpenPurpose::kAudio), kMxfAudioFile);
+  ASSERT_EQ(openMxf(src, files.put("v.MXF", ntscClip(2, 2)), info, MxfOpenPurpose::kVideo),
+            kMxfVideoFile);
+  ASSERT_EQ(openMxf(src, files.put("v00.MXF", audioClip(left)), info, MxfOpenPurpose::kAudio),
+            kMxfAudioFile);
   EXPECT_EQ(info.audioBits, 16);
   EXPECT_EQ(info.duration, 2);
   EXPECT_EQ(src.audioBytesPerFrame, 3203);
   // The second file is shorter in its descriptor: each file keeps its own essence bounds.
-  ASSERT_EQ(openMxf(src, files.put("v01.MXF", audioClip(right.substr(0, 5000))), info, MxfOpenPurpose::kAudio),
+  ASSERT_EQ(openMxf(src, files.put("v01.MXF", audioClip(right.substr(0, 5000))), info,
+                    MxfOpenPurpose::kAudio),
             kMxfAudioFile);
   EXPECT_EQ(src.audioFileCount, 2);
   EXPECT_EQ(src.audioBytesPerFrame, 2500);
   EXPECT_TRUE(src.videoFile.isOpen());  // the video file stays
 
   std::vector<uint8_t> buf(8000);
-  auto text = [&](int64_t n) { return std::string(reinterpret_cast<const char*>(buf.data()), static_cast<size_t>(n)); };
+  auto text = [&](int64_t n) {
+    return std::string(reinterpret_cast<const char*>(buf.data()), static_cast<size_t>(n));
+  };
   EXPECT_EQ(readMxfAudio(src, 1, buf.data(), 3203), 3203);
   EXPECT_EQ(text(3203), left.substr(0, 3203));
   EXPECT_EQ(readMxfAudio(src, 1, buf.data(), 8000), 3203);  // never past the essence
@@ -130,7 +139,8 @@ TEST(MxfAudio, TwoFilesReadToTheirEnds) {
   EXPECT_EQ(readMxfAudio(src, 0, buf.data(), 8000), 0);
 
   // A third audio file is refused; closing removes the most recent one.
-  EXPECT_EQ(openMxf(src, files.put("v02.MXF", audioClip(left)), info, MxfOpenPurpose::kAudio), kMxfNoEssence);
+  EXPECT_EQ(openMxf(src, files.put("v02.MXF", audioClip(left)), info, MxfOpenPurpose::kAudio),
+            kMxfNoEssence);
   closeMxfAudio(src);
   EXPECT_EQ(src.audioFileCount, 1);
   EXPECT_EQ(src.audioBytesPerFrame, 3203);
@@ -149,10 +159,11 @@ TEST(MxfAudio, AnAudioSearchNeverReplacesTheVideo) {
   MxfOpenInfo info;
   std::string essence;
   const std::string video = files.put("v.MXF", ntscClip(2, 2, &essence));
-  ASSERT_EQ(openMxf(src, video, info), kMxfVideoFile);
+  ASSERT_EQ(openMxf(src, video, info, MxfOpenPurpose::kVideo), kMxfVideoFile);
   // The path the audio search tries is the video file itself, or another video file.
   EXPECT_EQ(openMxf(src, video, info, MxfOpenPurpose::kAudio), kMxfNoEssence);
-  EXPECT_EQ(openMxf(src, files.put("w.MXF", ntscClip(3, 3)), info, MxfOpenPurpose::kAudio), kMxfNoEssence);
+  EXPECT_EQ(openMxf(src, files.put("w.MXF", ntscClip(3, 3)), info, MxfOpenPurpose::kAudio),
+            kMxfNoEssence);
   EXPECT_EQ(src.audioFileCount, 0);
   EXPECT_EQ(src.duration, 2);
   int64_t code = 0;
@@ -178,15 +189,17 @@ TEST(MxfAudio, WithoutDuration) {
     MessageScope messages;
     MxfSource src;
     MxfOpenInfo info;
-    const std::string path = files.put("a00.MXF", audioClip(std::string(4000, 's'), -1, c.rateNum, c.rateDen, c.bits));
+    const std::string path =
+        files.put("a00.MXF", audioClip(std::string(4000, 's'), -1, c.rateNum, c.rateDen, c.bits));
     EXPECT_EQ(openMxf(src, path, info, MxfOpenPurpose::kAudio), c.result);
     EXPECT_EQ(src.audioBytesPerFrame, c.bytesPerFrame);
     EXPECT_TRUE(messages.texts().empty());
     // Opened as the clip itself the refusal is shown.
     if (c.result == kMxfNoEssence) {
-      EXPECT_EQ(openMxf(src, path, info), kMxfNoEssence);
+      EXPECT_EQ(openMxf(src, path, info, MxfOpenPurpose::kVideo), kMxfNoEssence);
       ASSERT_EQ(messages.sink.entries.size(), 1u);
-      EXPECT_EQ(messages.sink.entries[0].text.rfind("MXF audio descriptor states no duration", 0), 0u);
+      EXPECT_EQ(messages.sink.entries[0].text.rfind("MXF audio descriptor states no duration", 0),
+                0u);
     }
   }
 }

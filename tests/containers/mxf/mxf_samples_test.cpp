@@ -17,11 +17,12 @@ TEST_P(MxfSampleRefused, WithAMessage) {
   MessageScope messages;
   MxfSource src;
   MxfOpenInfo info;
-  EXPECT_EQ(openMxf(src, path, info), kMxfNoEssence);
+  EXPECT_EQ(openMxf(src, path, info, MxfOpenPurpose::kVideo), kMxfNoEssence);
   EXPECT_FALSE(src.videoFile.isOpen());
   ASSERT_EQ(messages.sink.entries.size(), 1u);
   EXPECT_TRUE(messages.sink.entries[0].isError);
-  EXPECT_NE(messages.sink.entries[0].text.find(path), std::string::npos) << messages.sink.entries[0].text;
+  EXPECT_NE(messages.sink.entries[0].text.find(path), std::string::npos)
+      << messages.sink.entries[0].text;
 
   EXPECT_EQ(openMxf(src, path, info, MxfOpenPurpose::kAudio), kMxfNoEssence);
   EXPECT_EQ(src.audioFileCount, 0);

@@ -50,7 +50,8 @@ inline std::string ntscClip(int frames, int64_t duration, std::string* essenceOu
 }
 
 // Reads frame n (or the next frame when n < 0) as a string; the result goes to *code.
-inline std::string readFrameText(MxfSource& src, int64_t n, int64_t* code, size_t capacity = 600000) {
+inline std::string readFrameText(MxfSource& src, int64_t n, int64_t* code,
+                                 size_t capacity = 600000) {
   std::vector<uint8_t> buf(capacity);
   const ProcessingOptions options;
   const int64_t r = n < 0 ? readNextMxfFrame(src, options, buf.data(), capacity)
@@ -64,7 +65,8 @@ inline std::string readFrameText(MxfSource& src, int64_t n, int64_t* code, size_
 // beside the source tree. Empty when the file is not there.
 inline std::string sampleFile(const std::string& name) {
   const char* dir = std::getenv("KELVO_SAMPLES_DIR");
-  const std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : KELVO_SAMPLES_DIR) + "/" + name;
+  const std::string path =
+      std::string(dir != nullptr && *dir != '\0' ? dir : KELVO_SAMPLES_DIR) + "/" + name;
   return std::filesystem::exists(path) ? path : std::string();
 }
 
@@ -72,7 +74,9 @@ inline std::string sampleFile(const std::string& name) {
 
 // Skips the test when the sample is absent, naming the file and the variable that points to the
 // samples.
-#define KELVO_MXF_SAMPLE_OR_SKIP(var, name)                                                   \
-  const std::string var = ::kelvo::test::sampleFile(name);                                   \
-  if (var.empty()) GTEST_SKIP() << "sample " << (name) << " not found; set KELVO_SAMPLES_DIR " \
-                                   "to the folder of the shared samples"
+#define KELVO_MXF_SAMPLE_OR_SKIP(var, name)                \
+  const std::string var = ::kelvo::test::sampleFile(name); \
+  if (var.empty())                                         \
+  GTEST_SKIP() << "sample " << (name)                      \
+               << " not found; set KELVO_SAMPLES_DIR "     \
+                  "to the folder of the shared samples"
