@@ -1,9 +1,13 @@
 // Opening crafted clips: the walk, its two BER messages and its other ends, the published
 // picture, the frame size with and without a stated duration, and the refusals of ours.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/containers/mxf/mxf_test_util.h"
 
@@ -88,10 +92,10 @@ TEST(MxfOpen, WalkEnds) {
   const std::string essence = difFrame(120000, 0);
   const std::string picture = klv(kPictureKey, pictureDescriptorValue(PictureItems{}), 3);
   const std::string clip = p2VideoFile(pictureDescriptorValue(PictureItems{}), essence);
+  std::string ber17(18, '\0');
+  ber17[0] = '\x91';
   const WalkEndCase cases[] = {
-      {"BER length of 17 bytes",
-       picture + klvWithLength(kOtherKey, std::string("\x91", 1) + std::string(17, '\0'), "") +
-           clip,
+      {"BER length of 17 bytes", picture + klvWithLength(kOtherKey, ber17, "") + clip,
        "BER length exceeds maximum bytes "},
       {"BER length cut by the end of the file", picture + mxfKey(kOtherKey) + "\x84\x00\x01",
        "Incomplete BER length in file "},
@@ -241,20 +245,46 @@ TEST(MxfOpen, NextClipKeepsNothingOfThePrevious) {
   EXPECT_EQ(code, 0);
 }
 
+// The access modes of this process's descriptors open on path (O_RDONLY, O_WRONLY, O_RDWR).
+std::vector<int> accessModesOpenOn(const std::string& path) {
+  std::vector<int> modes;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(entry.path(), ec) != path) continue;
+    std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+    std::string key;
+    std::string value;
+    while (info >> key >> value)
+      if (key == "flags:")
+        modes.push_back(static_cast<int>(std::stol(value, nullptr, 8)) & O_ACCMODE);
+  }
+  return modes;
+}
+
 TEST(MxfOpen, SourceIsOnlyRead) {
   MxfFiles files;
   const std::string bytes = ntscClip(3, 3);
   const std::string path = files.put("ro.MXF", bytes);
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  const std::string audio = files.put(
+      "ro00.MXF", p2AudioFile(soundDescriptorValue(25, 1, 3, 16), std::string(5760, 'a')));
   struct stat before {};
   ASSERT_EQ(::stat(path.c_str(), &before), 0);
   {
     MxfSource src;
     MxfOpenInfo info;
     ASSERT_EQ(openMxf(src, path, info, MxfOpenPurpose::kVideo), kMxfVideoFile);
+    ASSERT_EQ(openMxf(src, audio, info, MxfOpenPurpose::kAudio), kMxfAudioFile);
+    // Opened for reading only, even where writing would be allowed.
+    EXPECT_EQ(accessModesOpenOn(std::filesystem::canonical(path).string()),
+              std::vector<int>{O_RDONLY});
+    EXPECT_EQ(accessModesOpenOn(std::filesystem::canonical(audio).string()),
+              std::vector<int>{O_RDONLY});
     int64_t code = 0;
     for (int i = 0; i < 4; ++i) readFrameText(src, -1, &code);
     closeMxf(src);
+    closeMxfAudio(src);
+    EXPECT_TRUE(accessModesOpenOn(std::filesystem::canonical(path).string()).empty());
+    EXPECT_TRUE(accessModesOpenOn(std::filesystem::canonical(audio).string()).empty());
   }
   struct stat after {};
   ASSERT_EQ(::stat(path.c_str(), &after), 0);
