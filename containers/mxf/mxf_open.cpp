@@ -2,6 +2,7 @@
 // video or audio file then publishes.
 #include <algorithm>
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -68,9 +69,24 @@ void walkKlv(const MxfFile& f, std::vector<uint8_t>& scratch, Walk& w) {
   }
 }
 
+// printf-style text of any length (a message names its file, and paths may be long).
+std::string describe(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string describe(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
+}
+
 // Shows a refusal of ours when the file was opened as the video file; an audio open stays
 // silent, as the caller warns about missing audio files with the path it tried.
-void refuse(MxfOpenPurpose purpose, const char* text) {
+void refuse(MxfOpenPurpose purpose, const std::string& text) {
   if (purpose == MxfOpenPurpose::kVideo) errorBox(text);
 }
 
@@ -79,7 +95,8 @@ void refuse(MxfOpenPurpose purpose, const char* text) {
 int64_t audioBytesPerFrame(const Walk& w) {
   const MxfDescriptor& d = w.descriptor;
   if (d.duration > 0)
-    return static_cast<int64_t>(w.essenceLength / static_cast<uint64_t>(d.duration));
+    return static_cast<int64_t>(std::min<uint64_t>(w.essenceLength, INT64_MAX) /
+                                static_cast<uint64_t>(d.duration));
   if (d.rate < 1.0f || d.rate > 120.0f || d.quantizationBits < 8 || d.quantizationBits > 32)
     return 0;
   const int bytesPerSample = static_cast<int>((d.quantizationBits + 7) / 8);
@@ -88,17 +105,15 @@ int64_t audioBytesPerFrame(const Walk& w) {
 
 int openAudio(MxfSource& src, MxfFile& file, const Walk& w, int64_t present, MxfOpenPurpose purpose,
               const std::string& path) {
-  char text[512];
   if (src.audioFileCount >= kMxfMaxAudioFiles) {
-    std::snprintf(text, sizeof text, "Two MXF audio files are open already; %s is not added",
-                  path.c_str());
+    const std::string text =
+        describe("Two MXF audio files are open already; %s is not added", path.c_str());
     refuse(purpose, text);
     return kMxfNoEssence;
   }
   const int64_t bytesPerFrame = audioBytesPerFrame(w);
   if (bytesPerFrame <= 0 && w.descriptor.duration <= 0) {
-    std::snprintf(
-        text, sizeof text,
+    const std::string text = describe(
         "MXF audio descriptor states no duration and no usable edit rate (%g) or sample size "
         "(%" PRIu32 " bits): %s",
         static_cast<double>(w.descriptor.rate), w.descriptor.quantizationBits, path.c_str());
@@ -121,7 +136,6 @@ int pictureSide(uint32_t v) { return static_cast<int>(std::min<uint32_t>(v, 6553
 
 int openVideo(MxfSource& src, MxfFile& file, const Walk& w, int64_t present, MxfOpenPurpose purpose,
               const std::string& path, MxfOpenInfo& info) {
-  char text[512];
   if (purpose == MxfOpenPurpose::kAudio) return kMxfNoEssence;  // the open video file stays
   const MxfDescriptor& d = w.descriptor;
   const int width = pictureSide(d.storedWidth);
@@ -134,10 +148,10 @@ int openVideo(MxfSource& src, MxfFile& file, const Walk& w, int64_t present, Mxf
   if (d.duration > 0) {
     frameBytes = mxfFrameBytesFromDuration(stated, d.duration);
     if (frameBytes == 0) {
-      std::snprintf(text, sizeof text,
-                    "MXF video essence of %" PRId64
-                    " bytes is too short for its duration of %" PRId64 " frames: %s",
-                    stated, d.duration, path.c_str());
+      const std::string text =
+          describe("MXF video essence of %" PRId64
+                   " bytes is too short for its duration of %" PRId64 " frames: %s",
+                   stated, d.duration, path.c_str());
       errorBox(text);
       return kMxfNoEssence;
     }
@@ -149,19 +163,19 @@ int openVideo(MxfSource& src, MxfFile& file, const Walk& w, int64_t present, Mxf
     if (file.readAt(w.essenceStart, src.scratch.data(), head))
       frameBytes = mxfFrameBytesFromEssence(src.scratch.data(), head, stated, width, height);
     if (frameBytes == 0) {
-      std::snprintf(text, sizeof text,
-                    "MXF picture descriptor states no duration, and the video essence of %" PRId64
-                    " bytes is no whole number of DV frames for %dx%d: %s",
-                    stated, width, height, path.c_str());
+      const std::string text =
+          describe("MXF picture descriptor states no duration, and the video essence of %" PRId64
+                   " bytes is no whole number of DV frames for %dx%d: %s",
+                   stated, width, height, path.c_str());
       errorBox(text);
       return kMxfNoEssence;
     }
   }
   if (frameBytes > kMxfMaxFrameBytes) {
-    std::snprintf(text, sizeof text,
-                  "MXF video frames of %" PRId64
-                  " bytes are larger than the largest supported (%" PRId64 "): %s",
-                  frameBytes, kMxfMaxFrameBytes, path.c_str());
+    const std::string text =
+        describe("MXF video frames of %" PRId64
+                 " bytes are larger than the largest supported (%" PRId64 "): %s",
+                 frameBytes, kMxfMaxFrameBytes, path.c_str());
     errorBox(text);
     return kMxfNoEssence;
   }
