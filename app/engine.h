@@ -24,6 +24,25 @@ namespace kelvo {
 
 class JobControl;
 
+// How a batch entry ended.
+enum class EntryStatus {
+  Pending,  // not ended yet (or never reached)
+  Done,     // its output was made and renamed
+  Refused,  // skipped without an error (a refusal notice, a path too long, no frames)
+  Failed,   // an error was shown for it
+  Aborted,  // the stop request ended it
+};
+
+// How one batch entry ended, for front ends that report per file (kelvo-cli).
+struct EntryOutcome {
+  size_t index = 0;                           // position in the job's entry list, from 0
+  std::string sourcePath;                     // the entry as given
+  std::string targetPath;                     // the renamed output; empty when none was produced
+  bool produced = false;                      // the output was made and renamed to targetPath
+  EntryStatus status = EntryStatus::Pending;  // set when the entry ends
+  uint32_t framesWritten = 0;  // frames of the AVI output it left (done or aborted), else 0
+};
+
 // What the engine asks of the window around it. Every member may be left empty (kelvo-cli).
 struct ShellHooks {
   std::function<bool()> optionsDialogOpen;      // the Process Options dialog is shown
@@ -39,19 +58,16 @@ struct ShellHooks {
   std::function<void(const std::string&)> setWindowTitle;  // the main window's title
   std::function<void()> stopPlayback;        // stop any playback (viewer and MPEG-2 player)
   std::function<void()> turnOff24pInDialog;  // the 24P dialog's copy of the 24P edit options
+  // A batch entry begins (status Pending) and ends (status set), on the worker thread; every
+  // message of the entry comes between the two.
+  std::function<void(const EntryOutcome&)> entryStarted;
+  std::function<void(const EntryOutcome&)> entryEnded;
   ModeHooks modes;                           // progress and preview calls of the mode loops
 };
 
 // A rectangle in screen pixels.
 struct ScreenRect {
   int left = 0, top = 0, right = 0, bottom = 0;  // edges
-};
-
-// How one batch entry ended, for front ends that report per file (kelvo-cli).
-struct EntryOutcome {
-  std::string sourcePath;  // the entry as given
-  std::string targetPath;  // the renamed output; empty when none was produced
-  bool produced = false;   // the output was made and renamed to targetPath
 };
 
 // The records the engine owns; one instance each per process.

@@ -1,7 +1,6 @@
 #include "app/job_control.h"
 
 #include <chrono>
-#include <thread>
 
 #include "app/job_texts.h"
 
@@ -10,18 +9,24 @@ namespace {
 
 // What the new thread needs; owned by the thread once it runs.
 struct WorkerStart {
+  JobControl* control;
   CQuickTime* engine;
   int (*fn)(CQuickTime&);
 };
 
-void* workerMain(void* arg) {
+}  // namespace
+
+void* JobControl::threadMain(void* arg) {
   WorkerStart start = *static_cast<WorkerStart*>(arg);
   delete static_cast<WorkerStart*>(arg);
   start.fn(*start.engine);
+  {
+    std::lock_guard<std::mutex> lock(start.control->endMutex_);
+    start.control->workerEnded_ = true;
+  }
+  start.control->endSignal_.notify_all();
   return nullptr;
 }
-
-}  // namespace
 
 JobControl::~JobControl() { joinWorker(); }
 
@@ -30,15 +35,31 @@ bool JobControl::startWorker(CQuickTime& engine, int (*fn)(CQuickTime&)) {
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return false;
   bool ok = pthread_attr_setstacksize(&attr, kWorkerStackBytes) == 0;
-  auto* start = new WorkerStart{&engine, fn};
-  ok = ok && pthread_create(&thread_, &attr, workerMain, start) == 0;
+  auto* start = new WorkerStart{this, &engine, fn};
+  {
+    std::lock_guard<std::mutex> lock(endMutex_);
+    workerEnded_ = false;
+  }
+  ok = ok && pthread_create(&thread_, &attr, threadMain, start) == 0;
   pthread_attr_destroy(&attr);
   if (!ok) {
     delete start;
+    std::lock_guard<std::mutex> lock(endMutex_);
+    workerEnded_ = true;
     return false;
   }
   started_ = true;
   return true;
+}
+
+bool JobControl::waitForWorkerEnd(int timeoutMs) {
+  std::unique_lock<std::mutex> lock(endMutex_);
+  if (timeoutMs < 0) {
+    endSignal_.wait(lock, [this] { return workerEnded_; });
+    return true;
+  }
+  return endSignal_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [this] { return workerEnded_; });
 }
 
 void JobControl::joinWorker() {
@@ -92,12 +113,13 @@ bool jobTimer(CQuickTime& engine) {
 
 int runJobAndWait(CQuickTime& engine, int tickMs, const std::function<void()>& onTick) {
   if (!startJob(engine)) return 0;
-  for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(tickMs));
-    const bool running = jobTimer(engine);
-    if (onTick) onTick();
-    if (!running) break;
+  JobControl& control = engine.jobControl();
+  while (!control.waitForWorkerEnd(onTick ? tickMs : -1)) onTick();
+  // The worker has returned, so the job is no longer busy: the timer opens a waiting result on
+  // this tick and stops on it (a second tick only when the first saw the job still starting).
+  while (jobTimer(engine)) {
   }
+  if (onTick) onTick();
   return 1;
 }
 

@@ -7,6 +7,9 @@
 
 #include <pthread.h>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
 
 #include "app/engine.h"
@@ -30,13 +33,22 @@ class JobControl {
   void joinWorker();
   // A worker was started and not yet waited for.
   bool workerStarted() const { return started_; }
+  // Waits until the worker's function has returned, at most timeoutMs milliseconds (forever when
+  // negative). True when it has returned (or no worker was started).
+  bool waitForWorkerEnd(int timeoutMs);
 
   bool timerActive = false;     // the 1000 ms timer runs
   bool busyAtLastTick = false;  // a job ran at the previous tick
 
  private:
+  // The worker thread's entry: runs the function, then tells waitForWorkerEnd.
+  static void* threadMain(void* arg);
+
   pthread_t thread_{};
   bool started_ = false;
+  std::mutex endMutex_;
+  std::condition_variable endSignal_;
+  bool workerEnded_ = true;  // guarded by endMutex_
 };
 
 // StartJob: clears resultReady, greys the Process menu, hides the options dialog and the batch
@@ -49,8 +61,10 @@ int startJob(CQuickTime& engine);
 // timer should keep running.
 bool jobTimer(CQuickTime& engine);
 
-// Runs a job to its end on the calling thread's behalf: startJob, then jobTimer every tickMs
-// milliseconds until it stops, calling onTick after each tick. Returns what startJob returned.
+// Runs a job to its end on the calling thread's behalf: startJob, then waits for the worker's end.
+// While the job runs, onTick is called every tickMs milliseconds (a progress display); the end
+// itself is noticed as soon as the worker returns, then jobTimer runs its last ticks and onTick
+// is called once more. Returns what startJob returned.
 int runJobAndWait(CQuickTime& engine, int tickMs, const std::function<void()>& onTick = {});
 
 // Which engine operation processes an entry's frames.

@@ -5,6 +5,7 @@
 
 #include "app/engine.h"
 #include "app/job_texts.h"
+#include "app/type2_conversion.h"
 #include "core/messages.h"
 
 namespace kelvo {
@@ -70,6 +71,8 @@ int CQuickTime::openMovie(const std::string& path) {
     const int rate = roundedRate(r.avi.rate(), r.avi.scale());
     if (r.avi.isInterleavedDv()) {
       noticeBox(kTextType1Avi);
+      // The refusal above names a helper this system ships as a command of its own.
+      noticeBox(type1HelperNotice(path));
       r.source.sourceIsType1Avi = 1;
       r.avi.closeAviSource();
       setMoviePath(std::string());

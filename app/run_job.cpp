@@ -126,6 +126,38 @@ struct WorkFile {
   }
 };
 
+// Tells the front end that an entry begins and, on every way out of its loop step, how it
+// ended.
+class EntryReporter {
+ public:
+  EntryReporter(CQuickTime& engine, EntryOutcome& outcome) : engine_(engine), outcome_(outcome) {
+    if (engine_.hooks().entryStarted) engine_.hooks().entryStarted(outcome_);
+  }
+  ~EntryReporter() {
+    const JobState& job = engine_.job();
+    if (outcome_.produced) {
+      outcome_.status = EntryStatus::Done;
+    } else if (job.jobFailed) {
+      outcome_.status = EntryStatus::Failed;
+    } else if (job.stopRequest) {
+      outcome_.status = EntryStatus::Aborted;
+    } else {
+      outcome_.status = EntryStatus::Refused;
+    }
+    const bool leftOutput =
+        outcome_.status == EntryStatus::Done || outcome_.status == EntryStatus::Aborted;
+    outcome_.framesWritten =
+        leftOutput && job.outputIsAvi ? engine_.records().writer.totalFrames() : 0;
+    if (engine_.hooks().entryEnded) engine_.hooks().entryEnded(outcome_);
+  }
+  EntryReporter(const EntryReporter&) = delete;
+  EntryReporter& operator=(const EntryReporter&) = delete;
+
+ private:
+  CQuickTime& engine_;
+  EntryOutcome& outcome_;
+};
+
 }  // namespace
 
 EntryOperation chooseEntryOperation(const ProcessingOptions& o, const SourceKind& src,
@@ -173,7 +205,9 @@ int runJob(CQuickTime& engine) {
     std::atomic_ref<int>(job.batchIndex)
         .store(batch ? static_cast<int>(i) + 1 : 0, std::memory_order_relaxed);
     EntryOutcome& outcome = engine.outcomes().emplace_back();
+    outcome.index = i;
     outcome.sourcePath = entries[i].path;
+    const EntryReporter reporter(engine, outcome);
 
     std::string path = batch ? entries[i].path : engine.getMoviePath();
     if (batch && entries[i].tooLong) continue;

@@ -31,6 +31,8 @@ bool parseCliArgs(int argc, const char* const* argv, CliArgs& out, std::string& 
       out.version = true;
     } else if (arg == "--quiet" || arg == "-q") {
       out.quiet = true;
+    } else if (arg == "--salvage") {
+      out.salvage = true;
     } else if (arg == "--config") {
       if (!value(out.configPath)) return false;
       if (out.configPath.empty()) {
@@ -46,6 +48,14 @@ bool parseCliArgs(int argc, const char* const* argv, CliArgs& out, std::string& 
         return false;
       }
       out.sets.emplace_back(assignment.substr(0, eq), assignment.substr(eq + 1));
+    } else if (arg == "--report") {
+      if (!value(out.reportPath)) return false;
+      if (out.reportPath.empty()) {
+        error = "--report needs a file name";
+        return false;
+      }
+    } else if (arg == "--to-type2") {
+      out.toType2 = true;
     } else if (arg == "--output-folder") {
       if (!value(out.outputFolder)) return false;
       out.haveOutputFolder = true;
@@ -57,6 +67,11 @@ bool parseCliArgs(int argc, const char* const* argv, CliArgs& out, std::string& 
   if (out.help || out.version) return true;
   if (out.files.empty()) {
     error = "no input files";
+    return false;
+  }
+  if (out.toType2 && (!out.configPath.empty() || !out.sets.empty() || out.haveOutputFolder ||
+                      !out.reportPath.empty() || out.salvage)) {
+    error = "--to-type2 takes only files (and --quiet)";
     return false;
   }
   for (const std::string& file : out.files) {
@@ -114,9 +129,11 @@ bool buildOptions(const CliArgs& args, ProcessingOptions& opts, std::string& err
 
 std::string usageText() {
   std::string text =
-      "usage: kelvo-cli [--config FILE] [--set NAME=VALUE]... [--output-folder DIR] [--quiet] "
-      "FILE...\n"
+      "usage: kelvo-cli [--config FILE] [--set NAME=VALUE]... [--output-folder DIR] [--salvage] "
+      "[--quiet] FILE...\n"
       "       kelvo-cli --help | --version\n"
+      "       kelvo-cli --to-type2 FILE...\n"
+      "       (--report FILE joins the first form)\n"
       "\n"
       "Converts each FILE as one batch: clip.avi gives NEWclip.avi beside it, or clip.avi in\n"
       "the output folder. The path of every output made is printed on stdout; messages and\n"
@@ -128,7 +145,14 @@ std::string usageText() {
       "                        the options file is never written\n"
       "  --set NAME=VALUE      set one option (checked as the option dialogs check it)\n"
       "  --output-folder DIR   write the outputs into DIR\n"
+      "  --salvage             convert a damaged AVI (cut short, frame count 0, a short last\n"
+      "                        frame) up to the damage instead of refusing it; a notice says\n"
+      "                        how many frames were kept\n"
       "  --quiet               no progress line\n"
+      "  --report FILE         keep a JSON account of every file in FILE, rewritten as each\n"
+      "                        file ends (see the README for its layout)\n"
+      "  --to-type2            rewrite each Type 1 DV-AVI FILE (one interleaved stream) as a\n"
+      "                        Type 2 DV-AVI NAME-type2.avi beside it, then stop\n"
       "\n"
       "Options (NAME (default): accepted values  [dialog label]):\n";
   for (const OptionField& field : kOptionFields) {

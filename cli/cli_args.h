@@ -1,6 +1,9 @@
 // kelvo-cli's command line:
-//   kelvo-cli [--config FILE] [--set NAME=VALUE]... [--output-folder DIR] [--quiet] FILE...
+//   kelvo-cli [--config FILE] [--set NAME=VALUE]... [--output-folder DIR] [--salvage] [--quiet]
+//             FILE...
 //   kelvo-cli --help | --version
+//   kelvo-cli --to-type2 FILE...
+// (--report FILE joins the first form.)
 #pragma once
 
 #include <string>
@@ -16,10 +19,13 @@ struct CliArgs {
   bool help = false;       // --help
   bool version = false;    // --version
   bool quiet = false;      // --quiet: no progress line
+  bool salvage = false;    // --salvage: a damaged AVI gives its whole frames up to the damage
   std::string configPath;  // --config FILE; empty for the per-user file
   std::vector<std::pair<std::string, std::string>> sets;  // --set NAME=VALUE, in order
   bool haveOutputFolder = false;                          // --output-folder was given
   std::string outputFolder;                               // its DIR
+  std::string reportPath;                                 // --report FILE; empty for none
+  bool toType2 = false;  // --to-type2: rewrite the files as Type 2 DV-AVI instead
   std::vector<std::string> files;                         // the sources, in order
 };
 

@@ -1,11 +1,13 @@
 // kelvo-cli: the engine without a window. The files run through the batch loop, messages go to
-// stderr as they happen, and the path of every output made is printed on stdout.
+// stderr as they happen, the path of every output made is printed on stdout, and --report keeps
+// a JSON account of every file.
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -13,16 +15,26 @@
 #include "app/batch_paths.h"
 #include "app/engine.h"
 #include "app/job_control.h"
+#include "app/type2_conversion.h"
+#include "cli/batch_report.h"
 #include "cli/cli_args.h"
 #include "cli/stderr_sink.h"
 
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
+// The stop request of the running job, set straight from the handler (a lock-free atomic store
+// is safe there), so the job stops at its next frame without waiting for the next tick.
+std::atomic<kelvo::JobState*> g_job{nullptr};
+static_assert(std::atomic<int>::is_always_lock_free &&
+              std::atomic<kelvo::JobState*>::is_always_lock_free);
 
-void onInterrupt(int) { g_interrupted = 1; }
+void onInterrupt(int) {
+  g_interrupted = 1;
+  if (kelvo::JobState* job = g_job.load(std::memory_order_relaxed)) job->stopRequest = 1;
+}
 
-// The first Ctrl-C (or termination request) asks the job to stop after closing its file
+// The first Ctrl-C, termination request or hang-up asks the job to stop after closing its file
 // properly; a second one ends the program at once.
 void installInterruptHandlers() {
   struct sigaction action {};
@@ -31,6 +43,7 @@ void installInterruptHandlers() {
   action.sa_flags = SA_RESETHAND;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 int usageError(const std::string& message) {
@@ -61,6 +74,30 @@ std::string progressLine(kelvo::JobState& job, size_t first, size_t total) {
   return line;
 }
 
+// --to-type2: each file rewritten as NAME-type2.avi beside it; the new paths go to stdout.
+int convertToType2(kelvo::CQuickTime& engine, const std::vector<std::string>& files) {
+  kelvo::cli::StderrSink sink(stderr, false);
+  kelvo::installMessageSink(&sink);
+  g_job.store(&engine.job());
+  installInterruptHandlers();
+  bool all = true;
+  for (const std::string& file : files) {
+    if (g_interrupted) {
+      all = false;
+      break;
+    }
+    std::string made;
+    if (kelvo::convertType1File(engine, file, made)) {
+      std::printf("%s\n", made.c_str());
+      std::fflush(stdout);
+    } else {
+      all = false;
+    }
+  }
+  kelvo::installMessageSink(nullptr);
+  return all ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,15 +115,40 @@ int main(int argc, char** argv) {
 
   kelvo::CQuickTime engine;
   if (!kelvo::cli::buildOptions(args, engine.options(), error)) return usageError(error);
+  engine.job().salvageDamaged = args.salvage ? 1 : 0;
 
   std::vector<std::string> files;
   for (const std::string& file : args.files) files.push_back(absolutePath(file));
+  if (args.toType2) return convertToType2(engine, files);
+
+  std::unique_ptr<kelvo::cli::BatchReport> report;
+  if (!args.reportPath.empty()) {
+    const std::string reportPath = absolutePath(args.reportPath);
+    for (const std::string& file : files) {
+      std::error_code ec;
+      if (reportPath == file || std::filesystem::equivalent(reportPath, file, ec)) {
+        return usageError("the report \"" + args.reportPath + "\" would replace a source");
+      }
+    }
+    report = std::make_unique<kelvo::cli::BatchReport>(reportPath, files);
+    if (!report->write(error)) {
+      return usageError("cannot write the report \"" + args.reportPath + "\": " + error);
+    }
+  }
+  bool reportFailed = false;
+  auto writeReport = [&] {
+    if (!report || report->write(error)) return;
+    if (!reportFailed)
+      std::fprintf(stderr, "kelvo-cli: cannot write the report: %s\n", error.c_str());
+    reportFailed = true;
+  };
 
   kelvo::cli::StderrSink sink(stderr, !args.quiet && ::isatty(STDERR_FILENO));
   kelvo::installMessageSink(&sink);
+  kelvo::JobState& job = engine.job();
+  g_job.store(&job);
   installInterruptHandlers();
 
-  kelvo::JobState& job = engine.job();
   std::vector<kelvo::EntryOutcome> outcomes;
   // Messages raised while an entry runs name its file, so a batch's errors can be told apart.
   size_t first = 0;
@@ -96,6 +158,17 @@ int main(int argc, char** argv) {
     return std::filesystem::path(files[first + static_cast<size_t>(index) - 1]).filename().string() +
            ": ";
   });
+  if (report) {
+    sink.setObserver(
+        [&](std::string_view kind, std::string_view text) { report->message(kind, text); });
+    engine.hooks().entryStarted = [&](const kelvo::EntryOutcome& o) {
+      report->entryStarted(first + o.index);
+    };
+    engine.hooks().entryEnded = [&](const kelvo::EntryOutcome& o) {
+      report->entryEnded(first + o.index, o);
+      writeReport();
+    };
+  }
   // One batch takes at most 100 entries; longer lists run as several batches.
   for (first = 0; first < files.size() && !g_interrupted; first += kelvo::kMaxBatchEntries) {
     const size_t count = std::min(kelvo::kMaxBatchEntries, files.size() - first);
@@ -105,6 +178,8 @@ int main(int argc, char** argv) {
     engine.laterSources().assign(files.begin() + static_cast<std::ptrdiff_t>(first + count),
                                  files.end());
     job.batchMode = 1;
+    // The wait ends as soon as the job does; the tick only redraws the progress line and makes
+    // sure a signal that came while the job was starting reaches it.
     auto tick = [&] {
       if (g_interrupted) job.stopRequest = 1;
       if (job.jobBusy) sink.progress(progressLine(job, first, files.size()));
@@ -126,11 +201,17 @@ int main(int argc, char** argv) {
       continue;
     }
     allProduced = false;
-    const char* why = files[i].size() >= kelvo::kMaxEntryPathChars
-                          ? " (the path has 255 characters or more)"
-                          : "";
-    std::fprintf(stderr, "kelvo-cli: no output for %s%s\n", files[i].c_str(), why);
+    const bool tooLong = files[i].size() >= kelvo::kMaxEntryPathChars;
+    if (tooLong && report)
+      report->addEntryMessage(i, "error", "the path has 255 characters or more");
+    std::fprintf(stderr, "kelvo-cli: no output for %s%s\n", files[i].c_str(),
+                 tooLong ? " (the path has 255 characters or more)" : "");
   }
   std::fflush(stdout);
-  return allProduced ? 0 : 1;
+  const int status = allProduced && !reportFailed ? 0 : 1;
+  if (report) {
+    report->finish(status);
+    writeReport();
+  }
+  return reportFailed ? 1 : status;
 }

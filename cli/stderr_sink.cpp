@@ -14,11 +14,12 @@ void StderrSink::clearLineLocked() {
   lineShown_ = false;
 }
 
-void StderrSink::write(std::string_view prefix, std::string_view text) {
+void StderrSink::write(std::string_view prefix, std::string_view kind, std::string_view text) {
   const std::string context = context_ ? context_() : std::string();
+  while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  if (observer_) observer_(kind, text);
   std::lock_guard<std::mutex> lock(mutex_);
   clearLineLocked();
-  while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   std::fwrite(prefix.data(), 1, prefix.size(), out_);
   std::fwrite(context.data(), 1, context.size(), out_);
   std::fwrite(text.data(), 1, text.size(), out_);
@@ -26,13 +27,13 @@ void StderrSink::write(std::string_view prefix, std::string_view text) {
   std::fflush(out_);
 }
 
-void StderrSink::showError(std::string_view text) { write("error: ", text); }
+void StderrSink::showError(std::string_view text) { write("error: ", "error", text); }
 
 void StderrSink::showNotice(std::string_view text, bool droppedByBatch) {
-  if (text.size() >= kOkPrompt.size() && text.substr(text.size() - kOkPrompt.size()) == kOkPrompt) {
-    text.remove_suffix(kOkPrompt.size());
-  }
-  write(droppedByBatch ? "notice (batch): " : "notice: ", text);
+  const bool asksForOk =
+      text.size() >= kOkPrompt.size() && text.substr(text.size() - kOkPrompt.size()) == kOkPrompt;
+  if (asksForOk) text.remove_suffix(kOkPrompt.size());
+  write(droppedByBatch ? "notice (batch): " : "notice: ", asksForOk ? "notice" : "status", text);
 }
 
 void StderrSink::hideProgress() { endProgress(); }

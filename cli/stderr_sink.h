@@ -25,6 +25,11 @@ class StderrSink : public MessageSink {
   // Names the entry a message belongs to, e.g. "clip.avi: ", or "" outside an entry. Called for
   // every message, on the thread that raises it.
   void setContext(std::function<std::string()> context) { context_ = std::move(context); }
+  // Also hands every message to observer with its kind: "error" (an error box), "notice" (a
+  // notice box, which asks for OK) or "status" (a plain message: progress of the batch).
+  void setObserver(std::function<void(std::string_view kind, std::string_view text)> observer) {
+    observer_ = std::move(observer);
+  }
 
   // Redraws the progress line in place (nothing unless drawing is on).
   void progress(std::string_view line);
@@ -32,10 +37,11 @@ class StderrSink : public MessageSink {
   void endProgress();
 
  private:
-  void write(std::string_view prefix, std::string_view text);
+  void write(std::string_view prefix, std::string_view kind, std::string_view text);
   void clearLineLocked();
 
   std::function<std::string()> context_;
+  std::function<void(std::string_view, std::string_view)> observer_;
   std::FILE* out_;
   bool drawProgress_;
   bool lineShown_ = false;

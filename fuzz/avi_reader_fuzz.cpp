@@ -1,6 +1,7 @@
 // Fuzz target for the AVI reader: every input is opened as a source file, then read frame by
-// frame (with and without an audio sink and with a small buffer), its audio transferred and a
-// few frames sought. The reader must neither crash, over-read nor loop forever on any input.
+// frame (with and without an audio sink and with a small buffer, on half the inputs after
+// counting its whole frames as a salvage does), its audio transferred and a few frames sought. The
+// reader must neither crash, over-read nor loop forever on any input.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -53,6 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int continuation = 0;
   src.openAviSource(inputPath(), frames, continuation);
   if (!src.isOpen()) return 0;
+  (void)src.audioFormat();
+  // The salvage path on half the inputs: count the whole frames, then read within that count.
+  if (size % 2 == 1) {
+    bool damaged = false;
+    const uint32_t whole = src.countWholeFrames(size % 4 == 1 ? 0 : 64, &damaged);
+    if (whole > 0) src.limitFrameCount(whole, damaged);
+  }
 
   std::vector<uint8_t> buffer(4096);
   CountingSink sink;

@@ -94,7 +94,8 @@ bool AviFrameStages::RingAudioSink::audioChunk(FourCC id, const uint8_t* data, s
 }
 
 bool AviFrameStages::WriterAudioSink::audioChunk(FourCC id, const uint8_t* data, size_t size) {
-  return writer->writeAviAudioChunk(id, data, static_cast<uint32_t>(size)) != 0;
+  (void)id;  // the output's sound is stream 1, whatever number the source gave it
+  return writer->writeAviAudioChunk(kAviAudioChunkId, data, static_cast<uint32_t>(size)) != 0;
 }
 
 bool AviFrameStages::allocate() {
@@ -256,6 +257,9 @@ void AviFrameStages::showFailure() {
 }
 
 void AviFrameStages::transferRemainingAudio() {
+  // A salvaged source: what lies behind the last whole frame belongs to the frames that were
+  // dropped at the damage, so the sound ends with the pictures.
+  if (ctx_.avi.endsAtDamage()) return;
   WriterAudioSink sink;
   sink.writer = &ctx_.writer;
   ctx_.avi.transferAviAudio(sink);
@@ -362,7 +366,7 @@ bool AviFrameStages::filterFrame(int64_t n, int current, int next) {
 
 bool AviFrameStages::writePassedAudio(const PassedAudio& audio) {
   for (const PassedAudio::Chunk& c : audio.chunks) {
-    if (!ctx_.writer.writeAviAudioChunk(c.id, audio.bytes.data() + c.offset,
+    if (!ctx_.writer.writeAviAudioChunk(kAviAudioChunkId, audio.bytes.data() + c.offset,
                                         static_cast<uint32_t>(c.size)))
       return fail({});
   }

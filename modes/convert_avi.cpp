@@ -11,6 +11,7 @@
 #include "core/messages.h"
 #include "filters/frame_store.h"
 #include "filters/resize.h"
+#include "modes/avi_source_checks.h"
 #include "modes/mode_messages.h"
 #include "platform/movie/image_codec.h"
 #include "platform/vfw/vfw_codec.h"
@@ -114,7 +115,8 @@ int convertAviToAvi(ModeContext& ctx) {
   const int openCode = ctx.avi.openAviSource(ctx.moviePath, frames, continuation);
   const int width = static_cast<int>(ctx.avi.width());
   const int height = static_cast<int>(ctx.avi.height());
-  const std::string refusal = openCode == 0 ? resizeRefusal(ctx.options, width, height) : "";
+  std::string refusal = openCode == 0 ? resizeRefusal(ctx.options, width, height) : "";
+  if (openCode == 0 && refusal.empty()) refusal = checkAviSource(ctx, frames);
   if (openCode != 0) {
     errorBox(aviErrorMessage(openCode));
   } else if (!refusal.empty()) {
@@ -138,7 +140,7 @@ int convertAviToAvi(ModeContext& ctx) {
     ctx.aviOutput.height = outHeight;
 
     // The audio chunks are copied as they are, so the output's sound header takes the source's
-    // format.
+    // format (its own wave format when the sound is not PCM).
     ctx.writer.setAudioFormat(ctx.avi.audioFormat());
 
     int begun = 0;

@@ -40,4 +40,9 @@ inline constexpr const char* kMsgResizeYuv =
     "Resize (in Advanced Options) cannot be used with YUV processing";
 inline constexpr const char* kMsgResizeSize = "Resize not possible: frame size";
 
+// Our own notice of a damaged source converted up to its damage (kelvo-cli --salvage): the
+// whole frames kept, then the frame count the header gives.
+inline constexpr const char* kMsgSalvagedFormat =
+    "Salvaged %u whole frames up to the damage (the header names %u frames)";
+
 }  // namespace kelvo

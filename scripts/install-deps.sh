@@ -7,9 +7,10 @@ packages=(
   build-essential cmake pkg-config
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libmad0-dev
+  nlohmann-json3-dev
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg time bc
+  ffmpeg time bc parallel
 )
 
 missing=()

@@ -24,6 +24,7 @@ constexpr FourCC kStrh("strh");
 constexpr FourCC kStrf("strf");
 constexpr FourCC kIndx("indx");
 constexpr FourCC kVids("vids");
+constexpr FourCC kAuds("auds");
 constexpr FourCC kIavs("iavs");
 constexpr FourCC kIvas("ivas");
 constexpr FourCC kDvsdLower("dvsd");
@@ -32,6 +33,7 @@ constexpr FourCC kDib("DIB ");
 constexpr FourCC kSpaces("    ");
 
 constexpr uint32_t kBitmapHeaderBytes = 40;
+constexpr uint16_t kWaveFormatPcm = 1;
 
 bool isDvCode(FourCC f) { return f == kDvsdLower || f == kDvsdUpper; }
 
@@ -134,20 +136,45 @@ bool AviSource::atEnd() { return position() >= fileSize_; }
 
 // ---- open -----------------------------------------------------------------------------------
 
+// Every field the file supplies starts again from its program-start value: a field this file
+// lacks must not keep what the previous file said.
 void AviSource::resetForOpen() {
   closeAviSource();
+  resultCode_ = 0;
+  frameCount_ = 0;
+  width_ = 0;
+  height_ = 0;
+  rate_ = 0;
+  scale_ = 0;
+  framesPerSecond_ = 0;
+  bitsPerPixel_ = 24;
+  frameBytes_ = 120000;
+  audioChannels_ = 2;
+  audioSampleRate_ = 48000;
+  audioBitsPerSample_ = 16;
   isDv_ = false;
   isUncompressed_ = false;
   isInterleavedDv_ = false;
   topDownRows_ = false;
-  frameCount_ = 0;
+  mainHeader_ = AviMainHeader{};
+  videoStream_ = AviStreamHeader{};
+  audioStream_ = AviStreamHeader{};
+  wave_ = AviWaveFormat{};
+  bitmap_ = AviBitmapHeader{};
+  std::fill(std::begin(superIndex_), std::end(superIndex_), AviSuperIndexEntry{});
   superIndexCount_ = 0;
-  resultCode_ = 0;
+  streamsSeen_ = 0;
+  audioStreamNumber_ = -1;
+  audioStreamCount_ = 0;
+  frameCountLimited_ = false;
+  endsAtDamage_ = false;
   moviDataStart_ = 0;
   moviListBytes_ = 0;
+  riffLeftAtOpen_ = 0;
   riffLeft_ = 0;
   listLeft_ = 0;
   framesRead_ = 0;
+  lastFrameBytes_ = 0;
   lastFramePosition_ = 0;
   seekPosition_ = -1;
   seekBytes_ = 0;
@@ -306,6 +333,7 @@ int AviSource::finishOpen() {
     bitmap_.height = -bitmap_.height;
   }
   moviDataStart_ = position();
+  riffLeftAtOpen_ = riffLeft_;
   framesRead_ = 0;
   lastFramePosition_ = 0;
   closeLog();
@@ -370,7 +398,10 @@ void AviSource::parseHeaderList(uint32_t listSize) {
 void AviSource::parseStreamList(uint32_t listSize, int n) {
   log("Enter strl\n");
   (void)n;
+  // Chunk ids number the streams by their lists' order.
+  const int streamNumber = streamsSeen_++;
   bool isVideo = false;
+  bool isSound = false;  // this list describes the file's sound (its first 'auds' stream)
   int64_t left = static_cast<int64_t>(listSize) - 4;
   while (left > 0) {
     FourCC id;
@@ -383,6 +414,15 @@ void AviSource::parseStreamList(uint32_t listSize, int n) {
       ok = readStreamHeader(size, h);
       isVideo = h.type == kVids;
       isInterleavedDv_ = h.type == kIavs || h.type == kIvas;
+      isSound = false;
+      if (h.type == kAuds) {
+        if (audioStreamNumber_ < 0) {
+          audioStreamNumber_ = streamNumber;
+          audioStream_ = h;
+          isSound = true;
+        }
+        ++audioStreamCount_;
+      }
       if (isVideo) {
         videoStream_ = h;
         if (isDvCode(h.handler)) isDv_ = true;
@@ -402,7 +442,7 @@ void AviSource::parseStreamList(uint32_t listSize, int n) {
       bitsPerPixel_ = bitmap_.bitCount;
       frameBytes_ = bitmap_.imageSize;
       if (bitsPerPixel_ > 24 && isUncompressed_) resultCode_ = kAviAlphaNotSupported;
-    } else if (id == kStrf) {
+    } else if (id == kStrf && isSound) {
       ok = readWaveFormat(size);
       audioChannels_ = wave_.channels;
       audioSampleRate_ = static_cast<int>(wave_.samplesPerSec);
@@ -483,6 +523,15 @@ bool AviSource::readWaveFormat(uint32_t size) {
   if (has(14)) w.blockAlign = readLE16(b + 12);
   if (has(16)) w.bitsPerSample = readLE16(b + 14);
   if (has(18)) w.extraSize = readLE16(b + 16);
+  w.extra.clear();
+  // PCM has no format data; any other format's data travels with its chunks.
+  if (w.formatTag != kWaveFormatPcm && size > kept) {
+    const uint32_t extra =
+        std::min({size - kept, static_cast<uint32_t>(w.extraSize), kAviMaxWaveExtraBytes});
+    w.extra.resize(extra);
+    if (!readBytes(w.extra.data(), extra)) return false;
+    size -= extra;
+  }
   return size <= kept || skip(size - kept);
 }
 
@@ -524,11 +573,12 @@ void AviSource::parseOdmlList(uint32_t listSize) {
 // ---- the rest -------------------------------------------------------------------------------
 
 // Rows are size / height bytes apart, which covers both packed rows and rows padded to four
-// bytes; a frame that is no whole number of rows is left as it is.
+// bytes; a frame that is no whole number of rows, or has less than a byte a row (an empty chunk
+// under a header claiming a billion rows), is left as it is.
 void AviSource::turnFrameBottomUp(uint8_t* buffer, size_t size) const {
   if (!topDownRows_ || buffer == nullptr) return;
   const auto rows = static_cast<size_t>(bitmap_.height);
-  if (rows < 2 || size % rows != 0) return;
+  if (rows < 2 || size < rows || size % rows != 0) return;
   const size_t stride = size / rows;
   for (size_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom)
     std::swap_ranges(buffer + top * stride, buffer + (top + 1) * stride, buffer + bottom * stride);
@@ -544,7 +594,28 @@ AviAudioFormat AviSource::audioFormat() const {
   f.channels = audioChannels_;
   f.sampleRate = audioSampleRate_;
   f.bitsPerSample = audioBitsPerSample_;
+  if (hasAudioStream() && wave_.formatTag != kWaveFormatPcm) {
+    f.formatTag = wave_.formatTag;
+    f.blockAlign = wave_.blockAlign;
+    f.avgBytesPerSec = wave_.avgBytesPerSec;
+    f.extra = wave_.extra;
+    f.hasStreamUnits = true;
+    f.streamScale = audioStream_.scale;
+    f.streamRate = audioStream_.rate;
+    f.streamSampleSize = audioStream_.sampleSize;
+  }
   return f;
+}
+
+uint64_t AviSource::framesTheFileCanHold() const {
+  if (moviDataStart_ <= 0 || fileSize_ <= moviDataStart_) return 0;
+  return static_cast<uint64_t>(fileSize_ - moviDataStart_) / 8;
+}
+
+void AviSource::limitFrameCount(uint32_t n, bool damaged) {
+  frameCount_ = n;
+  frameCountLimited_ = true;
+  endsAtDamage_ = damaged;
 }
 
 const char* aviErrorMessage(int code) {

@@ -18,6 +18,13 @@
 // (four printable characters) or by the end of the file. A chunk id that starts right at the
 // stated end means the file has no pad there, and nothing is skipped.
 //
+// Every open starts from a fresh state: nothing of a file opened before (its frame size, rate,
+// stream headers, audio format) survives into the next one, whatever the new file lacks.
+//
+// The sound is the file's first 'auds' stream. With several audio streams only that stream's
+// chunks are handed on (a chunk's stream number is its first two characters); with one, every
+// audio chunk is, whatever its number.
+//
 // An uncompressed stream may store its rows top-down (a negative bitmap height, as the ffmpeg
 // muxer writes raw RGB). Such frames are delivered bottom-up like every other DIB frame, and the
 // kept bitmap header states the positive height that matches them.
@@ -66,6 +73,7 @@ inline constexpr uint32_t kAviWaveFormatBytes = 18;        // wave format bytes 
 inline constexpr uint32_t kAviMaxSuperIndex = 256;         // super index entries kept
 inline constexpr uint32_t kAviMaxStandardIndex = 1048576;  // standard index entries used
 inline constexpr uint32_t kAviMaxAudioChunk = 16 * 1048576;  // audio bytes kept of one chunk
+inline constexpr uint32_t kAviMaxWaveExtraBytes = 2048;      // wave format bytes kept behind the 18
 
 // Receives the audio chunks the reader passes.
 class AviAudioSink {
@@ -117,6 +125,9 @@ struct AviWaveFormat {
   uint16_t blockAlign = 4;            // bytes per sample frame
   uint16_t bitsPerSample = 16;        // bits per sample
   uint16_t extraSize = 0;             // bytes of format data behind these fields
+  // The format data behind the 18 bytes, as far as the chunk holds it (at most
+  // kAviMaxWaveExtraBytes); kept for formats other than PCM only.
+  std::vector<uint8_t> extra;
 };
 
 // One entry of the OpenDML super index.
@@ -197,8 +208,29 @@ struct AviSource {
   const AviWaveFormat& waveFormat() const { return wave_; }
   // The video bitmap header with the bytes behind its first 40 (colour table, codec data).
   const AviBitmapHeader& bitmapHeader() const { return bitmap_; }
-  // The audio format as the writer takes it.
+  // The audio format as the writer takes it: PCM from the wave format, any other sound with
+  // the source's own wave format and stream units, since its chunks are copied as they are.
   AviAudioFormat audioFormat() const;
+  // The file has an 'auds' stream; its stream number and header, and how many there are.
+  bool hasAudioStream() const { return audioStreamNumber_ >= 0; }
+  int audioStreamNumber() const { return audioStreamNumber_; }
+  int audioStreamCount() const { return audioStreamCount_; }
+  const AviStreamHeader& audioStreamHeader() const { return audioStream_; }
+
+  // Most frames the file could hold behind its frame data start (each frame chunk takes at least
+  // its 8-byte header): a frame count above this cannot be true.
+  uint64_t framesTheFileCanHold() const;
+  // Counts the whole frames of the frame data from the first one on, stopping at the first
+  // damage: a frame chunk that runs past the end of the file, a frame chunk that is not empty
+  // but smaller than minFrameBytes, a chunk that cannot be read or a bad piece. *damaged (when
+  // given) tells whether the count stopped at such damage rather than at the end of the data.
+  // Reads no frame payload; the reader is left where it was.
+  uint32_t countWholeFrames(uint32_t minFrameBytes, bool* damaged = nullptr);
+  // Makes n the frame count (the whole frames of a damaged file). damaged: the data behind the
+  // n-th frame is damaged, so its sound is left out too (endsAtDamage).
+  void limitFrameCount(uint32_t n, bool damaged);
+  bool frameCountLimited() const { return frameCountLimited_; }
+  bool endsAtDamage() const { return endsAtDamage_; }
 
   // OpenDML super index of the video stream.
   uint32_t superIndexCount() const { return superIndexCount_; }
@@ -258,6 +290,8 @@ struct AviSource {
   Walk nextPiece();
   Walk walkPieceChunk();
   Walk walkMovi(bool transfer, AviAudioSink* audio, uint32_t& frameSize);
+  // An audio chunk of the file's sound stream (see the top of this file).
+  bool isSoundChunk(FourCC id) const;
   bool readAudioChunk(FourCC id, uint32_t size, AviAudioSink* audio, bool& refused);
   int64_t repeatLastFrame(uint8_t* buffer, size_t capacity);
   // Turns a frame of a top-down stream (size bytes in buffer) bottom-up; others stay as read.
@@ -299,13 +333,20 @@ struct AviSource {
 
   AviMainHeader mainHeader_;
   AviStreamHeader videoStream_;
-  AviWaveFormat wave_;
+  AviStreamHeader audioStream_;  // header of the first 'auds' stream
+  AviWaveFormat wave_;           // wave format of the first 'auds' stream
   AviBitmapHeader bitmap_;
   AviSuperIndexEntry superIndex_[kAviMaxSuperIndex];
   uint32_t superIndexCount_ = 0;
+  int streamsSeen_ = 0;         // stream lists parsed so far
+  int audioStreamNumber_ = -1;  // stream number of the first 'auds' stream; -1 for none
+  int audioStreamCount_ = 0;    // 'auds' streams in the file
+  bool frameCountLimited_ = false;
+  bool endsAtDamage_ = false;
 
   int64_t moviDataStart_ = 0;
   int64_t moviListBytes_ = 0;  // size of the first movi list behind its type
+  int64_t riffLeftAtOpen_ = 0;  // riffLeft at the first byte of frame data
   int64_t riffLeft_ = 0;
   int64_t listLeft_ = 0;
   uint32_t framesRead_ = 0;

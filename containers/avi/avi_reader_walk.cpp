@@ -18,7 +18,19 @@ constexpr FourCC kMovi("movi");
 bool isVideoChunk(FourCC id) { return id.bytes[2] == 'd' && (id.bytes[3] == 'c' || id.bytes[3] == 'b'); }
 bool isAudioChunk(FourCC id) { return id.bytes[2] == 'w' && id.bytes[3] == 'b'; }
 
+// The stream number of a chunk id ("01wb" is 1); -1 when its first two characters are no number.
+int streamNumberOf(FourCC id) {
+  const uint8_t a = id.bytes[0], b = id.bytes[1];
+  if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+  return (a - '0') * 10 + (b - '0');
+}
+
 }  // namespace
+
+bool AviSource::isSoundChunk(FourCC id) const {
+  if (!isAudioChunk(id)) return false;
+  return audioStreamCount_ <= 1 || streamNumberOf(id) == audioStreamNumber_;
+}
 
 // Reads the header of the next piece, which must be RIFF 'AVIX'.
 AviSource::Walk AviSource::nextPiece() {
@@ -137,7 +149,7 @@ AviSource::Walk AviSource::walkMovi(bool transfer, AviAudioSink* audio, uint32_t
       frameSize = size;
       return Walk::Frame;
     }
-    if (isAudioChunk(id)) {
+    if (isSoundChunk(id)) {
       bool refused = false;
       if (!readAudioChunk(id, size, audio, refused)) {
         log("End of file - read audio\n");
@@ -215,6 +227,41 @@ int64_t AviSource::repeatLastFrame(uint8_t* buffer, size_t capacity) {
   }
   seekTo(here);
   return result;
+}
+
+uint32_t AviSource::countWholeFrames(uint32_t minFrameBytes, bool* damaged) {
+  if (damaged != nullptr) *damaged = false;
+  if (!file_) return 0;
+  const int64_t here = position();
+  const int64_t riffLeft = riffLeft_, listLeft = listLeft_;
+  if (seekTo(moviDataStart_)) {
+    riffLeft_ = riffLeftAtOpen_;
+    listLeft_ = moviListBytes_;
+  }
+  uint32_t whole = 0;
+  bool hitDamage = true;
+  for (;;) {
+    uint32_t size = 0;
+    const Walk w = walkMovi(false, nullptr, size);
+    if (w != Walk::Frame) {
+      hitDamage = w != Walk::EndOfData;
+      break;
+    }
+    if (position() + static_cast<int64_t>(size) > fileSize_) break;  // cut short inside it
+    if (size != 0 && size < minFrameBytes) break;                    // a short frame
+    if (whole == UINT32_MAX || !skip(size)) break;
+    ++whole;
+    const int64_t used = static_cast<int64_t>(size) + 8 + skipPad(size);
+    riffLeft_ -= used;
+    listLeft_ -= used;
+  }
+  std::clearerr(file_.get());
+  seekTo(here);
+  riffLeft_ = riffLeft;
+  listLeft_ = listLeft;
+  audioBytes_ = 0;
+  if (damaged != nullptr) *damaged = hitDamage;
+  return whole;
 }
 
 int AviSource::transferAviAudio(AviAudioSink& audio) {

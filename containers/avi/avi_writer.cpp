@@ -21,6 +21,9 @@ constexpr uint32_t kMainHeaderSize = 56;
 constexpr uint32_t kStreamHeaderSize = 56;
 constexpr size_t kMaxInfoTapeName = 2048;       // keeps the INFO list inside its fixed size
 constexpr int32_t kDefaultPelsPerMeter = 2835;  // 72 dpi
+constexpr uint16_t kWaveFormatPcm = 1;
+constexpr uint32_t kWaveFormatSize = 18;     // the wave format without its format data
+constexpr size_t kMaxWaveExtraBytes = 2048;  // format data kept; the header list has room
 
 // Start timecode (100-ns units) as hours:minutes:seconds:frames at the output rate.
 std::string timecodeText(int64_t start, uint32_t rate, uint32_t scale) {
@@ -71,6 +74,21 @@ AviWriter::~AviWriter() { finishAviOutput(); }
 bool AviWriter::isOpen() const { return file_ != nullptr; }
 
 void AviWriter::setAudioFormat(const AviAudioFormat& format) { audio_ = format; }
+
+// PCM: one unit per sample frame of channels x bytes per sample. Other sound: the source's own
+// units, else blocks of block align bytes at its data rate.
+AviWriter::AudioUnits AviWriter::audioUnits() const {
+  if (audio_.formatTag == kWaveFormatPcm) {
+    const uint64_t align = static_cast<uint64_t>(std::max(audio_.channels, 0)) *
+                           ((static_cast<uint64_t>(std::max(audio_.bitsPerSample, 0)) + 7) / 8);
+    const uint64_t rate = static_cast<uint64_t>(std::max(audio_.sampleRate, 0)) * align;
+    return {static_cast<uint32_t>(align), static_cast<uint32_t>(rate),
+            static_cast<uint32_t>(align)};
+  }
+  if (audio_.hasStreamUnits && audio_.streamScale != 0 && audio_.streamRate != 0)
+    return {audio_.streamScale, audio_.streamRate, audio_.streamSampleSize};
+  return {audio_.blockAlign, audio_.avgBytesPerSec, audio_.blockAlign};
+}
 
 void AviWriter::setAviOutputGeometry(int width, int height, bool uncompressed) {
   if (uncompressed)
@@ -129,6 +147,9 @@ int AviWriter::beginAviOutput(const std::string& path, uint32_t frameCount, uint
   maxAudioChunk_ = 0;
   videoSuperEntries_ = 0;
   audioSuperEntries_ = 0;
+  // PCM without a sample frame size counts nothing; other sound of sample size 0 counts chunks.
+  const uint32_t unitBytes = audioUnits().sampleSize;
+  audioUnitBytes_ = unitBytes != 0 ? unitBytes : (audio_.formatTag == kWaveFormatPcm ? -1 : 0);
 
   char message[4200];
   std::snprintf(message, sizeof message, kAviOpenFailedFormat, path.c_str());
@@ -246,9 +267,15 @@ void AviWriter::writeHeaderList(uint32_t frameCount, uint32_t scale, uint32_t ra
   putFourCC("00db");
   putZeros(kAviIndexSlotSize - 12);
 
-  // Audio stream.
+  // Audio stream. Its list grows by the format data a sound other than PCM carries.
+  const AudioUnits units = audioUnits();
+  const bool pcm = audio_.formatTag == kWaveFormatPcm;
+  const uint32_t waveExtra =
+      pcm ? 0 : static_cast<uint32_t>(std::min(audio_.extra.size(), kMaxWaveExtraBytes));
+  const uint32_t waveSize = kWaveFormatSize + waveExtra;
+  const uint32_t wavePad = waveSize % 2;
   putFourCC("LIST");
-  put32(kAudioStreamListSize);
+  put32(kAudioStreamListSize + waveSize + wavePad - kWaveFormatSize);
   putFourCC("strl");
   putFourCC("strh");
   put32(kStreamHeaderSize);
@@ -258,26 +285,28 @@ void AviWriter::writeHeaderList(uint32_t frameCount, uint32_t scale, uint32_t ra
   put16(0);  // priority
   put16(0);  // language
   put32(0);  // initial frames
-  put32(4);  // scale
-  put32(static_cast<uint32_t>(audio_.sampleRate) * 4);
+  put32(units.scale);
+  put32(units.rate);
   put32(0);  // start
   audioLengthPos_ = position();
   put32(0);
   audioBufferSizePos_ = position();
   put32(200000);
   put32(0);  // quality
-  put32(static_cast<uint32_t>(audio_.channels) * 2);
+  put32(units.sampleSize);
   putZeros(8);  // frame rectangle
 
   putFourCC("strf");
-  put32(18);
-  put16(1);  // PCM
+  put32(waveSize);
+  put16(audio_.formatTag);
   put16(static_cast<uint16_t>(audio_.channels));
   put32(static_cast<uint32_t>(audio_.sampleRate));
-  put32(static_cast<uint32_t>(audio_.sampleRate) * 4);
-  put16(4);  // block align
+  put32(pcm ? units.rate : audio_.avgBytesPerSec);
+  put16(pcm ? static_cast<uint16_t>(units.sampleSize) : audio_.blockAlign);
   put16(static_cast<uint16_t>(audio_.bitsPerSample));
-  put16(0);  // extra size
+  put16(static_cast<uint16_t>(waveExtra));
+  put(audio_.extra.data(), waveExtra);
+  putZeros(wavePad);
 
   putFourCC("JUNK");
   put32(2);
@@ -319,9 +348,10 @@ void AviWriter::writeInfoLists(const std::string& tapeName, int64_t startTimecod
   };
 
   const std::string tape = tapeName.substr(0, kMaxInfoTapeName);
-  const int64_t end =
-      rate != 0 ? startTimecode + static_cast<int64_t>(frameCount) * scale * 10000000 / rate
-                : startTimecode;
+  // Wide enough for any frame count and scale; an end beyond the 64-bit range is cut to it.
+  __int128 end = startTimecode;
+  if (rate != 0) end += static_cast<__int128>(frameCount) * scale * 10000000 / rate;
+  end = std::clamp<__int128>(end, INT64_MIN, INT64_MAX);
 
   putFourCC("LIST");
   put32(kAviInfoListSize);
@@ -329,7 +359,7 @@ void AviWriter::writeInfoLists(const std::string& tapeName, int64_t startTimecod
   putFourCC("INFO");
   textChunk("TAPE", tape);
   textChunk("TCOD", std::to_string(startTimecode));
-  textChunk("TCDO", std::to_string(end));
+  textChunk("TCDO", std::to_string(static_cast<int64_t>(end)));
   textChunk("VMAJ", "4");
   textChunk("VMIN", "0");
   const int64_t used = position() - infoStart;

@@ -39,12 +39,31 @@ struct AviBitmapHeader {
   std::vector<uint8_t> extra;    // bytes behind the 40-byte header (colour table, codec data)
 };
 
-// The PCM format of the audio stream written into the header.
+// The format of the audio stream written into the header. PCM (formatTag 1) is described by
+// the first three fields alone: block align = channels x bytes per sample, one stream unit per
+// sample frame. Any other sound is copied as it is from a source, so the header carries that
+// source's own wave format and stream units.
 struct AviAudioFormat {
+  AviAudioFormat() = default;
+  // PCM of the given layout.
+  AviAudioFormat(int channelCount, int rate, int bits)
+      : channels(channelCount), sampleRate(rate), bitsPerSample(bits) {}
+
   int channels = 2;         // interleaved channels
   int sampleRate = 48000;   // samples per second per channel
   int bitsPerSample = 16;   // bits of one sample
+  uint16_t formatTag = 1;   // wave format tag; 1 = PCM
+  uint16_t blockAlign = 0;  // not PCM: bytes of one block
+  uint32_t avgBytesPerSec = 0;    // not PCM: data rate
+  std::vector<uint8_t> extra;     // not PCM: the format data behind the 18-byte wave format
+  bool hasStreamUnits = false;    // not PCM: the three stream header values below are given
+  uint32_t streamScale = 0;       // stream header scale, rate and sample size (0: every
+  uint32_t streamRate = 0;        //   chunk is one unit); without them block align, bytes
+  uint32_t streamSampleSize = 0;  //   per second and block align
 };
+
+// The id of every audio chunk written: the output's sound is stream 1.
+inline constexpr FourCC kAviAudioChunkId("01wb");
 
 // Fixed sizes of the layout; readers and tests rely on them.
 inline constexpr uint32_t kAviHeaderListSize = 96768;   // LIST hdrl size field
@@ -72,8 +91,8 @@ class AviWriter {
   AviWriter(const AviWriter&) = delete;
   AviWriter& operator=(const AviWriter&) = delete;
 
-  // Sets the PCM format written into the audio stream header of the next output and used to
-  // count audio samples. Defaults: 2 channels, 48000 Hz, 16 bits.
+  // Sets the format written into the audio stream header of the next output and used to count
+  // its units (samples for PCM). Defaults: PCM, 2 channels, 48000 Hz, 16 bits.
   void setAudioFormat(const AviAudioFormat& format);
   // The audio format in use.
   const AviAudioFormat& audioFormat() const { return audio_; }
@@ -109,7 +128,8 @@ class AviWriter {
   // Appends one video frame as a '00db' chunk. Returns 1, or 0 when no output is open or a
   // write of this output has failed.
   int writeAviVideoChunk(const uint8_t* data, uint32_t size);
-  // Appends one audio block under chunkId ('01wb', or a source's own id). Same results.
+  // Appends one audio block as a '01wb' chunk, the id the header gives the output's sound,
+  // whatever chunkId says (a source's own id may name another stream). Same results.
   int writeAviAudioChunk(FourCC chunkId, const uint8_t* data, uint32_t size);
   // Closes the open piece, patches the header totals and closes the file. Returns 1 when the
   // whole file was written, 0 after any write failure, and 0 (doing nothing) when none is open.
@@ -121,7 +141,7 @@ class AviWriter {
   bool writeFailed() const { return writeFailed_; }
   // Frames written to the current (or last) output.
   uint32_t totalFrames() const { return totalFrames_; }
-  // Audio samples written to the current (or last) output.
+  // Audio stream units written to the current (or last) output: sample frames for PCM.
   uint64_t totalAudioSamples() const { return totalAudioSamples_; }
   // Pieces closed so far (RIFF 'AVI ' and 'AVIX').
   uint32_t pieceNumber() const { return pieceNumber_; }
@@ -160,8 +180,15 @@ class AviWriter {
   void noteWriteResult(bool ok);
   int64_t position() const;
 
+  // The audio stream header's scale, rate and sample size for audio_.
+  struct AudioUnits {
+    uint32_t scale, rate, sampleSize;
+  };
+  AudioUnits audioUnits() const;
+
   std::unique_ptr<AviOutputFile> file_;
   AviAudioFormat audio_;
+  int64_t audioUnitBytes_ = 4;  // bytes of one audio stream unit; 0: one per chunk; -1: none
   uint32_t outputFrameBytes_ = 120000;
   bool writeErrorShown_ = false;
   bool writeFailed_ = false;

@@ -20,8 +20,8 @@ int AviWriter::writeAviVideoChunk(const uint8_t* data, uint32_t size) {
   return appendChunk(FourCC("00db"), data, size, true);
 }
 
-int AviWriter::writeAviAudioChunk(FourCC chunkId, const uint8_t* data, uint32_t size) {
-  return appendChunk(chunkId, data, size, false);
+int AviWriter::writeAviAudioChunk(FourCC, const uint8_t* data, uint32_t size) {
+  return appendChunk(kAviAudioChunkId, data, size, false);
 }
 
 int AviWriter::appendChunk(FourCC id, const uint8_t* data, uint32_t size, bool isVideo) {
@@ -41,10 +41,11 @@ int AviWriter::appendChunk(FourCC id, const uint8_t* data, uint32_t size, bool i
   } else {
     maxAudioChunk_ = std::max(maxAudioChunk_, size);
     pieceAudio_.push_back({payload, size, false});
-    if (audio_.channels != 0) {
-      const uint32_t samples = size / (static_cast<uint32_t>(audio_.channels) * 2);
-      pieceAudioSamples_ += samples;
-      totalAudioSamples_ += samples;
+    if (audioUnitBytes_ >= 0) {
+      const uint64_t units =
+          audioUnitBytes_ == 0 ? 1 : size / static_cast<uint64_t>(audioUnitBytes_);
+      pieceAudioSamples_ += units;
+      totalAudioSamples_ += units;
     }
   }
   idx1Entries_.push_back({payload, size, isVideo});

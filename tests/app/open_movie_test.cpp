@@ -10,6 +10,7 @@
 #include "containers/avi/avi_reader.h"
 #include "core/messages.h"
 #include "tests/support/avi_bytes.h"
+#include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
 namespace kelvo {
@@ -79,9 +80,15 @@ TEST_F(OpenMovieTest, Type1DvAviIsRefusedWithANotice) {
   AviSpec desc;
   desc.videoType = "iavs";
   desc.audioStream = false;
-  EXPECT_EQ(engine.openMovie(aviFile("t1.avi", desc)), 0);
-  EXPECT_EQ(onlyMessage(), std::string(kTextType1Avi) + "\nPress OK to continue.");
+  const std::string path = aviFile("t1.avi", desc);
+  EXPECT_EQ(engine.openMovie(path), 0);
+  // The refusal, then a notice of ours naming the command that converts the file.
+  ASSERT_EQ(sink.entries.size(), 2u);
+  EXPECT_EQ(sink.entries[0].text, std::string(kTextType1Avi) + "\nPress OK to continue.");
+  EXPECT_EQ(sink.entries[1].text, "Convert it to a Type 2 DV-AVI with: kelvo-cli --to-type2 " +
+                                      path + "\nPress OK to continue.");
   EXPECT_FALSE(sink.entries[0].isError);
+  EXPECT_FALSE(sink.entries[1].isError);
   EXPECT_EQ(engine.source().sourceIsType1Avi, 1);
   EXPECT_EQ(engine.job().jobFailed, 0);
   EXPECT_FALSE(engine.records().avi.isOpen());
@@ -92,11 +99,13 @@ struct FailCase {
   const char* label;
   std::function<std::string(OpenMovieTest&)> make;  // the path to open
   std::function<std::string(const std::string&)> message;
+  const char* sample = nullptr;  // the shared sample the case opens, if any
 };
 
 struct OpenMovieFails : OpenMovieTest, ::testing::WithParamInterface<FailCase> {};
 
 TEST_P(OpenMovieFails, ShowsTheErrorAndLeavesNoMovieOpen) {
+  if (GetParam().sample != nullptr) KELVO_SKIP_WITHOUT_SAMPLE(GetParam().sample);
   const std::string path = GetParam().make(*this);
   EXPECT_EQ(engine.openMovie(path), 0);
   EXPECT_EQ(onlyMessage(), GetParam().message(path));
@@ -152,14 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         FailCase{"quicktime_movie",
                  [](OpenMovieTest&) {
-                   return std::string(KELVO_SAMPLES_DIR
-                                      "/filescraper_video_quicktime_valid__dv_lpcm8.mov");
+                   return test::samplePath("filescraper_video_quicktime_valid__dv_lpcm8.mov");
                  },
                  [](const std::string&) {
                    return std::string(
                        "Cannot open filescraper_video_quicktime_valid__dv_lpcm8.mov: QuickTime "
                        "movies and still images are not supported yet");
-                 }}),
+                 },
+                 "filescraper_video_quicktime_valid__dv_lpcm8.mov"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(OpenMovieTest, EmptyPathIsAnError) {

@@ -127,6 +127,41 @@ TEST_F(RunJobTest, AStopEndsTheBatchAfterTheCurrentEntry) {
   EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "open " + b), 0);
 }
 
+TEST_F(RunJobTest, EachEntryIsAnnouncedAndEndsWithItsStatusAroundItsMessages) {
+  // Done, failed (an error), refused (a notice), failed (cannot open), aborted; the entry behind
+  // the stop never starts.
+  const std::string a = addSource("a.avi"), b = addSource("b.avi"), c = addSource("c.avi");
+  const std::string d = addSource("d.avi"), e = addSource("e.avi");
+  engine.failing.insert(b);
+  engine.empty.insert(c);
+  engine.stopDuring = d;
+  std::vector<std::string> events;
+  engine.hooks().entryStarted = [&](const EntryOutcome& o) {
+    events.push_back("start " + std::to_string(o.index) + " " +
+                     fs::path(o.sourcePath).filename().string() +
+                     (o.status == EntryStatus::Pending ? " pending" : " ?") + " msgs " +
+                     std::to_string(sink.entries.size()));
+  };
+  const char* names[] = {"pending", "done", "refused", "failed", "aborted"};
+  engine.hooks().entryEnded = [&](const EntryOutcome& o) {
+    events.push_back("end " + std::to_string(o.index) + " " + names[static_cast<int>(o.status)] +
+                     " msgs " + std::to_string(sink.entries.size()) + " -> " +
+                     fs::path(o.targetPath).filename().string());
+  };
+  runBatch(a + "\r\n" + b + "\r\n" + c + "\r\n" + dir.file("gone.avi") + "\r\n" + d + "\r\n" + e +
+           "\r\n");
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "start 0 a.avi pending msgs 0", "end 0 done msgs 0 -> NEWa.avi",
+                        "start 1 b.avi pending msgs 0", "end 1 failed msgs 1 -> ",
+                        "start 2 c.avi pending msgs 1", "end 2 refused msgs 2 -> ",
+                        "start 3 gone.avi pending msgs 2", "end 3 failed msgs 3 -> ",
+                        "start 4 d.avi pending msgs 3", "end 4 aborted msgs 5 -> "}));
+  // The aborted entry's messages: where its stopped output is kept, and "Processing aborted".
+  ASSERT_EQ(engine.outcomes().size(), 5u);
+  EXPECT_EQ(engine.outcomes()[4].status, EntryStatus::Aborted);
+  EXPECT_EQ(sink.entries[4].text, kTextProcessingAborted);
+}
+
 TEST_F(RunJobTest, OutputFolderElsewhereKeepsTheSourceName) {
   const std::string a = addSource("a.avi");
   TempDir out;
@@ -306,6 +341,27 @@ TEST_F(RunJobTest, StartJobRunsOnABigStackAndTheTimerOpensTheResult) {
   EXPECT_EQ(engine.job().batchMode, 0);
   EXPECT_EQ(engine.job().resultReady, 0);
   EXPECT_FALSE(engine.jobControl().timerActive);
+}
+
+TEST_F(RunJobTest, WaitingForTheJobNoticesItsEndWithoutWaitingForATick) {
+  // With a tick of an hour the wait can only come back because the worker's end was signalled;
+  // the tick callback then runs once for the final state.
+  const std::string a = addSource("a.avi");
+  engine.batchList() = a + "\r\n";
+  engine.job().batchMode = 1;
+  int ticks = 0;
+  bool busyAtTick = true;
+  ASSERT_EQ(runJobAndWait(engine, 3'600'000,
+                          [&] {
+                            ++ticks;
+                            busyAtTick = engine.job().jobBusy != 0;
+                          }),
+            1);
+  EXPECT_EQ(ticks, 1);
+  EXPECT_FALSE(busyAtTick);
+  EXPECT_TRUE(fs::exists(dir.file("NEWa.avi")));
+  EXPECT_FALSE(engine.jobControl().timerActive);
+  EXPECT_FALSE(engine.jobControl().workerStarted());
 }
 
 TEST_F(RunJobTest, StartCommandsRefuseWhileADialogIsOpenOrAJobRuns) {

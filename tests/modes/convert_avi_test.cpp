@@ -11,6 +11,7 @@
 
 #include "modes/dv_audio_blocks.h"
 #include "tests/modes/modes_fixtures.h"
+#include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
 namespace kelvo {
@@ -20,7 +21,11 @@ using test::AviContents;
 using test::ModeJob;
 using test::readAviContents;
 
-// Inputs made once for the whole suite.
+// A camera's own DV, with its audio blocks, from the shared samples.
+const char* const kCameraSample = "dvtoolbox_sony_good_quality.dv";
+
+// Inputs made once for the whole suite; camera.avi only when its sample is there (the tests that
+// use it skip without it).
 class ConvertAviTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -28,9 +33,10 @@ class ConvertAviTest : public ::testing::Test {
     dir_ = new test::TempDir();
     const auto f = [](const char* name) { return dir_->file(name); };
     made_ = test::makeDvAvi(f("ntsc.avi"), 1.0) &&
-            test::makeCodecAvi(f("rgb.avi"), "rawvideo", "320x240", 12, {"-pix_fmt", "bgr24"}) &&
-            test::runFfmpeg({"-i", std::string(KELVO_SAMPLES_DIR) + "/dvtoolbox_sony_good_quality.dv",
-                             "-c", "copy", f("camera.avi")});
+            test::makeCodecAvi(f("rgb.avi"), "rawvideo", "320x240", 12, {"-pix_fmt", "bgr24"});
+    if (made_ && test::missingSample(kCameraSample).empty())
+      made_ =
+          test::runFfmpeg({"-i", test::samplePath(kCameraSample), "-c", "copy", f("camera.avi")});
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -113,6 +119,7 @@ void ConvertAviTest::checkDeinterlacedDvAvi(int yuv) {
 }
 
 TEST_F(ConvertAviTest, AudioBlocksInsideDvFramesSurviveTheReencode) {
+  KELVO_SKIP_WITHOUT_SAMPLE(kCameraSample);
   const std::string src = localCopy("camera.avi");
   ModeJob job(src, folder());
   job.options.addGrain = 1;  // the pictures change, the sound must not

@@ -11,6 +11,7 @@
 #include "core/result_codes.h"
 #include "tests/platform/picture_fixtures.h"
 #include "tests/support/run_program.h"
+#include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
 namespace kelvo {
@@ -19,10 +20,10 @@ namespace {
 using test::Bytes;
 
 constexpr size_t kNtscFrame = 120000;
-const char* const kNtscSample = KELVO_SAMPLES_DIR "/dvtoolbox_sony_good_quality.dv";
+const char* const kNtscSample = "dvtoolbox_sony_good_quality.dv";
 
 Bytes ntscSample() {
-  const std::string s = test::readFile(kNtscSample);
+  const std::string s = test::readFile(test::samplePath(kNtscSample));
   return Bytes(s.begin(), s.end());
 }
 
@@ -49,6 +50,7 @@ Decoded decodeSample(ImageDecompressor& dec, const Bytes& file, int index, Pixel
 }
 
 TEST(DecompressImage, RealNtscDvIntoEveryLayout) {
+  KELVO_SKIP_WITHOUT_SAMPLE(kNtscSample);
   const Bytes file = ntscSample();
   ASSERT_EQ(file.size(), 5 * kNtscFrame);
   ImageDecompressor dec;
@@ -75,8 +77,8 @@ bool referencePlanes(int frame, Planes& out) {
   if (!test::programOnPath("ffmpeg")) return false;
   test::TempDir dir;
   const std::string raw = dir.file("planes.yuv");
-  auto r = test::runProgram({"ffmpeg", "-v", "error", "-i", kNtscSample, "-f", "rawvideo",
-                             "-pix_fmt", "yuv411p", "-y", raw});
+  auto r = test::runProgram({"ffmpeg", "-v", "error", "-i", test::samplePath(kNtscSample), "-f",
+                             "rawvideo", "-pix_fmt", "yuv411p", "-y", raw});
   if (!r || r->exitCode != 0) return false;
   const std::string all = test::readFile(raw);
   const size_t frameSize = 720 * 480 + 2 * 180 * 480;
@@ -89,8 +91,10 @@ bool referencePlanes(int frame, Planes& out) {
 }
 
 TEST(DecompressImage, YuvsKeepsLumaAndRangeRgbUsesBt601) {
+  KELVO_SKIP_WITHOUT_SAMPLE(kNtscSample);
+  if (!test::programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not available";
   Planes ref;
-  if (!referencePlanes(2, ref)) GTEST_SKIP() << "ffmpeg is not available";
+  ASSERT_TRUE(referencePlanes(2, ref)) << "ffmpeg could not decode the sample into planes";
   const Bytes file = ntscSample();
   ImageDecompressor dec;
   ASSERT_EQ(dec.open(kCodecDvNtsc), kNoErr);
@@ -134,6 +138,7 @@ TEST(DecompressImage, YuvsKeepsLumaAndRangeRgbUsesBt601) {
 }
 
 TEST(DecompressImage, ScalesToADifferentImageSize) {
+  KELVO_SKIP_WITHOUT_SAMPLE(kNtscSample);
   const Bytes file = ntscSample();
   ImageDecompressor dec;
   ASSERT_EQ(dec.open(kCodecDvNtsc), kNoErr);
@@ -144,6 +149,7 @@ TEST(DecompressImage, ScalesToADifferentImageSize) {
 
 // Bad samples return a negative code and leave the decoder usable.
 TEST(DecompressImage, BadDataIsRefused) {
+  KELVO_SKIP_WITHOUT_SAMPLE(kNtscSample);
   const Bytes file = ntscSample();
   Bytes noise(kNtscFrame);
   uint32_t seed = 12345;

@@ -88,6 +88,13 @@ std::string strfAudio(uint16_t channels, uint32_t sampleRate, uint16_t bitsPerSa
   return chunk("strf", p);
 }
 
+std::string waveFormatBytes(uint16_t tag, uint16_t channels, uint32_t sampleRate,
+                            uint32_t avgBytesPerSec, uint16_t blockAlign, uint16_t bitsPerSample,
+                            const std::string& extra) {
+  return le16(tag) + le16(channels) + le32(sampleRate) + le32(avgBytesPerSec) + le16(blockAlign) +
+         le16(bitsPerSample) + le16(static_cast<uint16_t>(extra.size())) + extra;
+}
+
 std::string odmlList(uint32_t totalFrames) { return list("odml", chunk("dmlh", le32(totalFrames))); }
 
 std::string superIndex(const std::string& chunkId, const std::vector<SuperEntry>& entries) {
@@ -143,8 +150,11 @@ std::string buildAvi(const AviSpec& desc, AviLayout* layout) {
   const size_t videoStrlAt = hdrlBody.size() + 12;  // behind LIST, size, 'strl'
   hdrlBody += list("strl", videoStrl);
   if (desc.audioStream)
-    hdrlBody += list("strl", strh("auds", "", 1, desc.sampleRate) +
-                                 strfAudio(desc.channels, desc.sampleRate, desc.bitsPerSample));
+    hdrlBody +=
+        list("strl", strh("auds", "", 1, desc.sampleRate) +
+                         (desc.waveFormat.empty()
+                              ? strfAudio(desc.channels, desc.sampleRate, desc.bitsPerSample)
+                              : paddedChunk("strf", desc.waveFormat)));
   if (desc.withOdml)
     hdrlBody += odmlList(desc.dmlhTotalFrames >= 0 ? static_cast<uint32_t>(desc.dmlhTotalFrames)
                                                    : static_cast<uint32_t>(frameCount));

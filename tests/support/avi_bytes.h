@@ -35,6 +35,10 @@ std::string strfVideo(int32_t width, int32_t height, uint16_t bitCount,
                       const std::string& compression, uint32_t imageSize);
 // An audio 'strf': an 18-byte PCM wave format.
 std::string strfAudio(uint16_t channels, uint32_t sampleRate, uint16_t bitsPerSample);
+// A wave format payload of any numbers (18 bytes, then extra).
+std::string waveFormatBytes(uint16_t tag, uint16_t channels, uint32_t sampleRate,
+                            uint32_t avgBytesPerSec, uint16_t blockAlign, uint16_t bitsPerSample,
+                            const std::string& extra = "");
 // LIST 'odml' holding 'dmlh' with its total frame count.
 std::string odmlList(uint32_t totalFrames);
 
@@ -75,6 +79,7 @@ struct AviSpec {
   uint16_t channels = 2;
   uint32_t sampleRate = 48000;
   uint16_t bitsPerSample = 16;
+  std::string waveFormat;              // the audio strf payload as given; empty: PCM of the above
   std::vector<std::string> frames;     // video payloads, in order, as '00dc'
   std::vector<std::string> audio;      // audio payload before frame i ('01wb'); empty: none
   std::string audioAtEnd;              // an audio chunk behind the last frame; empty: none

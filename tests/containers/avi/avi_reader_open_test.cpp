@@ -108,20 +108,73 @@ TEST(AviReaderOpen, DmlhTotalReplacesMainHeaderCount) {
   EXPECT_EQ(src.superIndexEntry(2).duration, 2u);
 }
 
-// Values the file does not supply stay as the previous file left them.
-TEST(AviReaderOpen, MissingAudioStreamKeepsPreviousFormat) {
-  AviSource src;
-  AviSpec withAudio = smallClip(1);
-  withAudio.channels = 1;
-  withAudio.sampleRate = 44100;
-  AviFile a(buildAvi(withAudio), "a.avi");
-  ASSERT_EQ(src.openAviSource(a.path), 0);
-  AviSpec silent = smallClip(1);
-  silent.audioStream = false;
-  AviFile b(buildAvi(silent), "b.avi");
-  ASSERT_EQ(src.openAviSource(b.path), 0);
-  EXPECT_EQ(src.audioChannels(), 1);
-  EXPECT_EQ(src.audioSampleRate(), 44100);
+// What a source publishes after an open, for comparing two opens of one file.
+std::string describeOpen(AviSource& src, const std::string& path) {
+  uint32_t frames = 0;
+  int continuation = 0;
+  const int code = src.openAviSource(path, frames, continuation);
+  const AviWaveFormat& w = src.waveFormat();
+  const AviBitmapHeader& b = src.bitmapHeader();
+  std::string d =
+      "code " + std::to_string(code) + " frames " + std::to_string(frames) + " " +
+      std::to_string(src.width()) + "x" + std::to_string(src.height()) + " rate " +
+      std::to_string(src.rate()) + "/" + std::to_string(src.scale()) + " fps " +
+      std::to_string(src.framesPerSecond()) + " bpp " + std::to_string(src.bitsPerPixel()) +
+      " bytes " + std::to_string(src.frameBytes()) + " dv " + std::to_string(src.isDv()) + " raw " +
+      std::to_string(src.isUncompressed()) + " handler " + src.handler().str() + " bitmap " +
+      std::to_string(b.width) + "x" + std::to_string(b.height) + "/" + b.compression.str() +
+      " audio " + std::to_string(src.hasAudioStream()) + " " + std::to_string(w.formatTag) + "/" +
+      std::to_string(src.audioChannels()) + "/" + std::to_string(src.audioSampleRate()) + "/" +
+      std::to_string(src.audioBitsPerSample()) + "/" + std::to_string(w.blockAlign) + " last " +
+      std::to_string(src.lastFrameBytes()) + " super " + std::to_string(src.superIndexCount()) +
+      " main " + std::to_string(src.mainHeader().totalFrames) + "/" +
+      std::to_string(src.mainHeader().width) + " vstrh " + src.videoStreamHeader().type.str() +
+      "/" + std::to_string(src.videoStreamHeader().rate);
+  src.closeAviSource();
+  return d;
+}
+
+// Each open starts afresh: after a PAL file with sound, a file that lacks fields (a main header
+// cut to 8 bytes, no stream headers, no sound) reads exactly as it reads alone.
+TEST(AviReaderOpen, NothingOfThePreviousFileSurvivesTheNextOpen) {
+  AviSpec pal = smallClip(2);
+  pal.width = 720;
+  pal.height = 576;
+  pal.rate = 25;
+  pal.scale = 1;
+  pal.imageSize = 144000;
+  pal.channels = 1;
+  pal.sampleRate = 44100;
+  pal.withSuperIndex = true;
+  pal.withOdml = true;
+  AviFile first(buildAvi(pal), "pal.avi");
+
+  const std::string frame = chunk("00dc", patternBytes(64, 1));
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"main header of 8 bytes",
+       riff("AVI ", list("hdrl", chunk("avih", le32(40000) + le32(0))) + list("movi", frame))},
+      {"no header list", riff("AVI ", list("movi", frame))},
+      {"no sound", buildAvi([] {
+         AviSpec d = smallClip(1);
+         d.audioStream = false;
+         return d;
+       }())},
+      {"a stream header of 8 bytes",
+       riff("AVI ", list("hdrl", avih(1, 320, 240) + list("strl", chunk("strh", "vids    "))) +
+                        list("movi", frame))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AviFile second(c.bytes, "second.avi");
+    AviSource alone;
+    const std::string expected = describeOpen(alone, second.path);
+    AviSource batch;
+    describeOpen(batch, first.path);
+    EXPECT_EQ(describeOpen(batch, second.path), expected);
+  }
 }
 
 TEST(AviReaderOpen, FreshSourceHasStartDefaults) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/containers/mxf/mxf_test_util.h"
+#include "tests/support/samples.h"
 
 namespace kelvo::test {
 namespace {
@@ -13,7 +14,8 @@ namespace {
 class MxfSampleRefused : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MxfSampleRefused, WithAMessage) {
-  KELVO_MXF_SAMPLE_OR_SKIP(path, GetParam());
+  KELVO_SKIP_WITHOUT_SAMPLE(GetParam());
+  const std::string path = samplePath(GetParam());
   MessageScope messages;
   MxfSource src;
   MxfOpenInfo info;

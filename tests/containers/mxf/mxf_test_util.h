@@ -1,10 +1,9 @@
-// Shared pieces of the MXF reader tests: crafted clips in a scratch folder, a message recorder,
-// frame reads as strings and the way to the shared sample files.
+// Shared pieces of the MXF reader tests: crafted clips in a scratch folder, a message recorder
+// and frame reads as strings.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -61,22 +60,4 @@ inline std::string readFrameText(MxfSource& src, int64_t n, int64_t* code,
                : std::string();
 }
 
-// The path of a shared sample: KELVO_SAMPLES_DIR from the environment, else the samples folder
-// beside the source tree. Empty when the file is not there.
-inline std::string sampleFile(const std::string& name) {
-  const char* dir = std::getenv("KELVO_SAMPLES_DIR");
-  const std::string path =
-      std::string(dir != nullptr && *dir != '\0' ? dir : KELVO_SAMPLES_DIR) + "/" + name;
-  return std::filesystem::exists(path) ? path : std::string();
-}
-
 }  // namespace kelvo::test
-
-// Skips the test when the sample is absent, naming the file and the variable that points to the
-// samples.
-#define KELVO_MXF_SAMPLE_OR_SKIP(var, name)                \
-  const std::string var = ::kelvo::test::sampleFile(name); \
-  if (var.empty())                                         \
-  GTEST_SKIP() << "sample " << (name)                      \
-               << " not found; set KELVO_SAMPLES_DIR "     \
-                  "to the folder of the shared samples"

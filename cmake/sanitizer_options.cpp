@@ -1,0 +1,38 @@
+// Linked into every program of a sanitizer build (-DKELVO_SANITIZE=...): the options each run
+// starts from. They are compiled in because a program may be started with an environment of its
+// own (the command-line tests start kelvo-cli with only HOME, XDG_CONFIG_HOME and PATH), and it
+// must still stop at its first finding. It stops by SIGABRT, so no finding can pass for one of
+// the program's own exit statuses. $ASAN_OPTIONS, $UBSAN_OPTIONS and $TSAN_OPTIONS still
+// override any of these.
+
+extern "C" {
+
+__attribute__((used, visibility("default"))) const char* __asan_default_options() {
+  return "halt_on_error=1:abort_on_error=1:detect_leaks=1:check_initialization_order=1:"
+         "strict_init_order=1";
+}
+
+__attribute__((used, visibility("default"))) const char* __ubsan_default_options() {
+  return "halt_on_error=1:abort_on_error=1:print_stacktrace=1";
+}
+
+// A race report does not stop the run, so one run lists them all; the exit status (66) still
+// fails the test.
+__attribute__((used, visibility("default"))) const char* __tsan_default_options() {
+  return "halt_on_error=0:second_deadlock_stack=1";
+}
+
+// FFmpeg's slice threads (libavutil's slicethread, used by the DV coder and by swscale) hand out
+// jobs and report them done through C11 atomics inside libavutil. Debian's FFmpeg libraries are
+// not built for ThreadSanitizer, so it sees only their pthread calls, not those atomics: each
+// worker's writes look unordered with the caller's reads after the call returned, and with
+// another worker's writes to the same scratch buffer at the next call. Those reports are about
+// libav* internals, not about this program's threads, and are left out. A race between two of our
+// own threads whose stacks do not pass through libav* is still reported.
+__attribute__((used, visibility("default"))) const char* __tsan_default_suppressions() {
+  return "race:libavcodec.so\n"
+         "race:libavutil.so\n"
+         "race:libswscale.so\n";
+}
+
+}  // extern "C"
