@@ -1,0 +1,108 @@
+// Fuzz target for the MXF reader: every input is opened as a clip and read frame by frame, by
+// number and again after a rewind, with a small buffer now and then; it is then opened as an
+// audio file and its sound read to the end. The byte-level pieces (BER lengths, local items,
+// the frame size found in an essence) also get the input directly. The reader must neither
+// crash, over-read, divide by zero nor loop forever on any input.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "containers/mxf/mxf_frame_size.h"
+#include "containers/mxf/mxf_klv.h"
+#include "containers/mxf/mxf_reader.h"
+#include "options/processing_options.h"
+
+namespace {
+
+// The reader works on paths; an in-memory file stands in for a file on disk.
+const std::string& inputPath() {
+  static const std::string path = [] {
+    const int fd = memfd_create("mxf-fuzz-input", 0);
+    return fd < 0 ? std::string() : "/proc/self/fd/" + std::to_string(fd);
+  }();
+  return path;
+}
+
+bool writeInput(const uint8_t* data, size_t size) {
+  const std::string& path = inputPath();
+  if (path.empty()) return false;
+  const int fd = std::stoi(path.substr(path.rfind('/') + 1));
+  if (ftruncate(fd, 0) != 0) return false;
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Touches every byte read so an over-read shows up under the address sanitizer.
+size_t touch(const uint8_t* p, int64_t n) {
+  size_t sum = 0;
+  for (int64_t i = 0; i < n; ++i) sum += p[i] & 1;
+  return sum;
+}
+
+void pieces(const uint8_t* data, size_t size) {
+  uint64_t length = 0;
+  size_t used = 0;
+  if (kelvo::decodeBerLength(data, size, length, used) == kelvo::BerStatus::kOk && used > size)
+    __builtin_trap();
+  kelvo::MxfDescriptor d;
+  kelvo::parseMxfLocalItems(data, size, d);
+  for (int64_t scale : {int64_t{1}, int64_t{120000}, int64_t{1} << 40}) {
+    const int64_t fb = kelvo::mxfFrameBytesFromEssence(
+        data, size, static_cast<int64_t>(size) * scale, static_cast<int>(d.storedWidth & 0xFFFF),
+        static_cast<int>(d.storedHeight & 0xFFFF));
+    if (fb < 0) __builtin_trap();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  pieces(data, size);
+  if (!writeInput(data, size)) return 0;
+  static kelvo::MxfSource src;  // one source reused, as the engine does
+  static std::vector<uint8_t> buffer(static_cast<size_t>(kelvo::kMxfMaxFrameBytes));
+  const kelvo::ProcessingOptions options;
+  kelvo::MxfOpenInfo info;
+  size_t sum = 0;
+
+  if (kelvo::openMxf(src, inputPath(), info, kelvo::MxfOpenPurpose::kVideo) ==
+      kelvo::kMxfVideoFile) {
+    for (int i = 0; i < 64; ++i) {
+      const size_t capacity = i % 5 == 4 ? 1000 : buffer.size();
+      const int64_t r = kelvo::readNextMxfFrame(src, options, buffer.data(), capacity);
+      if (r > static_cast<int64_t>(capacity)) __builtin_trap();
+      if (r > 0) sum += touch(buffer.data(), r);
+      if (r == 0) break;
+    }
+    kelvo::rewindMxf(src);
+    for (int64_t n : {int64_t{0}, info.duration / 2, info.duration - 1, info.duration, INT64_MAX}) {
+      const int64_t r = kelvo::readMxfFrame(src, n, buffer.data(), buffer.size());
+      if (r > static_cast<int64_t>(buffer.size())) __builtin_trap();
+      if (r > 0) sum += touch(buffer.data(), r);
+    }
+    kelvo::setUpMxfDecoding(src, info.height, info.width, info.frameBytes);
+    kelvo::closeMxf(src);
+  }
+
+  if (kelvo::openMxf(src, inputPath(), info, kelvo::MxfOpenPurpose::kAudio) ==
+      kelvo::kMxfAudioFile) {
+    for (int i = 0; i < 4096; ++i) {
+      const size_t n = 1 + static_cast<size_t>(i * 977) % 8192;
+      const int64_t r = kelvo::readMxfAudio(src, src.audioFileCount, buffer.data(), n);
+      if (r > static_cast<int64_t>(n)) __builtin_trap();
+      if (r <= 0) break;
+      sum += touch(buffer.data(), r);
+    }
+  }
+  while (src.audioFileCount > 0) kelvo::closeMxfAudio(src);
+  if (sum == 1) return 0;  // keeps the touched sums alive
+  return 0;
+}
