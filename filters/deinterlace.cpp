@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/cpu_features.h"
 #include "filters/deinterlace_detail.h"
 #include "filters/deinterlace_reference.h"
 #include "filters/look_effects.h"
@@ -382,7 +383,25 @@ int progressiveFrameStepWith(FrameStore& fs, const ProcessingOptions& opt, int w
 
 }  // namespace detail
 
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+#define KELVO_DEINTERLACE_WIDE 1
+// The frame step with the kernels of this file inlined into it and vectorised for AVX2: the same
+// loops, so the same bytes.
+[[gnu::target("avx2"), gnu::flatten]] int progressiveFrameStepWide(FrameStore& fs,
+                                                                   const ProcessingOptions& opt,
+                                                                   int width, int height, int force) {
+  return detail::progressiveFrameStepWith(fs, opt, width, height, force, /*fast=*/true);
+}
+#endif
+
+}  // namespace
+
 int progressiveFrameStep(FrameStore& fs, const ProcessingOptions& opt, int width, int height, int force) {
+#ifdef KELVO_DEINTERLACE_WIDE
+  if (useWideVectors()) return progressiveFrameStepWide(fs, opt, width, height, force);
+#endif
   return detail::progressiveFrameStepWith(fs, opt, width, height, force, /*fast=*/true);
 }
 

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/cpu_features.h"
+
 namespace kelvo {
 namespace {
 
@@ -364,7 +366,12 @@ int dvChromaStepX(DvChroma c) { return c == DvChroma::Yuv411 ? 4 : 2; }
 
 int dvChromaStepY(DvChroma c) { return c == DvChroma::Yuv420 ? 2 : 1; }
 
-void dvPlanesToRgb(DvChroma c, const uint8_t* const src[3], const int srcStride[3], int width,
+namespace {
+
+// The bodies of the four conversions; the public functions below run them in the baseline
+// form or in the wide form built from the same source.
+
+void dvPlanesToRgbBody(DvChroma c, const uint8_t* const src[3], const int srcStride[3], int width,
                    int height, uint8_t* dst, int rowBytes) {
   const int stepX = dvChromaStepX(c), stepY = dvChromaStepY(c);
   const int cw = (width + stepX - 1) / stepX;
@@ -383,7 +390,7 @@ void dvPlanesToRgb(DvChroma c, const uint8_t* const src[3], const int srcStride[
   }
 }
 
-void dvPlanesToYuvs(DvChroma c, const uint8_t* const src[3], const int srcStride[3], int width,
+void dvPlanesToYuvsBody(DvChroma c, const uint8_t* const src[3], const int srcStride[3], int width,
                     int height, uint8_t* dst, int rowBytes) {
   const int stepY = dvChromaStepY(c);
   const int pairs = width / 2;
@@ -411,7 +418,7 @@ void dvPlanesToYuvs(DvChroma c, const uint8_t* const src[3], const int srcStride
   }
 }
 
-void rgbToDvPlanes(DvChroma c, const uint8_t* src, int rowBytes, int width, int height,
+void rgbToDvPlanesBody(DvChroma c, const uint8_t* src, int rowBytes, int width, int height,
                    uint8_t* const dst[3], const int dstStride[3]) {
   const int stepY = dvChromaStepY(c);
   const int chromaRows = (height + stepY - 1) / stepY;
@@ -431,7 +438,7 @@ void rgbToDvPlanes(DvChroma c, const uint8_t* src, int rowBytes, int width, int 
   }
 }
 
-void yuvsToDvPlanes(DvChroma c, const uint8_t* src, int rowBytes, int width, int height,
+void yuvsToDvPlanesBody(DvChroma c, const uint8_t* src, int rowBytes, int width, int height,
                     uint8_t* const dst[3], const int dstStride[3]) {
   for (int y = 0; y < height; ++y) {
     const uint8_t* __restrict s = rowOf(src, rowBytes, y);
@@ -450,6 +457,63 @@ void yuvsToDvPlanes(DvChroma c, const uint8_t* src, int rowBytes, int width, int
     else
       yuvsChromaRow<2>(r0, r1, width, cb, cr);
   }
+}
+
+// Wide forms: each inlines its whole body, helpers included, so every loop is vectorised for
+// AVX2.
+#ifdef KELVO_DV_PIXELS_DISPATCH
+#define KELVO_WIDE [[gnu::target("avx2"), gnu::flatten]]
+KELVO_WIDE void dvPlanesToRgbWide(DvChroma c, const uint8_t* const src[3], const int srcStride[3],
+                                  int width, int height, uint8_t* dst, int rowBytes) {
+  dvPlanesToRgbBody(c, src, srcStride, width, height, dst, rowBytes);
+}
+KELVO_WIDE void dvPlanesToYuvsWide(DvChroma c, const uint8_t* const src[3], const int srcStride[3],
+                                   int width, int height, uint8_t* dst, int rowBytes) {
+  dvPlanesToYuvsBody(c, src, srcStride, width, height, dst, rowBytes);
+}
+KELVO_WIDE void rgbToDvPlanesWide(DvChroma c, const uint8_t* src, int rowBytes, int width,
+                                  int height, uint8_t* const dst[3], const int dstStride[3]) {
+  rgbToDvPlanesBody(c, src, rowBytes, width, height, dst, dstStride);
+}
+KELVO_WIDE void yuvsToDvPlanesWide(DvChroma c, const uint8_t* src, int rowBytes, int width,
+                                   int height, uint8_t* const dst[3], const int dstStride[3]) {
+  yuvsToDvPlanesBody(c, src, rowBytes, width, height, dst, dstStride);
+}
+#undef KELVO_WIDE
+#endif
+
+}  // namespace
+
+void dvPlanesToRgb(DvChroma c, const uint8_t* const src[3], const int srcStride[3], int width,
+                   int height, uint8_t* dst, int rowBytes) {
+#ifdef KELVO_DV_PIXELS_DISPATCH
+  if (useWideVectors()) return dvPlanesToRgbWide(c, src, srcStride, width, height, dst, rowBytes);
+#endif
+  dvPlanesToRgbBody(c, src, srcStride, width, height, dst, rowBytes);
+}
+
+void dvPlanesToYuvs(DvChroma c, const uint8_t* const src[3], const int srcStride[3], int width,
+                    int height, uint8_t* dst, int rowBytes) {
+#ifdef KELVO_DV_PIXELS_DISPATCH
+  if (useWideVectors()) return dvPlanesToYuvsWide(c, src, srcStride, width, height, dst, rowBytes);
+#endif
+  dvPlanesToYuvsBody(c, src, srcStride, width, height, dst, rowBytes);
+}
+
+void rgbToDvPlanes(DvChroma c, const uint8_t* src, int rowBytes, int width, int height,
+                   uint8_t* const dst[3], const int dstStride[3]) {
+#ifdef KELVO_DV_PIXELS_DISPATCH
+  if (useWideVectors()) return rgbToDvPlanesWide(c, src, rowBytes, width, height, dst, dstStride);
+#endif
+  rgbToDvPlanesBody(c, src, rowBytes, width, height, dst, dstStride);
+}
+
+void yuvsToDvPlanes(DvChroma c, const uint8_t* src, int rowBytes, int width, int height,
+                    uint8_t* const dst[3], const int dstStride[3]) {
+#ifdef KELVO_DV_PIXELS_DISPATCH
+  if (useWideVectors()) return yuvsToDvPlanesWide(c, src, rowBytes, width, height, dst, dstStride);
+#endif
+  yuvsToDvPlanesBody(c, src, rowBytes, width, height, dst, dstStride);
 }
 
 }  // namespace kelvo

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/cpu_features.h"
 #include "filters/deinterlace.h"
 #include "filters/deinterlace_reference.h"
 #include "tests/support/deinterlace_rig.h"
@@ -113,7 +114,23 @@ void expectAgreement(const Case& c, uint32_t seed) {
   ASSERT_EQ(0, memcmp(plain.fs.lineMaskPrevious, fast.fs.lineMaskPrevious, entries));
 }
 
-TEST(DeinterlaceAgreement, FastKernelsMatchThePlainLoopsOnRandomCases) {
+// Each test runs with the wide-vector forms of the kernels (where the processor has them) and
+// with the baseline forms.
+class DeinterlaceAgreement : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { wideBefore_ = setWideVectors(GetParam()); }
+  void TearDown() override { setWideVectors(wideBefore_); }
+
+ private:
+  bool wideBefore_ = false;
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, DeinterlaceAgreement, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Wide" : "Baseline";
+                         });
+
+TEST_P(DeinterlaceAgreement, FastKernelsMatchThePlainLoopsOnRandomCases) {
   struct Size {
     int width, height;
   };
@@ -147,7 +164,7 @@ TEST(DeinterlaceAgreement, FastKernelsMatchThePlainLoopsOnRandomCases) {
   }
 }
 
-TEST(DeinterlaceAgreement, FastKernelsMatchOnFlatAndExtremeFrames) {
+TEST_P(DeinterlaceAgreement, FastKernelsMatchOnFlatAndExtremeFrames) {
   for (Picture picture : {Picture::AllZero, Picture::AllMax, Picture::MaxBetweenZero}) {
     for (int op = 0; op < 4; ++op) {
       for (int variant = 0; variant < 4; ++variant) {
