@@ -13,6 +13,8 @@ struct PipelineState {
   std::mutex mutex;
   std::condition_variable changed;
   int64_t readsDone = 0;     // reads completed
+  int64_t decodedThrough = 0;  // reads 0 .. decodedThrough - 1 are decoded (with decode threads)
+  std::vector<int64_t> decodedRead;  // per ring item: the read last decoded there, or -1
   int64_t filtered = 0;      // filter steps completed
   int64_t written = 0;       // frames written
   bool readerEnded = false;  // the reader will deliver no more
@@ -31,12 +33,20 @@ struct PipelineState {
 
 }  // namespace
 
-PipelineEnd runFramePipeline(FrameStages& stages, int64_t frameCount, int depth, int workers) {
+bool FrameStages::decodeFrame(int64_t, int, int) { return true; }
+
+PipelineEnd runFramePipeline(FrameStages& stages, int64_t frameCount, int depth, int workers,
+                             int decoders) {
   if (workers < 1) workers = 1;
+  if (decoders < 0) decoders = 0;
   if (depth < workers + 4) depth = workers + 4;
   PipelineState st;
+  st.decodedRead.assign(static_cast<size_t>(depth), -1);
   const int64_t reads = frameCount + 1;
   bool stopped = false;
+  // Reads the filter may use: all that were read, or with decode threads those decoded in an
+  // unbroken run from the first.
+  auto usable = [&] { return decoders > 0 ? st.decodedThrough : st.readsDone; };
 
   std::thread reader([&] {
     for (int64_t k = 0; k < reads; ++k) {
@@ -57,6 +67,30 @@ PipelineEnd runFramePipeline(FrameStages& stages, int64_t frameCount, int depth,
     }
     st.update([&] { st.readerEnded = true; });
   });
+
+  std::vector<std::thread> decodeThreads;
+  for (int d = 0; d < decoders; ++d) {
+    decodeThreads.emplace_back([&, d] {
+      for (int64_t k = d; k < reads; k += decoders) {
+        {
+          std::unique_lock<std::mutex> lock(st.mutex);
+          st.changed.wait(lock, [&] { return st.failed || st.filterEnded || st.readsDone > k || st.readerEnded; });
+          if (st.failed || st.filterEnded || st.readsDone <= k) break;
+        }
+        const int item = static_cast<int>(k % depth);
+        if (!stages.decodeFrame(k, item, d)) {
+          st.update([&] { st.failed = true; });
+          break;
+        }
+        st.update([&] {
+          st.decodedRead[static_cast<size_t>(item)] = k;
+          while (st.decodedThrough < st.readsDone &&
+                 st.decodedRead[static_cast<size_t>(st.decodedThrough % depth)] == st.decodedThrough)
+            ++st.decodedThrough;
+        });
+      }
+    });
+  }
 
   std::vector<std::thread> encoders;
   for (int w = 0; w < workers; ++w) {
@@ -93,9 +127,11 @@ PipelineEnd runFramePipeline(FrameStages& stages, int64_t frameCount, int depth,
     }
     {
       std::unique_lock<std::mutex> lock(st.mutex);
-      st.changed.wait(lock, [&] { return st.failed || st.readsDone >= n + 2 || st.readerEnded; });
+      st.changed.wait(lock, [&] {
+        return st.failed || usable() >= n + 2 || (st.readerEnded && usable() == st.readsDone);
+      });
       if (st.failed) break;
-      if (st.readsDone < n + 2) {
+      if (usable() < n + 2) {
         // The reader left early, which it does only for the stop request.
         stopped = true;
         break;
@@ -110,6 +146,7 @@ PipelineEnd runFramePipeline(FrameStages& stages, int64_t frameCount, int depth,
   st.update([&] { st.filterEnded = true; });
   for (std::thread& t : encoders) t.join();
   reader.join();
+  for (std::thread& t : decodeThreads) t.join();
 
   if (st.failed) return PipelineEnd::Failed;
   if (stopped || st.written < frameCount) return PipelineEnd::Stopped;

@@ -72,8 +72,9 @@ class ImageDecompressor {
   ImageDecompressor& operator=(const ImageDecompressor&) = delete;
 
   // Selects the codec type of the samples to come (width/height: the stored size, needed only by
-  // codecs whose samples do not carry it, such as 'raw '). kErrNoCodec for an unknown type.
-  int open(FourCC codecType, int width = 0, int height = 0);
+  // codecs whose samples do not carry it, such as 'raw '; threads: the codec's threads, 0 for
+  // one per processor, 1 for none of its own). kErrNoCodec for an unknown type.
+  int open(FourCC codecType, int width = 0, int height = 0, int threads = 0);
 
   // Decodes one sample into dst. Negative on bad data or a bad image; dst is then unspecified.
   int DecompressImage(const uint8_t* data, size_t size, WorkingImage& dst);
@@ -95,6 +96,7 @@ struct CompressSettings {
   bool lowerFieldFirst = true;    // field order written into the stream (SD DV: lower first;
                                   // HD 1080 lines are upper first)
   int quality = kCodecNormalQuality;  // 0..1023; used by codecs with a quality scale
+  int threads = 0;  // codec threads: 0 one per processor, else that many (1 for none of its own)
 };
 
 // Encodes working images into samples of one codec type.

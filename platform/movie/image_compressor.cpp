@@ -81,7 +81,7 @@ int setUpDv(EncoderSetup& s, const DvRaster& r, const CompressSettings& settings
   c->field_order = settings.lowerFieldFirst ? AV_FIELD_BB : AV_FIELD_TT;
   c->color_range = AVCOL_RANGE_MPEG;
   c->colorspace = AVCOL_SPC_SMPTE170M;
-  av::useSliceThreads(c, codec);
+  av::useSliceThreads(c, codec, settings.threads);
   const int err = avcodec_open2(c, codec, nullptr);
   if (err < 0) return av::mapError(err);
   s.dv = true;
@@ -111,7 +111,7 @@ int setUpGeneric(EncoderSetup& s, FourCC type, int width, int height,
   c->global_quality = FF_QP2LAMBDA * quantiserFor(settings.quality);
   c->field_order = settings.lowerFieldFirst ? AV_FIELD_BB : AV_FIELD_TT;
   if (av::isFullRange(c->pix_fmt, AVCOL_RANGE_UNSPECIFIED)) c->color_range = AVCOL_RANGE_JPEG;
-  av::useSliceThreads(c, codec);
+  av::useSliceThreads(c, codec, settings.threads);
   const int err = avcodec_open2(c, codec, nullptr);
   if (err < 0) return av::mapError(err);
   s.maxSize = genericMaxSize(width, height);
