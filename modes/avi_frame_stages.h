@@ -149,6 +149,7 @@ class AviFrameStages : public FrameStages {
 
   int decodeThreads_ = 0;
   std::vector<std::unique_ptr<ImageDecompressor>> dvDecoders_;  // one per decode thread
+  std::vector<BufferPtr<uint8_t>> decodeImages_;  // each decode thread's own working image
   VfwDecompressor vfwDecoder_;
   bool vfwBegun_ = false;
 
