@@ -1,5 +1,5 @@
 // The DV raster conversions around the working images (NTSC 4:1:1 and PAL 4:2:0 planes to and
-// from RGB24 and 'yuvs'), in their wide and baseline forms.
+// from RGB24 and 'yuvs'), in each vector form.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -39,11 +39,11 @@ struct DvFrame {
 
 enum class Way { PlanesToRgb, RgbToPlanes, PlanesToYuvs, YuvsToPlanes };
 
-void convert(benchmark::State& state, DvChroma c, int height, Way way, bool wide) {
-  const bool before = setWideVectors(wide);
-  if (wide && !useWideVectors()) {
-    setWideVectors(before);
-    state.SkipWithError("no wide vectors on this processor");
+void convert(benchmark::State& state, DvChroma c, int height, Way way, VectorForm form) {
+  const VectorForm before = setVectorForm(form);
+  if (vectorForm() != form) {
+    setVectorForm(before);
+    state.SkipWithError("the processor lacks this form");
     return;
   }
   const int bpp = way == Way::PlanesToRgb || way == Way::RgbToPlanes ? 3 : 2;
@@ -67,7 +67,7 @@ void convert(benchmark::State& state, DvChroma c, int height, Way way, bool wide
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * f.width * f.height);
-  setWideVectors(before);
+  setVectorForm(before);
 }
 
 const bool registered = [] {
@@ -80,14 +80,19 @@ const bool registered = [] {
     const char* name;
     Way way;
   };
-  for (const Raster& r : {Raster{"Ntsc411", DvChroma::Yuv411, 480}, Raster{"Pal420", DvChroma::Yuv420, 576}})
-    for (const Direction& d : {Direction{"PlanesToRgb", Way::PlanesToRgb}, Direction{"RgbToPlanes", Way::RgbToPlanes},
-                               Direction{"PlanesToYuvs", Way::PlanesToYuvs},
-                               Direction{"YuvsToPlanes", Way::YuvsToPlanes}})
-      for (bool wide : {true, false}) {
-        const std::string name = std::string("BM_DvPixels") + d.name + "/" + r.name + (wide ? "/wide" : "/baseline");
-        benchmark::RegisterBenchmark(name.c_str(), [r, d, wide](benchmark::State& s) {
-          convert(s, r.layout, r.height, d.way, wide);
+  for (const Raster& r :
+       {Raster{"Ntsc411", DvChroma::Yuv411, 480}, Raster{"Pal420", DvChroma::Yuv420, 576}})
+    for (const Direction& d :
+         {Direction{"PlanesToRgb", Way::PlanesToRgb}, Direction{"RgbToPlanes", Way::RgbToPlanes},
+          Direction{"PlanesToYuvs", Way::PlanesToYuvs},
+          Direction{"YuvsToPlanes", Way::YuvsToPlanes}})
+      for (VectorForm form : {VectorForm::Avx512, VectorForm::Avx2, VectorForm::Baseline}) {
+        const char* formName = form == VectorForm::Avx512 ? "/avx512"
+                               : form == VectorForm::Avx2 ? "/avx2"
+                                                          : "/baseline";
+        const std::string name = std::string("BM_DvPixels") + d.name + "/" + r.name + formName;
+        benchmark::RegisterBenchmark(name.c_str(), [r, d, form](benchmark::State& s) {
+          convert(s, r.layout, r.height, d.way, form);
         });
       }
   return true;

@@ -5,33 +5,36 @@
 namespace kelvo {
 namespace {
 
-// -1 until first asked: then whether the wide forms are used.
-std::atomic<int> gWide{-1};
+// -1 until first asked: then the VectorForm in use.
+std::atomic<int> gForm{-1};
 
 }  // namespace
 
-bool wideVectorsAvailable() {
-#if defined(__x86_64__) || defined(__i386__)
-  // libgcc's query also checks that the system saves the AVX registers.
+VectorForm bestVectorForm() {
+#ifdef KELVO_VECTOR_FORMS
+  // libgcc's query also checks that the system saves the wide registers.
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-#else
-  return false;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq"))
+    return VectorForm::Avx512;
+  if (__builtin_cpu_supports("avx2")) return VectorForm::Avx2;
 #endif
+  return VectorForm::Baseline;
 }
 
-bool useWideVectors() {
-  int wide = gWide.load(std::memory_order_relaxed);
-  if (wide < 0) {
-    wide = wideVectorsAvailable() ? 1 : 0;
-    gWide.store(wide, std::memory_order_relaxed);
+VectorForm vectorForm() {
+  int form = gForm.load(std::memory_order_relaxed);
+  if (form < 0) {
+    form = static_cast<int>(bestVectorForm());
+    gForm.store(form, std::memory_order_relaxed);
   }
-  return wide != 0;
+  return static_cast<VectorForm>(form);
 }
 
-bool setWideVectors(bool use) {
-  const bool before = useWideVectors();
-  gWide.store(use && wideVectorsAvailable() ? 1 : 0, std::memory_order_relaxed);
+VectorForm setVectorForm(VectorForm form) {
+  const VectorForm before = vectorForm();
+  const VectorForm best = bestVectorForm();
+  gForm.store(static_cast<int>(form > best ? best : form), std::memory_order_relaxed);
   return before;
 }
 

@@ -385,13 +385,15 @@ int progressiveFrameStepWith(FrameStore& fs, const ProcessingOptions& opt, int w
 
 namespace {
 
-#if defined(__x86_64__) || defined(__i386__)
-#define KELVO_DEINTERLACE_WIDE 1
-// The frame step with the kernels of this file inlined into it and vectorised for AVX2: the same
+#ifdef KELVO_VECTOR_FORMS
+// The frame step in the wide forms, with the kernels of this file inlined into each: the same
 // loops, so the same bytes.
-[[gnu::target("avx2"), gnu::flatten]] int progressiveFrameStepWide(FrameStore& fs,
-                                                                   const ProcessingOptions& opt,
-                                                                   int width, int height, int force) {
+KELVO_AVX2_FORM int progressiveFrameStepAvx2(FrameStore& fs, const ProcessingOptions& opt,
+                                             int width, int height, int force) {
+  return detail::progressiveFrameStepWith(fs, opt, width, height, force, /*fast=*/true);
+}
+KELVO_AVX512_FORM int progressiveFrameStepAvx512(FrameStore& fs, const ProcessingOptions& opt,
+                                                 int width, int height, int force) {
   return detail::progressiveFrameStepWith(fs, opt, width, height, force, /*fast=*/true);
 }
 #endif
@@ -399,8 +401,15 @@ namespace {
 }  // namespace
 
 int progressiveFrameStep(FrameStore& fs, const ProcessingOptions& opt, int width, int height, int force) {
-#ifdef KELVO_DEINTERLACE_WIDE
-  if (useWideVectors()) return progressiveFrameStepWide(fs, opt, width, height, force);
+#ifdef KELVO_VECTOR_FORMS
+  switch (vectorForm()) {
+    case VectorForm::Avx512:
+      return progressiveFrameStepAvx512(fs, opt, width, height, force);
+    case VectorForm::Avx2:
+      return progressiveFrameStepAvx2(fs, opt, width, height, force);
+    case VectorForm::Baseline:
+      break;
+  }
 #endif
   return detail::progressiveFrameStepWith(fs, opt, width, height, force, /*fast=*/true);
 }

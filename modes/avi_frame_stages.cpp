@@ -376,7 +376,8 @@ bool AviFrameStages::decodeFrame(int64_t, int item, int decoder) {
   // frames on 4 cores).
   uint8_t* own = decodeImages_[decoder].get();
   WorkingImage img = workingImage(own, width_, height_);
-  const int status = dvDecoders_[decoder]->DecompressImage(frame.sample.get(), frame.sampleSize, img);
+  const int status =
+      dvDecoders_[decoder]->DecompressImage(frame.sample.get(), frame.sampleSize, img);
   if (status != 0)
     return failStatus(status, ctx_.options.yuvProcessing ? kMsgDecompressYuv : kMsgDecompress);
   std::memcpy(frame.image.get(), own, frameBytes_);

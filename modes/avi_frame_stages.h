@@ -54,8 +54,8 @@ struct PassedAudio {
 // One ring item: a decoded frame and what travels with it.
 struct RingFrame {
   BufferPtr<uint8_t> image;  // working image, large enough for the output size
-  BufferPtr<uint8_t> sample; // DV source: the sample a decode thread turns into image
-  size_t sampleSize = 0;     // its bytes; 0 leaves image as it is
+  BufferPtr<uint8_t> sample;  // DV source: the sample a decode thread turns into image
+  size_t sampleSize = 0;      // its bytes; 0 leaves image as it is
   DvAudioSave dvAudio;       // audio blocks of the source DV frame
   bool dvAudioValid = false; // dvAudio holds a whole frame's blocks
   DvVauxFlags vaux;          // source-control flags for the encoded frame

@@ -66,7 +66,8 @@ PipelineEnd runFramePipeline(FrameStages& stages, int64_t frameCount, int depth,
       {
         // Item k % depth is free once the frame that used it before has been written.
         std::unique_lock<std::mutex> lock(st.mutex);
-        st.readerCv.wait(lock, [&] { return st.failed || st.filterEnded || k - depth < st.written; });
+        st.readerCv.wait(lock,
+                         [&] { return st.failed || st.filterEnded || k - depth < st.written; });
         if (st.failed || st.filterEnded) break;
       }
       if (k > 1 && stages.stopRequested()) break;
@@ -87,7 +88,9 @@ PipelineEnd runFramePipeline(FrameStages& stages, int64_t frameCount, int depth,
       for (int64_t k = d; k < reads; k += decoders) {
         {
           std::unique_lock<std::mutex> lock(st.mutex);
-          st.decodersCv.wait(lock, [&] { return st.failed || st.filterEnded || st.readsDone > k || st.readerEnded; });
+          st.decodersCv.wait(lock, [&] {
+            return st.failed || st.filterEnded || st.readsDone > k || st.readerEnded;
+          });
           if (st.failed || st.filterEnded || st.readsDone <= k) break;
         }
         const int item = static_cast<int>(k % depth);
@@ -98,7 +101,8 @@ PipelineEnd runFramePipeline(FrameStages& stages, int64_t frameCount, int depth,
         st.update(kFilterWaits, [&] {
           st.decodedRead[static_cast<size_t>(item)] = k;
           while (st.decodedThrough < st.readsDone &&
-                 st.decodedRead[static_cast<size_t>(st.decodedThrough % depth)] == st.decodedThrough)
+                 st.decodedRead[static_cast<size_t>(st.decodedThrough % depth)] ==
+                     st.decodedThrough)
             ++st.decodedThrough;
         });
       }

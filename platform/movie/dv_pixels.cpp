@@ -372,7 +372,7 @@ namespace {
 // form or in the wide form built from the same source.
 
 void dvPlanesToRgbBody(DvChroma c, const uint8_t* const src[3], const int srcStride[3], int width,
-                   int height, uint8_t* dst, int rowBytes) {
+                       int height, uint8_t* dst, int rowBytes) {
   const int stepX = dvChromaStepX(c), stepY = dvChromaStepY(c);
   const int cw = (width + stepX - 1) / stepX;
   uint8_t cb[kSpan + 4], cr[kSpan + 4];
@@ -391,7 +391,7 @@ void dvPlanesToRgbBody(DvChroma c, const uint8_t* const src[3], const int srcStr
 }
 
 void dvPlanesToYuvsBody(DvChroma c, const uint8_t* const src[3], const int srcStride[3], int width,
-                    int height, uint8_t* dst, int rowBytes) {
+                        int height, uint8_t* dst, int rowBytes) {
   const int stepY = dvChromaStepY(c);
   const int pairs = width / 2;
   const int cw = (width + 3) / 4;  // 4:1:1 samples per row
@@ -419,7 +419,7 @@ void dvPlanesToYuvsBody(DvChroma c, const uint8_t* const src[3], const int srcSt
 }
 
 void rgbToDvPlanesBody(DvChroma c, const uint8_t* src, int rowBytes, int width, int height,
-                   uint8_t* const dst[3], const int dstStride[3]) {
+                       uint8_t* const dst[3], const int dstStride[3]) {
   const int stepY = dvChromaStepY(c);
   const int chromaRows = (height + stepY - 1) / stepY;
   for (int j = 0; j < chromaRows; ++j) {
@@ -439,7 +439,7 @@ void rgbToDvPlanesBody(DvChroma c, const uint8_t* src, int rowBytes, int width, 
 }
 
 void yuvsToDvPlanesBody(DvChroma c, const uint8_t* src, int rowBytes, int width, int height,
-                    uint8_t* const dst[3], const int dstStride[3]) {
+                        uint8_t* const dst[3], const int dstStride[3]) {
   for (int y = 0; y < height; ++y) {
     const uint8_t* __restrict s = rowOf(src, rowBytes, y);
     uint8_t* __restrict d = rowOf(dst[0], dstStride[0], y);
@@ -459,59 +459,106 @@ void yuvsToDvPlanesBody(DvChroma c, const uint8_t* src, int rowBytes, int width,
   }
 }
 
-// Wide forms: each inlines its whole body, helpers included, so every loop is vectorised for
-// AVX2.
-#ifdef KELVO_DV_PIXELS_DISPATCH
-#define KELVO_WIDE [[gnu::target("avx2"), gnu::flatten]]
-KELVO_WIDE void dvPlanesToRgbWide(DvChroma c, const uint8_t* const src[3], const int srcStride[3],
-                                  int width, int height, uint8_t* dst, int rowBytes) {
+// The wide forms of the four conversions: the bodies above, compiled for AVX2 and AVX-512.
+#ifdef KELVO_VECTOR_FORMS
+KELVO_AVX2_FORM void dvPlanesToRgbAvx2(DvChroma c, const uint8_t* const src[3],
+                                       const int srcStride[3], int width, int height, uint8_t* dst,
+                                       int rowBytes) {
   dvPlanesToRgbBody(c, src, srcStride, width, height, dst, rowBytes);
 }
-KELVO_WIDE void dvPlanesToYuvsWide(DvChroma c, const uint8_t* const src[3], const int srcStride[3],
-                                   int width, int height, uint8_t* dst, int rowBytes) {
+KELVO_AVX512_FORM void dvPlanesToRgbAvx512(DvChroma c, const uint8_t* const src[3],
+                                           const int srcStride[3], int width, int height,
+                                           uint8_t* dst, int rowBytes) {
+  dvPlanesToRgbBody(c, src, srcStride, width, height, dst, rowBytes);
+}
+KELVO_AVX2_FORM void dvPlanesToYuvsAvx2(DvChroma c, const uint8_t* const src[3],
+                                        const int srcStride[3], int width, int height, uint8_t* dst,
+                                        int rowBytes) {
   dvPlanesToYuvsBody(c, src, srcStride, width, height, dst, rowBytes);
 }
-KELVO_WIDE void rgbToDvPlanesWide(DvChroma c, const uint8_t* src, int rowBytes, int width,
-                                  int height, uint8_t* const dst[3], const int dstStride[3]) {
+KELVO_AVX512_FORM void dvPlanesToYuvsAvx512(DvChroma c, const uint8_t* const src[3],
+                                            const int srcStride[3], int width, int height,
+                                            uint8_t* dst, int rowBytes) {
+  dvPlanesToYuvsBody(c, src, srcStride, width, height, dst, rowBytes);
+}
+KELVO_AVX2_FORM void rgbToDvPlanesAvx2(DvChroma c, const uint8_t* src, int rowBytes, int width,
+                                       int height, uint8_t* const dst[3], const int dstStride[3]) {
   rgbToDvPlanesBody(c, src, rowBytes, width, height, dst, dstStride);
 }
-KELVO_WIDE void yuvsToDvPlanesWide(DvChroma c, const uint8_t* src, int rowBytes, int width,
-                                   int height, uint8_t* const dst[3], const int dstStride[3]) {
+KELVO_AVX512_FORM void rgbToDvPlanesAvx512(DvChroma c, const uint8_t* src, int rowBytes, int width,
+                                           int height, uint8_t* const dst[3],
+                                           const int dstStride[3]) {
+  rgbToDvPlanesBody(c, src, rowBytes, width, height, dst, dstStride);
+}
+KELVO_AVX2_FORM void yuvsToDvPlanesAvx2(DvChroma c, const uint8_t* src, int rowBytes, int width,
+                                        int height, uint8_t* const dst[3], const int dstStride[3]) {
   yuvsToDvPlanesBody(c, src, rowBytes, width, height, dst, dstStride);
 }
-#undef KELVO_WIDE
+KELVO_AVX512_FORM void yuvsToDvPlanesAvx512(DvChroma c, const uint8_t* src, int rowBytes, int width,
+                                            int height, uint8_t* const dst[3],
+                                            const int dstStride[3]) {
+  yuvsToDvPlanesBody(c, src, rowBytes, width, height, dst, dstStride);
+}
 #endif
 
 }  // namespace
 
 void dvPlanesToRgb(DvChroma c, const uint8_t* const src[3], const int srcStride[3], int width,
                    int height, uint8_t* dst, int rowBytes) {
-#ifdef KELVO_DV_PIXELS_DISPATCH
-  if (useWideVectors()) return dvPlanesToRgbWide(c, src, srcStride, width, height, dst, rowBytes);
+#ifdef KELVO_VECTOR_FORMS
+  switch (vectorForm()) {
+    case VectorForm::Avx512:
+      return dvPlanesToRgbAvx512(c, src, srcStride, width, height, dst, rowBytes);
+    case VectorForm::Avx2:
+      return dvPlanesToRgbAvx2(c, src, srcStride, width, height, dst, rowBytes);
+    case VectorForm::Baseline:
+      break;
+  }
 #endif
   dvPlanesToRgbBody(c, src, srcStride, width, height, dst, rowBytes);
 }
 
 void dvPlanesToYuvs(DvChroma c, const uint8_t* const src[3], const int srcStride[3], int width,
                     int height, uint8_t* dst, int rowBytes) {
-#ifdef KELVO_DV_PIXELS_DISPATCH
-  if (useWideVectors()) return dvPlanesToYuvsWide(c, src, srcStride, width, height, dst, rowBytes);
+#ifdef KELVO_VECTOR_FORMS
+  switch (vectorForm()) {
+    case VectorForm::Avx512:
+      return dvPlanesToYuvsAvx512(c, src, srcStride, width, height, dst, rowBytes);
+    case VectorForm::Avx2:
+      return dvPlanesToYuvsAvx2(c, src, srcStride, width, height, dst, rowBytes);
+    case VectorForm::Baseline:
+      break;
+  }
 #endif
   dvPlanesToYuvsBody(c, src, srcStride, width, height, dst, rowBytes);
 }
 
 void rgbToDvPlanes(DvChroma c, const uint8_t* src, int rowBytes, int width, int height,
                    uint8_t* const dst[3], const int dstStride[3]) {
-#ifdef KELVO_DV_PIXELS_DISPATCH
-  if (useWideVectors()) return rgbToDvPlanesWide(c, src, rowBytes, width, height, dst, dstStride);
+#ifdef KELVO_VECTOR_FORMS
+  switch (vectorForm()) {
+    case VectorForm::Avx512:
+      return rgbToDvPlanesAvx512(c, src, rowBytes, width, height, dst, dstStride);
+    case VectorForm::Avx2:
+      return rgbToDvPlanesAvx2(c, src, rowBytes, width, height, dst, dstStride);
+    case VectorForm::Baseline:
+      break;
+  }
 #endif
   rgbToDvPlanesBody(c, src, rowBytes, width, height, dst, dstStride);
 }
 
 void yuvsToDvPlanes(DvChroma c, const uint8_t* src, int rowBytes, int width, int height,
                     uint8_t* const dst[3], const int dstStride[3]) {
-#ifdef KELVO_DV_PIXELS_DISPATCH
-  if (useWideVectors()) return yuvsToDvPlanesWide(c, src, rowBytes, width, height, dst, dstStride);
+#ifdef KELVO_VECTOR_FORMS
+  switch (vectorForm()) {
+    case VectorForm::Avx512:
+      return yuvsToDvPlanesAvx512(c, src, rowBytes, width, height, dst, dstStride);
+    case VectorForm::Avx2:
+      return yuvsToDvPlanesAvx2(c, src, rowBytes, width, height, dst, dstStride);
+    case VectorForm::Baseline:
+      break;
+  }
 #endif
   yuvsToDvPlanesBody(c, src, rowBytes, width, height, dst, dstStride);
 }

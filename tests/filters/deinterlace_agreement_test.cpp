@@ -114,20 +114,24 @@ void expectAgreement(const Case& c, uint32_t seed) {
   ASSERT_EQ(0, memcmp(plain.fs.lineMaskPrevious, fast.fs.lineMaskPrevious, entries));
 }
 
-// Each test runs with the wide-vector forms of the kernels (where the processor has them) and
-// with the baseline forms.
-class DeinterlaceAgreement : public testing::TestWithParam<bool> {
+// Each test runs in every form of the kernels (the forms the processor lacks repeat the widest
+// it has).
+class DeinterlaceAgreement : public testing::TestWithParam<VectorForm> {
  protected:
-  void SetUp() override { wideBefore_ = setWideVectors(GetParam()); }
-  void TearDown() override { setWideVectors(wideBefore_); }
+  void SetUp() override { formBefore_ = setVectorForm(GetParam()); }
+  void TearDown() override { setVectorForm(formBefore_); }
 
  private:
-  bool wideBefore_ = false;
+  VectorForm formBefore_ = VectorForm::Baseline;
 };
 
-INSTANTIATE_TEST_SUITE_P(Forms, DeinterlaceAgreement, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Wide" : "Baseline";
+INSTANTIATE_TEST_SUITE_P(Forms, DeinterlaceAgreement,
+                         testing::Values(VectorForm::Avx512, VectorForm::Avx2,
+                                         VectorForm::Baseline),
+                         [](const testing::TestParamInfo<VectorForm>& info) {
+                           return info.param == VectorForm::Avx512 ? "Avx512"
+                                  : info.param == VectorForm::Avx2 ? "Avx2"
+                                                                   : "Baseline";
                          });
 
 TEST_P(DeinterlaceAgreement, FastKernelsMatchThePlainLoopsOnRandomCases) {

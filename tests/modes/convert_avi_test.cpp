@@ -274,8 +274,8 @@ TEST_F(ConvertAviTest, EmptyDvChunksRepeatThePictureBefore) {
   test::AviSpec spec;
   spec.audioStream = false;
   for (size_t i = 0; i < 10; ++i)
-    spec.frames.emplace_back(i == 3 || i == 4 ? std::string()
-                                              : std::string(in.frames[i].begin(), in.frames[i].end()));
+    spec.frames.emplace_back(
+        i == 3 || i == 4 ? std::string() : std::string(in.frames[i].begin(), in.frames[i].end()));
   const std::string src = work_->file("dropped.avi");
   test::writeFile(src, test::buildAvi(spec));
   ModeJob job(src, folder());

@@ -35,7 +35,8 @@ class FakeStages : public FrameStages {
   }
   bool decodeFrame(int64_t k, int item, int decoder) override {
     if (k == failDecode) return false;
-    if (decoders == 0 || k % decoders != decoder || items[item] != k + kUndecoded) sawBadDecode = true;
+    if (decoders == 0 || k % decoders != decoder || items[item] != k + kUndecoded)
+      sawBadDecode = true;
     // Give the decoders a chance to overtake one another.
     if (k % 4 == 1) std::this_thread::sleep_for(std::chrono::microseconds(150));
     items[item] = static_cast<int>(k);
@@ -75,7 +76,8 @@ class FakeStages : public FrameStages {
   const int decoders;
   std::atomic<bool> sawBadDecode{false};
   bool sawBadPrevious = false, sawBadWindow = false, sawBadNext = false;
-  int64_t failRead = -1, failDecode = -1, failFilter = -1, failEncode = -1, failWrite = -1, stopAt = -1;
+  int64_t failRead = -1, failDecode = -1, failFilter = -1, failEncode = -1, failWrite = -1,
+          stopAt = -1;
 };
 
 TEST(FramePipeline, MatchesAOneFrameAtATimeLoopForAnyWorkerAndDecoderCount) {
@@ -115,9 +117,10 @@ TEST(FramePipeline, AFailureInAnyStageEndsTheRun) {
     const char* stage;
     int64_t FakeStages::*point;
   };
-  for (const Case& c : {Case{"read", &FakeStages::failRead}, Case{"decode", &FakeStages::failDecode},
-                        Case{"filter", &FakeStages::failFilter}, Case{"encode", &FakeStages::failEncode},
-                        Case{"write", &FakeStages::failWrite}}) {
+  for (const Case& c :
+       {Case{"read", &FakeStages::failRead}, Case{"decode", &FakeStages::failDecode},
+        Case{"filter", &FakeStages::failFilter}, Case{"encode", &FakeStages::failEncode},
+        Case{"write", &FakeStages::failWrite}}) {
     FakeStages st(8, 2, 2);
     st.*(c.point) = 6;
     EXPECT_EQ(runFramePipeline(st, 30, 8, 2, 2), PipelineEnd::Failed) << c.stage;
