@@ -16,7 +16,7 @@ namespace {
 
 using namespace dvcoef;
 
-constexpr int kSpan = 512;  // pixels per pass; a multiple of 4, so spans start on a chroma group
+constexpr int kSpan = 768;  // pixels per pass; a multiple of 4, so spans start on a chroma group
 
 inline int16_t clamp8(int16_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
