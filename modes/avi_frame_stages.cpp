@@ -156,7 +156,8 @@ bool AviFrameStages::allocate() {
   sample_ = allocBytes(kFrameBytes);
   if (!previous_ || !sample_) return false;
 
-  for (int d = 0; d < decodeThreads_; ++d) {
+  // With one processor every line is already local: decode threads write the ring directly.
+  for (int d = 0; d < decodeThreads_ && cpus > 1; ++d) {
     decodeImages_.push_back(allocBytes(frameBytes_));
     if (!decodeImages_.back()) return false;
   }
@@ -374,13 +375,13 @@ bool AviFrameStages::decodeFrame(int64_t, int item, int decoder) {
   // the ring's lines were last used on other processors, and claiming them one store at a time
   // costs the conversion more than the copy does (measured: 104 ms against 71 ms for 300 NTSC
   // frames on 4 cores).
-  uint8_t* own = decodeImages_[decoder].get();
+  uint8_t* own = decodeImages_.empty() ? frame.image.get() : decodeImages_[decoder].get();
   WorkingImage img = workingImage(own, width_, height_);
   const int status =
       dvDecoders_[decoder]->DecompressImage(frame.sample.get(), frame.sampleSize, img);
   if (status != 0)
     return failStatus(status, ctx_.options.yuvProcessing ? kMsgDecompressYuv : kMsgDecompress);
-  std::memcpy(frame.image.get(), own, frameBytes_);
+  if (own != frame.image.get()) std::memcpy(frame.image.get(), own, frameBytes_);
   return true;
 }
 

@@ -149,7 +149,8 @@ class AviFrameStages : public FrameStages {
 
   int decodeThreads_ = 0;
   std::vector<std::unique_ptr<ImageDecompressor>> dvDecoders_;  // one per decode thread
-  std::vector<BufferPtr<uint8_t>> decodeImages_;  // each decode thread's own working image
+  // Each decode thread's own image (with several processors).
+  std::vector<BufferPtr<uint8_t>> decodeImages_;
   VfwDecompressor vfwDecoder_;
   bool vfwBegun_ = false;
 

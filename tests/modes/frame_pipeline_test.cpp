@@ -23,12 +23,13 @@ class FakeStages : public FrameStages {
   static constexpr int kUndecoded = 1000000;
 
   FakeStages(int depth, int workers, int decodeThreads = 0)
-      : items(depth, -1000), encoded(workers, 0), decoders(decodeThreads) {}
+      : items(depth, -1000), readAt(depth, -1), encoded(workers, 0), decoders(decodeThreads) {}
 
   bool readFrame(int64_t k, int item, int previousItem) override {
     if (k == failRead) return false;
-    if (k > 0 && items[previousItem] != k - 1 && items[previousItem] != k - 1 + kUndecoded)
-      sawBadPrevious = true;
+    // The reader's own record: a decode thread may be at work on the previous item.
+    if (k > 0 && readAt[previousItem] != k - 1) sawBadPrevious = true;
+    readAt[item] = static_cast<int>(k);
     items[item] = static_cast<int>(k) + (decoders > 0 ? kUndecoded : 0);
     reads.fetch_add(1);
     return true;
@@ -68,6 +69,7 @@ class FakeStages : public FrameStages {
   bool stopRequested() override { return false; }
 
   std::vector<int> items;
+  std::vector<int> readAt;  // the read each item last received (reader thread only)
   std::vector<int> encoded;
   std::vector<std::pair<int, int>> filterLog;
   std::vector<int> written;
