@@ -163,6 +163,7 @@ bool AviFrameStages::allocate() {
   }
   for (int w = 0; w < workers; ++w) {
     auto worker = std::make_unique<Worker>();
+    worker->dvEncoder.setCodecThreads(1);
     worker->bitmap = allocBytes(outPixels * 3);
     if (!worker->bitmap) return false;
     workers_.push_back(std::move(worker));
@@ -224,7 +225,6 @@ bool AviFrameStages::openDecoder() {
     if (ctx_.aviOutput.form == AviOutputForm::DvAvi) {
       CompressSettings settings;
       settings.lowerFieldFirst = !sourcePal_;
-      settings.threads = 1;
       if (reportStatus(worker->dvEncoder.open(ctx_.aviOutput.codecType, outWidth_, outHeight_, settings),
                        ctx_.options.yuvProcessing ? kMsgCompressYuv : kMsgCompress))
         return false;
@@ -366,25 +366,6 @@ bool AviFrameStages::decodeSample(RingFrame& frame, size_t size) {
   return true;
 }
 
-// ---- decode threads ----
-
-bool AviFrameStages::decodeFrame(int64_t, int item, int decoder) {
-  RingFrame& frame = ring_[item];
-  if (frame.sampleSize == 0) return true;
-  // The picture is made in the decode thread's own image and copied into the ring in one go:
-  // the ring's lines were last used on other processors, and claiming them one store at a time
-  // costs the conversion more than the copy does (measured: 104 ms against 71 ms for 300 NTSC
-  // frames on 4 cores).
-  uint8_t* own = decodeImages_.empty() ? frame.image.get() : decodeImages_[decoder].get();
-  WorkingImage img = workingImage(own, width_, height_);
-  const int status =
-      dvDecoders_[decoder]->DecompressImage(frame.sample.get(), frame.sampleSize, img);
-  if (status != 0)
-    return failStatus(status, ctx_.options.yuvProcessing ? kMsgDecompressYuv : kMsgDecompress);
-  if (own != frame.image.get()) std::memcpy(frame.image.get(), own, frameBytes_);
-  return true;
-}
-
 // ---- filter thread ----
 
 bool AviFrameStages::filterFrame(int64_t n, int current, int next) {
@@ -480,6 +461,25 @@ bool AviFrameStages::writeFrame(int64_t n, int, int, int workerIndex) {
   if (percent < 1) percent = 1;
   ctx_.job.setProgress(text, percent);
   if (ctx_.hooks.progressChanged) ctx_.hooks.progressChanged();
+  return true;
+}
+
+// ---- decode threads ----
+
+bool AviFrameStages::decodeFrame(int64_t, int item, int decoder) {
+  RingFrame& frame = ring_[item];
+  if (frame.sampleSize == 0) return true;
+  // The picture is made in the decode thread's own image and copied into the ring in one go:
+  // the ring's lines were last used on other processors, and claiming them one store at a time
+  // costs the conversion more than the copy does (measured: 104 ms against 71 ms for 300 NTSC
+  // frames on 4 cores).
+  uint8_t* own = decodeImages_.empty() ? frame.image.get() : decodeImages_[decoder].get();
+  WorkingImage img = workingImage(own, width_, height_);
+  const int status =
+      dvDecoders_[decoder]->DecompressImage(frame.sample.get(), frame.sampleSize, img);
+  if (status != 0)
+    return failStatus(status, ctx_.options.yuvProcessing ? kMsgDecompressYuv : kMsgDecompress);
+  if (own != frame.image.get()) std::memcpy(frame.image.get(), own, frameBytes_);
   return true;
 }
 

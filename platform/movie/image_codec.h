@@ -96,7 +96,6 @@ struct CompressSettings {
   bool lowerFieldFirst = true;    // field order written into the stream (SD DV: lower first;
                                   // HD 1080 lines are upper first)
   int quality = kCodecNormalQuality;  // 0..1023; used by codecs with a quality scale
-  int threads = 0;  // codec threads: 0 one per processor, else that many (1 for none of its own)
 };
 
 // Encodes working images into samples of one codec type.
@@ -127,9 +126,14 @@ class ImageCompressor {
   // True after a successful open.
   bool isOpen() const;
 
+  // Threads the codec may start of its own, from the next open on: 0 (the default) one per
+  // processor, else that many; 1 for callers that run several encoders side by side.
+  void setCodecThreads(int threads);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  int codecThreads_ = 0;
 };
 
 // One-shot form of the two classes above for callers that encode rarely (a description probe):

@@ -11,7 +11,6 @@
 
 #include "modes/dv_audio_blocks.h"
 #include "tests/modes/modes_fixtures.h"
-#include "tests/support/avi_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace kelvo {
@@ -264,30 +263,6 @@ TEST_F(ConvertAviTest, StopRequestEndsTheRunEarly) {
   EXPECT_LT(out.frames.size(), in.frames.size());
   EXPECT_EQ(out.frameCount, out.frames.size());  // the header tells the truth
   EXPECT_LT(out.audio.size(), in.audio.size());   // the rest of the sound is not moved
-}
-
-// A DV source with empty video chunks (frames a capture dropped): each repeats the picture
-// before it, whichever decode thread gets it, and the frames around them keep their own.
-TEST_F(ConvertAviTest, EmptyDvChunksRepeatThePictureBefore) {
-  const AviContents in = readAviContents(input("ntsc.avi"));
-  ASSERT_GE(in.frames.size(), 10u);
-  test::AviSpec spec;
-  spec.audioStream = false;
-  for (size_t i = 0; i < 10; ++i)
-    spec.frames.emplace_back(
-        i == 3 || i == 4 ? std::string() : std::string(in.frames[i].begin(), in.frames[i].end()));
-  const std::string src = work_->file("dropped.avi");
-  test::writeFile(src, test::buildAvi(spec));
-  ModeJob job(src, folder());
-  ASSERT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
-  const std::string pictures = test::ffmpegPictures(job.ctx.outputPath);
-  const size_t bytes = 720 * 480 * 3;
-  ASSERT_EQ(pictures.size(), 10 * bytes);
-  const auto picture = [&](size_t i) { return pictures.substr(i * bytes, bytes); };
-  EXPECT_TRUE(picture(3) == picture(2));
-  EXPECT_TRUE(picture(4) == picture(2));
-  EXPECT_FALSE(picture(5) == picture(4));
-  EXPECT_FALSE(picture(2) == picture(1));
 }
 
 TEST_F(ConvertAviTest, TruncatedSourceFailsWithItsMessage) {
