@@ -20,13 +20,13 @@ TEST(ConvertAviDropped, EmptyDvChunksRepeatThePictureBefore) {
   const test::AviContents in = test::readAviContents(made);
   ASSERT_GE(in.frames.size(), 10u);
 
-  test::AviSpec spec;
-  spec.audioStream = false;
+  test::AviSpec desc;
+  desc.audioStream = false;
   for (size_t i = 0; i < 10; ++i)
-    spec.frames.emplace_back(
+    desc.frames.emplace_back(
         i == 3 || i == 4 ? std::string() : std::string(in.frames[i].begin(), in.frames[i].end()));
   const std::string src = dir.file("dropped.avi");
-  test::writeFile(src, test::buildAvi(spec));
+  test::writeFile(src, test::buildAvi(desc));
   test::ModeJob job(src, dir.path().string());
   ASSERT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
 
