@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/cpu_features.h"
 #include "filters/deinterlace_detail.h"
 #include "filters/deinterlace_reference.h"
 #include "filters/look_effects.h"
@@ -382,7 +383,34 @@ int progressiveFrameStepWith(FrameStore& fs, const ProcessingOptions& opt, int w
 
 }  // namespace detail
 
+namespace {
+
+#ifdef KELVO_VECTOR_FORMS
+// The frame step in the wide forms, with the kernels of this file inlined into each: the same
+// loops, so the same bytes.
+KELVO_AVX2_FORM int progressiveFrameStepAvx2(FrameStore& fs, const ProcessingOptions& opt,
+                                             int width, int height, int force) {
+  return detail::progressiveFrameStepWith(fs, opt, width, height, force, /*fast=*/true);
+}
+KELVO_AVX512_FORM int progressiveFrameStepAvx512(FrameStore& fs, const ProcessingOptions& opt,
+                                                 int width, int height, int force) {
+  return detail::progressiveFrameStepWith(fs, opt, width, height, force, /*fast=*/true);
+}
+#endif
+
+}  // namespace
+
 int progressiveFrameStep(FrameStore& fs, const ProcessingOptions& opt, int width, int height, int force) {
+#ifdef KELVO_VECTOR_FORMS
+  switch (vectorForm()) {
+    case VectorForm::Avx512:
+      return progressiveFrameStepAvx512(fs, opt, width, height, force);
+    case VectorForm::Avx2:
+      return progressiveFrameStepAvx2(fs, opt, width, height, force);
+    case VectorForm::Baseline:
+      break;
+  }
+#endif
   return detail::progressiveFrameStepWith(fs, opt, width, height, force, /*fast=*/true);
 }
 

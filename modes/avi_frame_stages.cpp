@@ -130,10 +130,27 @@ bool AviFrameStages::allocate() {
   carryDvAudio_ = sourceCodec_ == SourceCodec::Dv && ctx_.aviOutput.form == AviOutputForm::DvAvi &&
                   (outHeight_ > 500) == sourcePal_;
 
+  // DV pictures stand alone, so they are decoded side by side on decode threads and encoded side
+  // by side on workers; the user's compressor is one object and works in the ordered write step,
+  // so one worker suffices there. The codecs get no threads of their own, so no pool waits.
+  // Measured on 60i NTSC DV (an encode costs about one and a half decodes, and the filter thread
+  // needs a processor of its own): 4 processors run best with two decoders and two workers; from
+  // 6 on, the filter thread sets the pace.
+  const unsigned cpus = usableCpus();
+  decodeThreads_ = 0;
+  if (sourceCodec_ == SourceCodec::Dv) decodeThreads_ = cpus >= 4 ? kAviMaxDecodeThreads : 1;
+  int workers = 1;
+  if (ctx_.aviOutput.form == AviOutputForm::DvAvi)
+    workers = cpus >= 6 ? kAviMaxEncodeWorkers : (cpus >= 3 ? 2 : 1);
+
   ring_.resize(kAviPipelineDepth);
   for (RingFrame& f : ring_) {
     f.image = allocBytes(imageBytes_);
     if (!f.image) return false;
+    if (decodeThreads_ > 0) {
+      f.sample = allocBytes(frameBytes_);
+      if (!f.sample) return false;
+    }
     f.audio.bytes.reserve(256 * 1024);
     f.audio.chunks.reserve(64);
   }
@@ -142,15 +159,14 @@ bool AviFrameStages::allocate() {
   if (!previous_ || !sample_) return false;
   if (sourceCodec_ == SourceCodec::Compressed && !allocateReadAhead()) return false;
 
-  // DV encoding runs on several workers; the user's compressor is one object and works in the
-  // ordered write step, so one worker suffices there.
-  int workers = 1;
-  if (ctx_.aviOutput.form == AviOutputForm::DvAvi) {
-    const unsigned cpus = usableCpus();
-    workers = cpus >= 8 ? kAviMaxEncodeWorkers : (cpus >= 4 ? 2 : 1);
+  // With one processor every line is already local: decode threads write the ring directly.
+  for (int d = 0; d < decodeThreads_ && cpus > 1; ++d) {
+    decodeImages_.push_back(allocBytes(frameBytes_));
+    if (!decodeImages_.back()) return false;
   }
   for (int w = 0; w < workers; ++w) {
     auto worker = std::make_unique<Worker>();
+    worker->dvEncoder.setCodecThreads(1);
     worker->bitmap = allocBytes(outPixels * 3);
     if (!worker->bitmap) return false;
     workers_.push_back(std::move(worker));
@@ -179,9 +195,13 @@ bool AviFrameStages::validate() {
 bool AviFrameStages::openDecoder() {
   if (sourceCodec_ == SourceCodec::Dv) {
     const FourCC type = sourcePal_ ? kCodecDvPal : kCodecDvNtsc;
-    if (reportStatus(dvDecoder_.open(type, width_, height_),
-                     ctx_.options.yuvProcessing ? kMsgDecompressYuv : kMsgDecompress))
-      return false;
+    for (int d = 0; d < decodeThreads_; ++d) {
+      auto decoder = std::make_unique<ImageDecompressor>();
+      if (reportStatus(decoder->open(type, width_, height_, 1),
+                       ctx_.options.yuvProcessing ? kMsgDecompressYuv : kMsgDecompress))
+        return false;
+      dvDecoders_.push_back(std::move(decoder));
+    }
   } else if (sourceCodec_ == SourceCodec::Compressed) {
     const AviBitmapHeader& header = ctx_.avi.bitmapHeader();
     VfwFormat format;
@@ -232,7 +252,7 @@ void AviFrameStages::closeDecoder() {
     vfwBegun_ = false;
   }
   vfwDecoder_.close();
-  dvDecoder_.close();
+  dvDecoders_.clear();
   for (auto& worker : workers_) worker->dvEncoder.close();
 }
 
@@ -298,8 +318,18 @@ bool AviFrameStages::readFrame(int64_t k, int item, int previousItem) {
     return fail(kMsgAviFrameError);
   if (static_cast<size_t>(size) > frameBytes_) return fail(kMsgSampleTooLarge);
   if (size == 0) {
-    // Nothing to decode: the slot keeps the picture it had, the one of the read before.
-    if (previousItem >= 0) std::memcpy(frame.image.get(), ring_[previousItem].image.get(), frameBytes_);
+    // Nothing to decode: the slot keeps the picture it had, the one of the read before (a DV
+    // slot gets that read's sample, which decodes to the same picture).
+    frame.sampleSize = 0;
+    if (previousItem >= 0) {
+      const RingFrame& before = ring_[previousItem];
+      if (decodeThreads_ > 0) {
+        std::memcpy(frame.sample.get(), before.sample.get(), before.sampleSize);
+        frame.sampleSize = before.sampleSize;
+      } else {
+        std::memcpy(frame.image.get(), before.image.get(), frameBytes_);
+      }
+    }
     frame.dvAudioValid = false;
     frame.dvTime.any = false;
     frame.vaux = vaux_;
@@ -324,10 +354,9 @@ bool AviFrameStages::decodeSample(RingFrame& frame, size_t size) {
     case SourceCodec::Compressed:
       break;  // decoded as a stream by readCompressedFrame
     case SourceCodec::Dv: {
-      WorkingImage img = workingImage(frame.image.get(), width_, height_);
-      const int status = dvDecoder_.DecompressImage(data, size, img);
-      if (status != 0)
-        return failStatus(status, ctx_.options.yuvProcessing ? kMsgDecompressYuv : kMsgDecompress);
+      // A decode thread makes the picture (decodeFrame).
+      std::memcpy(frame.sample.get(), data, size);
+      frame.sampleSize = size;
       if (carryDvAudio_) {
         frame.dvAudioValid = size >= dvFrameBytes(sourcePal_);
         if (frame.dvAudioValid) saveDvAudioBlocks(frame.dvAudio, data, size, sourcePal_);
@@ -526,6 +555,25 @@ bool AviFrameStages::writeFrame(int64_t n, int, int, int workerIndex) {
   if (percent < 1) percent = 1;
   ctx_.job.setProgress(text, percent);
   if (ctx_.hooks.progressChanged) ctx_.hooks.progressChanged();
+  return true;
+}
+
+// ---- decode threads ----
+
+bool AviFrameStages::decodeFrame(int64_t, int item, int decoder) {
+  RingFrame& frame = ring_[item];
+  if (frame.sampleSize == 0) return true;
+  // The picture is made in the decode thread's own image and copied into the ring in one go:
+  // the ring's lines were last used on other processors, and claiming them one store at a time
+  // costs the conversion more than the copy does (measured: 104 ms against 71 ms for 300 NTSC
+  // frames on 4 cores).
+  uint8_t* own = decodeImages_.empty() ? frame.image.get() : decodeImages_[decoder].get();
+  WorkingImage img = workingImage(own, width_, height_);
+  const int status =
+      dvDecoders_[decoder]->DecompressImage(frame.sample.get(), frame.sampleSize, img);
+  if (status != 0)
+    return failStatus(status, ctx_.options.yuvProcessing ? kMsgDecompressYuv : kMsgDecompress);
+  if (own != frame.image.get()) std::memcpy(frame.image.get(), own, frameBytes_);
   return true;
 }
 

@@ -2,10 +2,13 @@
 // one ring of working images, for runFramePipeline.
 //
 // Thread rules: readFrame runs on the reader thread and alone touches the AVI source, the
-// decoders and the sample buffer; filterFrame runs on the caller's thread and alone touches the
-// frame store; encodeFrame runs on its worker with that worker's encoder and buffers; writeFrame
-// runs one frame at a time, in order, and alone touches the AVI writer (and the user's
-// compressor) while the pipeline runs. A ring item is handed on by the pipeline.
+// compressed-source decompressor and the sample buffer; decodeFrame runs on a decode thread with
+// that thread's DV decoder and touches only its ring item (DV sources); filterFrame runs on the
+// caller's thread and alone touches the frame store; encodeFrame runs on its worker with that
+// worker's encoder and buffers; writeFrame runs one frame at a time, in order, and alone touches
+// the AVI writer (and the user's compressor) while the pipeline runs. A ring item is handed on
+// by the pipeline. The DV codecs run without threads of their own: the pipeline's decode threads
+// and encode workers are the parallelism, sized by the processors the process may use.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +29,11 @@
 
 namespace kelvo {
 
-// Most encode workers; the ring holds their frames plus the current and next frames and room
-// for the reader to run ahead.
-inline constexpr int kAviMaxEncodeWorkers = 4;
-inline constexpr int kAviPipelineDepth = kAviMaxEncodeWorkers + 6;
+// Most encode workers and DV decode threads; the ring holds the workers' frames plus the
+// current and next frames and room for the reader and the decoders to run ahead.
+inline constexpr int kAviMaxEncodeWorkers = 3;
+inline constexpr int kAviMaxDecodeThreads = 2;
+inline constexpr int kAviPipelineDepth = kAviMaxEncodeWorkers + kAviMaxDecodeThreads + 5;
 
 // Audio chunks the reader passed while looking for one frame, kept for the encoder to write.
 struct PassedAudio {
@@ -51,6 +55,8 @@ struct PassedAudio {
 // One ring item: a decoded frame and what travels with it.
 struct RingFrame {
   BufferPtr<uint8_t> image;  // working image, large enough for the output size
+  BufferPtr<uint8_t> sample;  // DV source: the sample a decode thread turns into image
+  size_t sampleSize = 0;      // its bytes; 0 leaves image as it is
   DvAudioSave dvAudio;       // audio blocks of the source DV frame
   bool dvAudioValid = false; // dvAudio holds a whole frame's blocks
   DvTimeSave dvTime;         // timecode and recording date packs of the source DV frame
@@ -80,8 +86,11 @@ class AviFrameStages : public FrameStages {
 
   // Encode workers the output form allows.
   int workers() const { return static_cast<int>(workers_.size()); }
+  // Decode threads the source allows (DV sources; 0 when the reader decodes).
+  int decoders() const { return decodeThreads_; }
 
   bool readFrame(int64_t k, int item, int previousItem) override;
+  bool decodeFrame(int64_t k, int item, int decoder) override;
   bool filterFrame(int64_t n, int current, int next) override;
   bool encodeFrame(int64_t n, int current, int worker) override;
   bool writeFrame(int64_t n, int current, int next, int worker) override;
@@ -140,7 +149,10 @@ class AviFrameStages : public FrameStages {
   int64_t audioWrittenThrough_ = -1;    // the reads whose passed audio has been written
   DvVauxFlags vaux_;                    // remembered across source frames (reader thread)
 
-  ImageDecompressor dvDecoder_;
+  int decodeThreads_ = 0;
+  std::vector<std::unique_ptr<ImageDecompressor>> dvDecoders_;  // one per decode thread
+  // Each decode thread's own image (with several processors).
+  std::vector<BufferPtr<uint8_t>> decodeImages_;
   VfwDecompressor vfwDecoder_;
   bool vfwBegun_ = false;
 

@@ -26,7 +26,8 @@ int processAviFrames(ModeContext& ctx, int height, int width) {
   if (!stages.validate()) return 0;
   if (!stages.openDecoder()) return 0;
 
-  const PipelineEnd end = runFramePipeline(stages, frameCount, kAviPipelineDepth, stages.workers());
+  const PipelineEnd end =
+      runFramePipeline(stages, frameCount, kAviPipelineDepth, stages.workers(), stages.decoders());
   if (end == PipelineEnd::Failed) {
     stages.showFailure();
     return 0;

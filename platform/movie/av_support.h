@@ -81,8 +81,13 @@ inline AVCodecID riffCodecId(FourCC tag) {
 }
 
 // Asks the codec for its own slice threads (frame threads would hand frames back late).
-inline void useSliceThreads(AVCodecContext* ctx, const AVCodec* codec) {
-  if (codec->capabilities & (AV_CODEC_CAP_SLICE_THREADS | AV_CODEC_CAP_OTHER_THREADS)) {
+// threads > 0 asks for that many threads instead of one per processor; callers that run several
+// codecs side by side ask for 1, so no codec keeps a pool of waiting threads.
+inline void useSliceThreads(AVCodecContext* ctx, const AVCodec* codec, int threads = 0) {
+  if (threads > 0) {
+    ctx->thread_count = threads;
+    if (threads > 1) ctx->thread_type = FF_THREAD_SLICE;
+  } else if (codec->capabilities & (AV_CODEC_CAP_SLICE_THREADS | AV_CODEC_CAP_OTHER_THREADS)) {
     ctx->thread_type = FF_THREAD_SLICE;
     ctx->thread_count = 0;
   } else {

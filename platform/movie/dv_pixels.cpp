@@ -9,12 +9,14 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/cpu_features.h"
+
 namespace kelvo {
 namespace {
 
 using namespace dvcoef;
 
-constexpr int kSpan = 512;  // pixels per pass; a multiple of 4, so spans start on a chroma group
+constexpr int kSpan = 768;  // pixels per pass; a multiple of 4, so spans start on a chroma group
 
 inline int16_t clamp8(int16_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
@@ -53,11 +55,50 @@ void upsampleChroma(const uint8_t* c, int cw, int x0, int n, uint8_t* __restrict
   }
 }
 
+// upsampleChroma<4> in another order for 512-bit vectors, where it is faster (with 256-bit
+// vectors it is slower): each sample first repeated four times, so pixel x lies between rep[x +
+// 2] and rep[x + 6], and one loop over contiguous bytes weighs them with weights that repeat
+// every four pixels. The same sums, so the same bytes.
+struct Upsample4Weights {
+  uint8_t left[kSpan], right[kSpan];
+  constexpr Upsample4Weights() : left(), right() {
+    constexpr uint8_t l[4] = {3, 1, 7, 5}, r[4] = {5, 7, 1, 3};
+    for (int x = 0; x < kSpan; ++x) {
+      left[x] = l[x % 4];
+      right[x] = r[x % 4];
+    }
+  }
+};
+constexpr Upsample4Weights kUpsample4Weights{};
+
+void upsampleChroma4Repeated(const uint8_t* c, int cw, int x0, int n, uint8_t* __restrict out) {
+  const int g0 = x0 / 4;
+  const int m = std::min((n + 3) / 4, cw - g0);
+  if (m <= 0) return;
+  uint8_t rep[kSpan + 8];
+  const auto put = [&rep](int j, uint8_t v) {
+    const uint32_t four = v * 0x01010101u;
+    std::memcpy(rep + 4 * j, &four, 4);
+  };
+  put(0, c[g0 > 0 ? g0 - 1 : 0]);
+  for (int j = 0; j < m; ++j) put(j + 1, c[g0 + j]);
+  put(m + 1, c[g0 + m < cw ? g0 + m : cw - 1]);
+  const uint8_t* __restrict wl = kUpsample4Weights.left;
+  const uint8_t* __restrict wr = kUpsample4Weights.right;
+  const uint8_t* __restrict l = rep + 2;
+  const uint8_t* __restrict r = rep + 6;
+  for (int x = 0; x < m * 4; ++x)
+    out[x] = static_cast<uint8_t>((wl[x] * l[x] + wr[x] * r[x] + 4) >> 3);
+}
+
+template <bool Repeated4>
 void upsampleSpan(DvChroma layout, const uint8_t* c, int cw, int x0, int n, uint8_t* out) {
-  if (layout == DvChroma::Yuv411)
-    upsampleChroma<4>(c, cw, x0, n, out);
-  else
+  if (layout != DvChroma::Yuv411)
     upsampleChroma<2>(c, cw, x0, n, out);
+  else if constexpr (Repeated4)
+    upsampleChroma4Repeated(c, cw, x0, n, out);
+  else
+    upsampleChroma<4>(c, cw, x0, n, out);
 }
 
 // (a * b) >> 16 on int16 operands: one 16-bit high multiply once vectorised.
@@ -364,8 +405,14 @@ int dvChromaStepX(DvChroma c) { return c == DvChroma::Yuv411 ? 4 : 2; }
 
 int dvChromaStepY(DvChroma c) { return c == DvChroma::Yuv420 ? 2 : 1; }
 
-void dvPlanesToRgb(DvChroma c, const uint8_t* const src[3], const int srcStride[3], int width,
-                   int height, uint8_t* dst, int rowBytes) {
+namespace {
+
+// The bodies of the four conversions; the public functions below run them in the baseline
+// form or in the wide form built from the same source.
+
+template <bool Repeated4 = false>
+void dvPlanesToRgbBody(DvChroma c, const uint8_t* const src[3], const int srcStride[3], int width,
+                       int height, uint8_t* dst, int rowBytes) {
   const int stepX = dvChromaStepX(c), stepY = dvChromaStepY(c);
   const int cw = (width + stepX - 1) / stepX;
   uint8_t cb[kSpan + 4], cr[kSpan + 4];
@@ -376,15 +423,15 @@ void dvPlanesToRgb(DvChroma c, const uint8_t* const src[3], const int srcStride[
     uint8_t* d = rowOf(dst, rowBytes, y);
     for (int x0 = 0; x0 < width; x0 += kSpan) {
       const int n = std::min(kSpan, width - x0);
-      upsampleSpan(c, lcb, cw, x0, n, cb);
-      upsampleSpan(c, lcr, cw, x0, n, cr);
+      upsampleSpan<Repeated4>(c, lcb, cw, x0, n, cb);
+      upsampleSpan<Repeated4>(c, lcr, cw, x0, n, cr);
       rgbPixels(ly + x0, cb, cr, n, d + 3 * x0);
     }
   }
 }
 
-void dvPlanesToYuvs(DvChroma c, const uint8_t* const src[3], const int srcStride[3], int width,
-                    int height, uint8_t* dst, int rowBytes) {
+void dvPlanesToYuvsBody(DvChroma c, const uint8_t* const src[3], const int srcStride[3], int width,
+                        int height, uint8_t* dst, int rowBytes) {
   const int stepY = dvChromaStepY(c);
   const int pairs = width / 2;
   const int cw = (width + 3) / 4;  // 4:1:1 samples per row
@@ -411,8 +458,8 @@ void dvPlanesToYuvs(DvChroma c, const uint8_t* const src[3], const int srcStride
   }
 }
 
-void rgbToDvPlanes(DvChroma c, const uint8_t* src, int rowBytes, int width, int height,
-                   uint8_t* const dst[3], const int dstStride[3]) {
+void rgbToDvPlanesBody(DvChroma c, const uint8_t* src, int rowBytes, int width, int height,
+                       uint8_t* const dst[3], const int dstStride[3]) {
   const int stepY = dvChromaStepY(c);
   const int chromaRows = (height + stepY - 1) / stepY;
   for (int j = 0; j < chromaRows; ++j) {
@@ -431,8 +478,8 @@ void rgbToDvPlanes(DvChroma c, const uint8_t* src, int rowBytes, int width, int 
   }
 }
 
-void yuvsToDvPlanes(DvChroma c, const uint8_t* src, int rowBytes, int width, int height,
-                    uint8_t* const dst[3], const int dstStride[3]) {
+void yuvsToDvPlanesBody(DvChroma c, const uint8_t* src, int rowBytes, int width, int height,
+                        uint8_t* const dst[3], const int dstStride[3]) {
   for (int y = 0; y < height; ++y) {
     const uint8_t* __restrict s = rowOf(src, rowBytes, y);
     uint8_t* __restrict d = rowOf(dst[0], dstStride[0], y);
@@ -450,6 +497,110 @@ void yuvsToDvPlanes(DvChroma c, const uint8_t* src, int rowBytes, int width, int
     else
       yuvsChromaRow<2>(r0, r1, width, cb, cr);
   }
+}
+
+// The wide forms of the four conversions: the bodies above, compiled for AVX2 and AVX-512.
+#ifdef KELVO_VECTOR_FORMS
+KELVO_AVX2_FORM void dvPlanesToRgbAvx2(DvChroma c, const uint8_t* const src[3],
+                                       const int srcStride[3], int width, int height, uint8_t* dst,
+                                       int rowBytes) {
+  dvPlanesToRgbBody(c, src, srcStride, width, height, dst, rowBytes);
+}
+KELVO_AVX512_FORM void dvPlanesToRgbAvx512(DvChroma c, const uint8_t* const src[3],
+                                           const int srcStride[3], int width, int height,
+                                           uint8_t* dst, int rowBytes) {
+  dvPlanesToRgbBody<true>(c, src, srcStride, width, height, dst, rowBytes);
+}
+KELVO_AVX2_FORM void dvPlanesToYuvsAvx2(DvChroma c, const uint8_t* const src[3],
+                                        const int srcStride[3], int width, int height, uint8_t* dst,
+                                        int rowBytes) {
+  dvPlanesToYuvsBody(c, src, srcStride, width, height, dst, rowBytes);
+}
+KELVO_AVX512_FORM void dvPlanesToYuvsAvx512(DvChroma c, const uint8_t* const src[3],
+                                            const int srcStride[3], int width, int height,
+                                            uint8_t* dst, int rowBytes) {
+  dvPlanesToYuvsBody(c, src, srcStride, width, height, dst, rowBytes);
+}
+KELVO_AVX2_FORM void rgbToDvPlanesAvx2(DvChroma c, const uint8_t* src, int rowBytes, int width,
+                                       int height, uint8_t* const dst[3], const int dstStride[3]) {
+  rgbToDvPlanesBody(c, src, rowBytes, width, height, dst, dstStride);
+}
+KELVO_AVX512_FORM void rgbToDvPlanesAvx512(DvChroma c, const uint8_t* src, int rowBytes, int width,
+                                           int height, uint8_t* const dst[3],
+                                           const int dstStride[3]) {
+  rgbToDvPlanesBody(c, src, rowBytes, width, height, dst, dstStride);
+}
+KELVO_AVX2_FORM void yuvsToDvPlanesAvx2(DvChroma c, const uint8_t* src, int rowBytes, int width,
+                                        int height, uint8_t* const dst[3], const int dstStride[3]) {
+  yuvsToDvPlanesBody(c, src, rowBytes, width, height, dst, dstStride);
+}
+KELVO_AVX512_FORM void yuvsToDvPlanesAvx512(DvChroma c, const uint8_t* src, int rowBytes, int width,
+                                            int height, uint8_t* const dst[3],
+                                            const int dstStride[3]) {
+  yuvsToDvPlanesBody(c, src, rowBytes, width, height, dst, dstStride);
+}
+#endif
+
+}  // namespace
+
+void dvPlanesToRgb(DvChroma c, const uint8_t* const src[3], const int srcStride[3], int width,
+                   int height, uint8_t* dst, int rowBytes) {
+#ifdef KELVO_VECTOR_FORMS
+  switch (vectorForm()) {
+    case VectorForm::Avx512:
+      return dvPlanesToRgbAvx512(c, src, srcStride, width, height, dst, rowBytes);
+    case VectorForm::Avx2:
+      return dvPlanesToRgbAvx2(c, src, srcStride, width, height, dst, rowBytes);
+    case VectorForm::Baseline:
+      break;
+  }
+#endif
+  dvPlanesToRgbBody(c, src, srcStride, width, height, dst, rowBytes);
+}
+
+void dvPlanesToYuvs(DvChroma c, const uint8_t* const src[3], const int srcStride[3], int width,
+                    int height, uint8_t* dst, int rowBytes) {
+#ifdef KELVO_VECTOR_FORMS
+  switch (vectorForm()) {
+    case VectorForm::Avx512:
+      return dvPlanesToYuvsAvx512(c, src, srcStride, width, height, dst, rowBytes);
+    case VectorForm::Avx2:
+      return dvPlanesToYuvsAvx2(c, src, srcStride, width, height, dst, rowBytes);
+    case VectorForm::Baseline:
+      break;
+  }
+#endif
+  dvPlanesToYuvsBody(c, src, srcStride, width, height, dst, rowBytes);
+}
+
+void rgbToDvPlanes(DvChroma c, const uint8_t* src, int rowBytes, int width, int height,
+                   uint8_t* const dst[3], const int dstStride[3]) {
+#ifdef KELVO_VECTOR_FORMS
+  switch (vectorForm()) {
+    case VectorForm::Avx512:
+      return rgbToDvPlanesAvx512(c, src, rowBytes, width, height, dst, dstStride);
+    case VectorForm::Avx2:
+      return rgbToDvPlanesAvx2(c, src, rowBytes, width, height, dst, dstStride);
+    case VectorForm::Baseline:
+      break;
+  }
+#endif
+  rgbToDvPlanesBody(c, src, rowBytes, width, height, dst, dstStride);
+}
+
+void yuvsToDvPlanes(DvChroma c, const uint8_t* src, int rowBytes, int width, int height,
+                    uint8_t* const dst[3], const int dstStride[3]) {
+#ifdef KELVO_VECTOR_FORMS
+  switch (vectorForm()) {
+    case VectorForm::Avx512:
+      return yuvsToDvPlanesAvx512(c, src, rowBytes, width, height, dst, dstStride);
+    case VectorForm::Avx2:
+      return yuvsToDvPlanesAvx2(c, src, rowBytes, width, height, dst, dstStride);
+    case VectorForm::Baseline:
+      break;
+  }
+#endif
+  yuvsToDvPlanesBody(c, src, rowBytes, width, height, dst, dstStride);
 }
 
 }  // namespace kelvo

@@ -72,8 +72,9 @@ class ImageDecompressor {
   ImageDecompressor& operator=(const ImageDecompressor&) = delete;
 
   // Selects the codec type of the samples to come (width/height: the stored size, needed only by
-  // codecs whose samples do not carry it, such as 'raw '). kErrNoCodec for an unknown type.
-  int open(FourCC codecType, int width = 0, int height = 0);
+  // codecs whose samples do not carry it, such as 'raw '; threads: the codec's threads, 0 for
+  // one per processor, 1 for none of its own). kErrNoCodec for an unknown type.
+  int open(FourCC codecType, int width = 0, int height = 0, int threads = 0);
 
   // Decodes one sample into dst. Negative on bad data or a bad image; dst is then unspecified.
   int DecompressImage(const uint8_t* data, size_t size, WorkingImage& dst);
@@ -125,9 +126,14 @@ class ImageCompressor {
   // True after a successful open.
   bool isOpen() const;
 
+  // Threads the codec may start of its own, from the next open on: 0 (the default) one per
+  // processor, else that many; 1 for callers that run several encoders side by side.
+  void setCodecThreads(int threads);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  int codecThreads_ = 0;
 };
 
 // One-shot form of the two classes above for callers that encode rarely (a description probe):

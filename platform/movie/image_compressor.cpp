@@ -58,7 +58,7 @@ int quantiserFor(int quality) {
   return 2 + (1024 - quality) * 29 / 1024;
 }
 
-int setUpDv(EncoderSetup& s, const DvRaster& r, const CompressSettings& settings) {
+int setUpDv(EncoderSetup& s, const DvRaster& r, const CompressSettings& settings, int threads) {
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_DVVIDEO);
   if (!codec) return kErrNoCodec;
   s.ctx.reset(avcodec_alloc_context3(codec));
@@ -81,7 +81,7 @@ int setUpDv(EncoderSetup& s, const DvRaster& r, const CompressSettings& settings
   c->field_order = settings.lowerFieldFirst ? AV_FIELD_BB : AV_FIELD_TT;
   c->color_range = AVCOL_RANGE_MPEG;
   c->colorspace = AVCOL_SPC_SMPTE170M;
-  av::useSliceThreads(c, codec);
+  av::useSliceThreads(c, codec, threads);
   const int err = avcodec_open2(c, codec, nullptr);
   if (err < 0) return av::mapError(err);
   s.dv = true;
@@ -91,7 +91,7 @@ int setUpDv(EncoderSetup& s, const DvRaster& r, const CompressSettings& settings
 }
 
 int setUpGeneric(EncoderSetup& s, FourCC type, int width, int height,
-                 const CompressSettings& settings) {
+                 const CompressSettings& settings, int threads) {
   const AVCodecID id = av::movCodecId(type);
   if (id == AV_CODEC_ID_NONE) return kErrNoCodec;
   const AVCodec* codec = avcodec_find_encoder(id);
@@ -111,7 +111,7 @@ int setUpGeneric(EncoderSetup& s, FourCC type, int width, int height,
   c->global_quality = FF_QP2LAMBDA * quantiserFor(settings.quality);
   c->field_order = settings.lowerFieldFirst ? AV_FIELD_BB : AV_FIELD_TT;
   if (av::isFullRange(c->pix_fmt, AVCOL_RANGE_UNSPECIFIED)) c->color_range = AVCOL_RANGE_JPEG;
-  av::useSliceThreads(c, codec);
+  av::useSliceThreads(c, codec, threads);
   const int err = avcodec_open2(c, codec, nullptr);
   if (err < 0) return av::mapError(err);
   s.maxSize = genericMaxSize(width, height);
@@ -167,8 +167,9 @@ int ImageCompressor::open(FourCC codecType, int width, int height, const Compres
   auto impl = std::make_unique<Impl>();
   impl->type = codecType;
   DvRaster r;
-  int err = dvRasterFor(codecType, height, r) ? setUpDv(*impl, r, settings)
-                                              : setUpGeneric(*impl, codecType, width, height, settings);
+  int err = dvRasterFor(codecType, height, r)
+                ? setUpDv(*impl, r, settings, codecThreads_)
+                : setUpGeneric(*impl, codecType, width, height, settings, codecThreads_);
   if (err != kNoErr) return err;
   AVCodecContext* c = impl->ctx.get();
   impl->frame.reset(av_frame_alloc());
@@ -254,6 +255,8 @@ void ImageCompressor::close() {
 }
 
 bool ImageCompressor::isOpen() const { return impl_ != nullptr; }
+
+void ImageCompressor::setCodecThreads(int threads) { codecThreads_ = threads > 0 ? threads : 0; }
 
 int CompressImage(const WorkingImage& src, FourCC codecType, const CompressSettings& settings,
                   uint8_t* out, size_t capacity, size_t& dataSize) {

@@ -30,7 +30,7 @@ bool usableImage(const WorkingImage& img) {
 ImageDecompressor::ImageDecompressor() = default;
 ImageDecompressor::~ImageDecompressor() = default;
 
-int ImageDecompressor::open(FourCC codecType, int width, int height) {
+int ImageDecompressor::open(FourCC codecType, int width, int height, int threads) {
   close();
   av::quietLibraryLog();
   auto impl = std::make_unique<Impl>();
@@ -51,7 +51,7 @@ int ImageDecompressor::open(FourCC codecType, int width, int height) {
     c->height = height;
   }
   if (id == AV_CODEC_ID_RAWVIDEO) c->bits_per_coded_sample = 24;
-  av::useSliceThreads(c, codec);
+  av::useSliceThreads(c, codec, threads);
   const int err = avcodec_open2(c, codec, nullptr);
   if (err < 0) return av::mapError(err);
   impl_ = std::move(impl);

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/cpu_features.h"
 #include "filters/deinterlace.h"
 #include "filters/deinterlace_reference.h"
 #include "tests/support/deinterlace_rig.h"
@@ -113,7 +114,27 @@ void expectAgreement(const Case& c, uint32_t seed) {
   ASSERT_EQ(0, memcmp(plain.fs.lineMaskPrevious, fast.fs.lineMaskPrevious, entries));
 }
 
-TEST(DeinterlaceAgreement, FastKernelsMatchThePlainLoopsOnRandomCases) {
+// Each test runs in every form of the kernels (the forms the processor lacks repeat the widest
+// it has).
+class DeinterlaceAgreement : public testing::TestWithParam<VectorForm> {
+ protected:
+  void SetUp() override { formBefore_ = setVectorForm(GetParam()); }
+  void TearDown() override { setVectorForm(formBefore_); }
+
+ private:
+  VectorForm formBefore_ = VectorForm::Baseline;
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, DeinterlaceAgreement,
+                         testing::Values(VectorForm::Avx512, VectorForm::Avx2,
+                                         VectorForm::Baseline),
+                         [](const testing::TestParamInfo<VectorForm>& info) {
+                           return info.param == VectorForm::Avx512 ? "Avx512"
+                                  : info.param == VectorForm::Avx2 ? "Avx2"
+                                                                   : "Baseline";
+                         });
+
+TEST_P(DeinterlaceAgreement, FastKernelsMatchThePlainLoopsOnRandomCases) {
   struct Size {
     int width, height;
   };
@@ -147,7 +168,7 @@ TEST(DeinterlaceAgreement, FastKernelsMatchThePlainLoopsOnRandomCases) {
   }
 }
 
-TEST(DeinterlaceAgreement, FastKernelsMatchOnFlatAndExtremeFrames) {
+TEST_P(DeinterlaceAgreement, FastKernelsMatchOnFlatAndExtremeFrames) {
   for (Picture picture : {Picture::AllZero, Picture::AllMax, Picture::MaxBetweenZero}) {
     for (int op = 0; op < 4; ++op) {
       for (int variant = 0; variant < 4; ++variant) {

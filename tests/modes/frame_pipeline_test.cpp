@@ -14,18 +14,34 @@
 namespace kelvo {
 namespace {
 
-// Stages over integer "frames": read k stores k, the filter records (its frame, the next
-// frame's value) and turns the frame into its negative, the encoder doubles it, the writer
-// appends it. Optional failure points and a stop point.
+// Stages over integer "frames": read k stores k (with decode threads, k + kUndecoded, which
+// decode k turns into k), the filter records (its frame, the next frame's value) and turns the
+// frame into its negative, the encoder doubles it, the writer appends it. Optional failure
+// points and a stop point.
 class FakeStages : public FrameStages {
  public:
-  FakeStages(int depth, int workers) : items(depth, -1000), encoded(workers, 0) {}
+  static constexpr int kUndecoded = 1000000;
+
+  FakeStages(int depth, int workers, int decodeThreads = 0)
+      : items(depth, -1000), readAt(depth, -1), encoded(workers, 0), decoders(decodeThreads) {}
 
   bool readFrame(int64_t k, int item, int previousItem) override {
     if (k == failRead) return false;
-    if (k > 0 && items[previousItem] != k - 1) sawBadPrevious = true;
-    items[item] = static_cast<int>(k);
+    // The reader's own record: a decode thread may be at work on the previous item.
+    if (k > 0 && readAt[previousItem] != k - 1) sawBadPrevious = true;
+    readAt[item] = static_cast<int>(k);
+    items[item] = static_cast<int>(k) + (decoders > 0 ? kUndecoded : 0);
     reads.fetch_add(1);
+    return true;
+  }
+  bool decodeFrame(int64_t k, int item, int decoder) override {
+    if (k == failDecode) return false;
+    if (decoders == 0 || k % decoders != decoder || items[item] != k + kUndecoded)
+      sawBadDecode = true;
+    // Give the decoders a chance to overtake one another.
+    if (k % 4 == 1) std::this_thread::sleep_for(std::chrono::microseconds(150));
+    items[item] = static_cast<int>(k);
+    decodes.fetch_add(1);
     return true;
   }
   bool filterFrame(int64_t n, int current, int next) override {
@@ -53,38 +69,49 @@ class FakeStages : public FrameStages {
   bool stopRequested() override { return false; }
 
   std::vector<int> items;
+  std::vector<int> readAt;  // the read each item last received (reader thread only)
   std::vector<int> encoded;
   std::vector<std::pair<int, int>> filterLog;
   std::vector<int> written;
-  std::atomic<int> reads{0};
+  std::atomic<int> reads{0}, decodes{0};
   std::mutex mutex;
+  const int decoders;
+  std::atomic<bool> sawBadDecode{false};
   bool sawBadPrevious = false, sawBadWindow = false, sawBadNext = false;
-  int64_t failRead = -1, failFilter = -1, failEncode = -1, failWrite = -1, stopAt = -1;
+  int64_t failRead = -1, failDecode = -1, failFilter = -1, failEncode = -1, failWrite = -1,
+          stopAt = -1;
 };
 
-TEST(FramePipeline, MatchesAOneFrameAtATimeLoopForAnyWorkerCount) {
-  for (int workers : {1, 2, 4}) {
-    for (int64_t frames : {1, 2, 7, 50}) {
-      const int depth = workers + 6;
-      FakeStages st(depth, workers);
-      ASSERT_EQ(runFramePipeline(st, frames, depth, workers), PipelineEnd::Completed)
-          << workers << " workers, " << frames << " frames";
-      EXPECT_EQ(st.reads.load(), frames + 1);  // one read past the last frame
-      ASSERT_EQ(static_cast<int64_t>(st.written.size()), frames);
-      for (int64_t n = 0; n < frames; ++n) EXPECT_EQ(st.written[n], -2 * n);
-      EXPECT_FALSE(st.sawBadPrevious);
-      EXPECT_FALSE(st.sawBadWindow);
-      EXPECT_FALSE(st.sawBadNext);
+TEST(FramePipeline, MatchesAOneFrameAtATimeLoopForAnyWorkerAndDecoderCount) {
+  for (int decoders : {0, 1, 2, 3}) {
+    for (int workers : {1, 2, 4}) {
+      for (int64_t frames : {1, 2, 7, 50}) {
+        SCOPED_TRACE(testing::Message() << decoders << " decoders, " << workers << " workers, "
+                                        << frames << " frames");
+        const int depth = workers + 6;
+        FakeStages st(depth, workers, decoders);
+        ASSERT_EQ(runFramePipeline(st, frames, depth, workers, decoders), PipelineEnd::Completed);
+        EXPECT_EQ(st.reads.load(), frames + 1);  // one read past the last frame
+        EXPECT_EQ(st.decodes.load(), decoders > 0 ? frames + 1 : 0);
+        ASSERT_EQ(static_cast<int64_t>(st.written.size()), frames);
+        for (int64_t n = 0; n < frames; ++n) EXPECT_EQ(st.written[n], -2 * n);
+        EXPECT_FALSE(st.sawBadPrevious);
+        EXPECT_FALSE(st.sawBadDecode);
+        EXPECT_FALSE(st.sawBadWindow);
+        EXPECT_FALSE(st.sawBadNext);
+      }
     }
   }
 }
 
 TEST(FramePipeline, StopWritesTheFramesFilteredBeforeIt) {
-  FakeStages st(8, 2);
-  st.stopAt = 5;
-  EXPECT_EQ(runFramePipeline(st, 40, 8, 2), PipelineEnd::Stopped);
-  ASSERT_EQ(st.written.size(), 5u);
-  for (int n = 0; n < 5; ++n) EXPECT_EQ(st.written[n], -2 * n);
+  for (int decoders : {0, 2}) {
+    FakeStages st(8, 2, decoders);
+    st.stopAt = 5;
+    EXPECT_EQ(runFramePipeline(st, 40, 8, 2, decoders), PipelineEnd::Stopped) << decoders;
+    ASSERT_EQ(st.written.size(), 5u) << decoders;
+    for (int n = 0; n < 5; ++n) EXPECT_EQ(st.written[n], -2 * n);
+  }
 }
 
 TEST(FramePipeline, AFailureInAnyStageEndsTheRun) {
@@ -92,11 +119,13 @@ TEST(FramePipeline, AFailureInAnyStageEndsTheRun) {
     const char* stage;
     int64_t FakeStages::*point;
   };
-  for (const Case& c : {Case{"read", &FakeStages::failRead}, Case{"filter", &FakeStages::failFilter},
-                        Case{"encode", &FakeStages::failEncode}, Case{"write", &FakeStages::failWrite}}) {
-    FakeStages st(8, 2);
+  for (const Case& c :
+       {Case{"read", &FakeStages::failRead}, Case{"decode", &FakeStages::failDecode},
+        Case{"filter", &FakeStages::failFilter}, Case{"encode", &FakeStages::failEncode},
+        Case{"write", &FakeStages::failWrite}}) {
+    FakeStages st(8, 2, 2);
     st.*(c.point) = 6;
-    EXPECT_EQ(runFramePipeline(st, 30, 8, 2), PipelineEnd::Failed) << c.stage;
+    EXPECT_EQ(runFramePipeline(st, 30, 8, 2, 2), PipelineEnd::Failed) << c.stage;
     EXPECT_LE(st.written.size(), 6u) << c.stage;
     for (size_t n = 0; n < st.written.size(); ++n) EXPECT_EQ(st.written[n], -2 * static_cast<int>(n));
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cpu_features.h"
 #include "tests/platform/picture_fixtures.h"
 
 namespace kelvo {
@@ -193,9 +194,10 @@ const char* layoutName(DvChroma c) {
   return c == DvChroma::Yuv411 ? "411" : c == DvChroma::Yuv420 ? "420" : "422";
 }
 
-// Every conversion, both forms of the RGB interleaving, against the per-pixel formulas on random
-// pictures: full rasters, partial chroma groups at the right and bottom edges, rows longer than
-// one working span. Row and plane padding must stay untouched.
+// Every conversion, in its wide forms and both baseline forms of the RGB interleaving, against
+// the per-pixel formulas on random pictures: full rasters, partial chroma groups at the right
+// and bottom edges, rows longer than one working span. Row and plane padding must stay
+// untouched. (A form the processor lacks repeats the widest it has.)
 TEST(DvPixels, MatchThePerPixelFormulas) {
   const SizeCase cases[] = {
       {DvChroma::Yuv411, 720, 480}, {DvChroma::Yuv420, 720, 576}, {DvChroma::Yuv422, 720, 480},
@@ -204,12 +206,21 @@ TEST(DvPixels, MatchThePerPixelFormulas) {
       {DvChroma::Yuv422, 1026, 2},  {DvChroma::Yuv411, 1, 1},
   };
   const bool before = setDvPixelShuffles(true);
-  for (bool shuffles : {true, false}) {
-    setDvPixelShuffles(shuffles);
+  const VectorForm formBefore = vectorForm();
+  struct Form {
+    VectorForm vectors;
+    bool shuffles;
+    const char* name;
+  };
+  for (const Form& form :
+       {Form{VectorForm::Avx512, true, "avx512"}, Form{VectorForm::Avx2, true, "avx2"},
+        Form{VectorForm::Baseline, true, "shuffles"}, Form{VectorForm::Baseline, false, "words"}}) {
+    setVectorForm(form.vectors);
+    setDvPixelShuffles(form.shuffles);
     uint32_t seed = 1;
     for (const SizeCase& k : cases) {
       SCOPED_TRACE(testing::Message() << layoutName(k.layout) << " " << k.width << "x" << k.height
-                                      << (shuffles ? " shuffles" : " words"));
+                                      << " " << form.name);
       const int w = k.width, h = k.height;
       Planes planes(k.layout, w, h);
       planes.randomise(seed += 10);
@@ -247,6 +258,7 @@ TEST(DvPixels, MatchThePerPixelFormulas) {
     }
   }
   setDvPixelShuffles(before);
+  setVectorForm(formBefore);
 }
 
 // The fixed-point rows against BT.601 in floating point on flat colours (where resampling plays
