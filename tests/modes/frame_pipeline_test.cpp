@@ -62,14 +62,15 @@ class FakeStages : public FrameStages {
     if (n == failWrite) return false;
     std::lock_guard<std::mutex> lock(mutex);
     written.push_back(encoded[worker]);
-    if (items[next] != n + 1 && items[next] != -(n + 1)) sawBadNext = true;
+    // The filter may be at work on the next item's picture; its read record is settled.
+    if (readAt[next] != n + 1) sawBadNext = true;
     return true;
   }
   bool pausePoint() override { return stopAt >= 0 && static_cast<int64_t>(filterLog.size()) >= stopAt; }
   bool stopRequested() override { return false; }
 
   std::vector<int> items;
-  std::vector<int> readAt;  // the read each item last received (reader thread only)
+  std::vector<int> readAt;  // the read each item last received (written by the reader only)
   std::vector<int> encoded;
   std::vector<std::pair<int, int>> filterLog;
   std::vector<int> written;
