@@ -186,8 +186,7 @@ void OptionDialogsModel::notice(DialogOutcome& out, std::string_view text) const
 void OptionDialogsModel::show(OptionDialog dialog) {
   Slot& s = slot(dialog);
   s.copy.values = committed_;
-  if (dialog == D::Options && committed_.noLetterbox()) s.copy.noLetterbox = 1;
-  if (dialog == D::Options && !committed_.noLetterbox()) s.copy.noLetterbox = 0;
+  if (dialog == D::Options) s.copy.noLetterbox = committed_.noLetterbox() ? 1 : 0;
   setControlsFromCopy(dialog);
   s.shown = true;
 }
