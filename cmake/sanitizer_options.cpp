@@ -35,4 +35,11 @@ __attribute__((used, visibility("default"))) const char* __tsan_default_suppress
          "race:libswscale.so\n";
 }
 
+// fontconfig, which Qt's font database starts, keeps its configuration and caches in memory it
+// frees only in FcFini, which Qt never calls; LeakSanitizer sees that as lost at exit. Every
+// stack of those reports ends in libfontconfig, none in this program's code.
+__attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 }  // extern "C"

@@ -64,6 +64,14 @@ struct ProcessingOptions {
   }
 };
 
+// The option dialog whose control sets a field.
+enum class OptionDialog {
+  None,      // no control; only the options file sets it
+  Options,   // "Select Your Processing Options and Click Start"
+  Advanced,  // "Advanced Options"
+  Edit24p,   // "24P Editing Options"
+};
+
 // How a numeric field is checked when a dialog or kelvo-cli assigns it.
 enum class OptionRule {
   Flag,     // 0 or 1
@@ -82,6 +90,7 @@ struct OptionField {
   std::string_view refusalMessage;        // for OptionRule::Refuse
   int controlId;                          // dialog control id, 0 for none
   std::string_view label;                 // dialog label
+  OptionDialog dialog = OptionDialog::None;  // the dialog that holds controlId
 };
 
 using PO = ProcessingOptions;
@@ -89,39 +98,39 @@ inline constexpr int kOptionFieldCount = 33;
 
 // Every field in options-file order.
 inline constexpr std::array<OptionField, kOptionFieldCount> kOptionFields{{
-    {"letterboxCrop", &PO::letterboxCrop, 0, OptionRule::Flag, 0, 1, {}, 1003, "Crop 4:3 to 16:9 Letterbox"},
-    {"letterboxSqueeze", &PO::letterboxSqueeze, 0, OptionRule::Flag, 0, 1, {}, 1002, "Squeeze 16:9 to Letterbox"},
-    {"deinterlace", &PO::deinterlace, 0, OptionRule::Flag, 0, 1, {}, 1005, "DeInterlace Where Motion is Present"},
-    {"showMotionMask", &PO::showMotionMask, 0, OptionRule::Flag, 0, 1, {}, 1012, "Show Motion Detector Mask"},
-    {"showLineMask", &PO::showLineMask, 0, OptionRule::Flag, 0, 1, {}, 1018, "Show Line Detector Mask"},
-    {"lineDetector", &PO::lineDetector, 0, OptionRule::Flag, 0, 1, {}, 1013, "Line Detector On"},
-    {"motionSensitivity", &PO::motionSensitivity, 50, OptionRule::Clamp, 0, 1000, {}, 1014, "Motion Detector Sensitivity:"},
+    {"letterboxCrop", &PO::letterboxCrop, 0, OptionRule::Flag, 0, 1, {}, 1003, "Crop 4:3 to 16:9 Letterbox", OptionDialog::Options},
+    {"letterboxSqueeze", &PO::letterboxSqueeze, 0, OptionRule::Flag, 0, 1, {}, 1002, "Squeeze 16:9 to Letterbox", OptionDialog::Options},
+    {"deinterlace", &PO::deinterlace, 0, OptionRule::Flag, 0, 1, {}, 1005, "DeInterlace Where Motion is Present", OptionDialog::Options},
+    {"showMotionMask", &PO::showMotionMask, 0, OptionRule::Flag, 0, 1, {}, 1012, "Show Motion Detector Mask", OptionDialog::Advanced},
+    {"showLineMask", &PO::showLineMask, 0, OptionRule::Flag, 0, 1, {}, 1018, "Show Line Detector Mask", OptionDialog::Advanced},
+    {"lineDetector", &PO::lineDetector, 0, OptionRule::Flag, 0, 1, {}, 1013, "Line Detector On", OptionDialog::Advanced},
+    {"motionSensitivity", &PO::motionSensitivity, 50, OptionRule::Clamp, 0, 1000, {}, 1014, "Motion Detector Sensitivity:", OptionDialog::Advanced},
     {"reverseFieldOrder", &PO::reverseFieldOrder, 0, OptionRule::Flag, 0, 1, {}, 0, {}},
     {"reserved8", &PO::reserved8, 0, OptionRule::None, 0, 0, {}, 0, {}},
     {"reserved9", &PO::reserved9, 3, OptionRule::None, 0, 0, {}, 0, {}},
-    {"redBoost", &PO::redBoost, 0, OptionRule::Flag, 0, 1, {}, 1016, "Red Boost"},
-    {"redBoostAmount", &PO::redBoostAmount, 7, OptionRule::Clamp, 1, 100, {}, 1017, "Red Boost Amount"},
-    {"addGrain", &PO::addGrain, 0, OptionRule::Flag, 0, 1, {}, 1015, "Add Grain"},
-    {"grainAmount", &PO::grainAmount, 4, OptionRule::Clamp, 1, 100, {}, 1016, "Grain Amount"},
-    {"remove2332", &PO::remove2332, 0, OptionRule::Flag, 0, 1, {}, 1023, "Remove 2:3:3:2 pulldown to make 24P"},
-    {"output23976", &PO::output23976, 1, OptionRule::Flag, 0, 1, {}, 1038, "Output 23.976 exact"},
-    {"add32", &PO::add32, 0, OptionRule::Flag, 0, 1, {}, 1025, "Convert 24P to 60i with 3:2 pulldown"},
-    {"add2332", &PO::add2332, 0, OptionRule::Flag, 0, 1, {}, 1026, "Convert 24P to 60i with 2:3:3:2 pulldown"},
-    {"flickerRemoval", &PO::flickerRemoval, 0, OptionRule::Refuse, 0, 4, "Flicker Removal must be 0-4", 1027, "Flicker Removal"},
-    {"blurLines", &PO::blurLines, 0, OptionRule::Flag, 0, 1, {}, 1019, "Blur horizontal lines on motion"},
-    {"audioDelayFrames", &PO::audioDelayFrames, 0, OptionRule::None, 0, 0, {}, 1033, "Delay Audio"},
-    {"userSelectsCompression", &PO::userSelectsCompression, 0, OptionRule::Flag, 0, 1, {}, 1034, "User selects compression"},
-    {"convert60iTo24p", &PO::convert60iTo24p, 0, OptionRule::Flag, 0, 1, {}, 1029, "Convert 60i to 24P"},
-    {"remove32", &PO::remove32, 0, OptionRule::Flag, 0, 1, {}, 1028, "Remove 3:2 pulldown to make 24P"},
-    {"filmMotion24", &PO::filmMotion24, 0, OptionRule::Flag, 0, 1, {}, 1039, "Use 24P Film Motion"},
-    {"yuvProcessing", &PO::yuvProcessing, 0, OptionRule::Flag, 0, 1, {}, 1036, "Use YUV processing"},
-    {"userSelectsOutputFolder", &PO::userSelectsOutputFolder, 0, OptionRule::Flag, 0, 1, {}, 1038, "User selects output folder"},
-    {"alwaysMakeQuickTime", &PO::alwaysMakeQuickTime, 0, OptionRule::Flag, 0, 1, {}, 1035, "Always make Quicktime"},
-    {"blurAmount", &PO::blurAmount, 1, OptionRule::Refuse, 1, 3, "Blur Amount must be 1, 2 or 3", 1037, "Amount"},
-    {"twoPassRemoval", &PO::twoPassRemoval, 0, OptionRule::Flag, 0, 1, {}, 1039, "2-pass Pulldown Removal"},
-    {"resizeEnabled", &PO::resizeEnabled, 0, OptionRule::Flag, 0, 1, {}, 1045, " Resize to"},
-    {"resizeWidth", &PO::resizeWidth, 1440, OptionRule::None, 0, 0, {}, 1041, "H  x"},
-    {"resizeHeight", &PO::resizeHeight, 1080, OptionRule::None, 0, 0, {}, 1042, "V"},
+    {"redBoost", &PO::redBoost, 0, OptionRule::Flag, 0, 1, {}, 1016, "Red Boost", OptionDialog::Options},
+    {"redBoostAmount", &PO::redBoostAmount, 7, OptionRule::Clamp, 1, 100, {}, 1017, "Red Boost Amount", OptionDialog::Advanced},
+    {"addGrain", &PO::addGrain, 0, OptionRule::Flag, 0, 1, {}, 1015, "Add Grain", OptionDialog::Options},
+    {"grainAmount", &PO::grainAmount, 4, OptionRule::Clamp, 1, 100, {}, 1016, "Grain Amount", OptionDialog::Advanced},
+    {"remove2332", &PO::remove2332, 0, OptionRule::Flag, 0, 1, {}, 1023, "Remove 2:3:3:2 pulldown to make 24P", OptionDialog::Edit24p},
+    {"output23976", &PO::output23976, 1, OptionRule::Flag, 0, 1, {}, 1038, "Output 23.976 exact", OptionDialog::Edit24p},
+    {"add32", &PO::add32, 0, OptionRule::Flag, 0, 1, {}, 1025, "Convert 24P to 60i with 3:2 pulldown", OptionDialog::Edit24p},
+    {"add2332", &PO::add2332, 0, OptionRule::Flag, 0, 1, {}, 1026, "Convert 24P to 60i with 2:3:3:2 pulldown", OptionDialog::Edit24p},
+    {"flickerRemoval", &PO::flickerRemoval, 0, OptionRule::Refuse, 0, 4, "Flicker Removal must be 0-4", 1027, "Flicker Removal", OptionDialog::Edit24p},
+    {"blurLines", &PO::blurLines, 0, OptionRule::Flag, 0, 1, {}, 1019, "Blur horizontal lines on motion", OptionDialog::Advanced},
+    {"audioDelayFrames", &PO::audioDelayFrames, 0, OptionRule::None, 0, 0, {}, 1033, "Delay Audio", OptionDialog::Edit24p},
+    {"userSelectsCompression", &PO::userSelectsCompression, 0, OptionRule::Flag, 0, 1, {}, 1034, "User selects compression", OptionDialog::Advanced},
+    {"convert60iTo24p", &PO::convert60iTo24p, 0, OptionRule::Flag, 0, 1, {}, 1029, "Convert 60i to 24P", OptionDialog::Edit24p},
+    {"remove32", &PO::remove32, 0, OptionRule::Flag, 0, 1, {}, 1028, "Remove 3:2 pulldown to make 24P", OptionDialog::Edit24p},
+    {"filmMotion24", &PO::filmMotion24, 0, OptionRule::Flag, 0, 1, {}, 1039, "Use 24P Film Motion", OptionDialog::Options},
+    {"yuvProcessing", &PO::yuvProcessing, 0, OptionRule::Flag, 0, 1, {}, 1036, "Use YUV processing", OptionDialog::Advanced},
+    {"userSelectsOutputFolder", &PO::userSelectsOutputFolder, 0, OptionRule::Flag, 0, 1, {}, 1038, "User selects output folder", OptionDialog::Advanced},
+    {"alwaysMakeQuickTime", &PO::alwaysMakeQuickTime, 0, OptionRule::Flag, 0, 1, {}, 1035, "Always make Quicktime", OptionDialog::Advanced},
+    {"blurAmount", &PO::blurAmount, 1, OptionRule::Refuse, 1, 3, "Blur Amount must be 1, 2 or 3", 1037, "Amount", OptionDialog::Advanced},
+    {"twoPassRemoval", &PO::twoPassRemoval, 0, OptionRule::Flag, 0, 1, {}, 1039, "2-pass Pulldown Removal", OptionDialog::Edit24p},
+    {"resizeEnabled", &PO::resizeEnabled, 0, OptionRule::Flag, 0, 1, {}, 1045, " Resize to", OptionDialog::Advanced},
+    {"resizeWidth", &PO::resizeWidth, 1440, OptionRule::None, 0, 0, {}, 1041, "H  x", OptionDialog::Advanced},
+    {"resizeHeight", &PO::resizeHeight, 1080, OptionRule::None, 0, 0, {}, 1042, "V", OptionDialog::Advanced},
 }};
 
 }  // namespace kelvo
