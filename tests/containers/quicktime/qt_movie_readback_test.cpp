@@ -3,37 +3,10 @@
 // frame and sound bytes themselves.
 #include <gtest/gtest.h>
 
-#include "containers/quicktime/qt_movie_writer.h"
-#include "core/result_codes.h"
-#include "tests/containers/quicktime/qt_test_util.h"
+#include "tests/containers/quicktime/qt_movie_cases.h"
 
 namespace kelvo::test {
 namespace {
-
-struct MovieCase {
-  const char* name;
-  bool pal;
-  int32_t timeScale;
-  int32_t frameDuration;
-  uint32_t soundRate;
-  FourCC soundFormat;
-  QtTimecode start;
-  const char* rate;      // r_frame_rate and avg_frame_rate as ffprobe reduces them
-  const char* timecode;  // the timecode ffprobe shows
-};
-
-const MovieCase kCases[] = {
-    {"24p_48048", false, 2400, 100, 48048, FourCC("sowt"), {1, 0, 0, 0, false}, "24/1",
-     "01:00:00:00"},
-    {"23976_48000_twos", false, 2997, 125, 48000, FourCC("twos"), {0, 10, 20, 23, false},
-     "2997/125", "00:10:20:23"},
-    {"2997_drop", false, 2997, 100, 48000, FourCC("sowt"), {1, 2, 3, 4, true}, "2997/100",
-     "01:02:03;04"},
-    {"25", true, 2500, 100, 48000, FourCC("sowt"), {10, 0, 0, 12, false}, "25/1",
-     "10:00:00:12"},
-};
-
-constexpr int kFrames = 12;
 
 class QtMovieReadBack : public ::testing::TestWithParam<MovieCase> {
  protected:
@@ -43,46 +16,6 @@ class QtMovieReadBack : public ::testing::TestWithParam<MovieCase> {
   }
   TempDir dir;
 };
-
-// Writes the case's movie: each frame followed by its share of the sound, then the timecode.
-// Returns the frames and the sound bytes as written.
-std::pair<std::string, std::string> writeMovie(const std::string& path, const MovieCase& c,
-                                               const std::vector<std::string>& frames) {
-  int result = -1;
-  auto movie = QtMovieWriter::createMovieFile(path, c.timeScale, &result);
-  EXPECT_EQ(result, kNoErr);
-  if (!movie) return {};
-  QtVideoFormat video;
-  video.codec = c.pal ? FourCC("dvcp") : FourCC("dvc ");
-  video.width = 720;
-  video.height = c.pal ? 576 : 480;
-  video.fieldOrder = QtFieldOrder::kLowerFirst;
-  setDvPictureGeometry(video, false);
-  QtMovieWriter::TrackId vt = -1, st = -1;
-  EXPECT_EQ(movie->newVideoTrack(video, c.timeScale, &vt), kNoErr);
-  QtSoundFormat sound{c.soundFormat, 2, 16, c.soundRate};
-  EXPECT_EQ(movie->newSoundTrack(sound, &st), kNoErr);
-
-  std::string allFrames, allSound;
-  uint32_t soundFrames = 0;
-  for (size_t k = 0; k < frames.size(); ++k) {
-    EXPECT_EQ(movie->addMediaSample(vt, frames[k].data(), frames[k].size(),
-                                    static_cast<uint32_t>(c.frameDuration)),
-              kNoErr);
-    allFrames += frames[k];
-    // The sound of frames 0..k, so the run lengths vary as they do in the loops.
-    const uint64_t due = static_cast<uint64_t>(c.soundRate) * c.frameDuration * (k + 1) /
-                         static_cast<uint64_t>(c.timeScale);
-    const uint32_t n = static_cast<uint32_t>(due) - soundFrames;
-    const std::string block = makeSound(soundFrames, n, c.soundFormat == FourCC("twos"));
-    EXPECT_EQ(movie->addMediaSample(st, block.data(), block.size(), 1, n), kNoErr);
-    allSound += block;
-    soundFrames += n;
-  }
-  EXPECT_EQ(movie->addTimecodeTrack(vt, c.timeScale, c.frameDuration, c.start), kNoErr);
-  EXPECT_EQ(movie->addMovieResource(), kNoErr);
-  return {allFrames, allSound};
-}
 
 TEST_P(QtMovieReadBack, FfprobeSeesTheTracksAsWritten) {
   const MovieCase& c = GetParam();
@@ -100,7 +33,10 @@ TEST_P(QtMovieReadBack, FfprobeSeesTheTracksAsWritten) {
   EXPECT_EQ(v["avg_frame_rate"], c.rate);
   EXPECT_EQ(v["nb_read_frames"], std::to_string(kFrames));
   EXPECT_EQ(v["duration_ts"], std::to_string(kFrames * c.frameDuration));
-  EXPECT_EQ(v["TAG:timecode"], c.timecode);
+  if (c.ffprobeTimecode)
+    EXPECT_EQ(v["TAG:timecode"], c.timecode);
+  else
+    EXPECT_EQ(v.count("TAG:timecode"), 0u);
 
   auto a = probeStream(path, "a:0");
   const bool big = c.soundFormat == FourCC("twos");
