@@ -81,8 +81,9 @@ struct AtomSpan {
   uint64_t size = 0;
 };
 
-// The atoms of a file found by a path of types ("moov/trak/mdia/mdhd"), in file order; the
-// payload of sample description containers is walked after their entry count.
+// The atoms of a file found by a path of types ("moov/trak/mdia/mdhd"), in file order. Inside
+// 'stsd' the walk starts after the entry count, and inside an entry after the 78 bytes of a
+// video description, where its extension atoms are.
 inline std::vector<AtomSpan> findAtoms(const std::string& file, const std::string& path) {
   std::vector<AtomSpan> found;
   std::vector<std::string> parts;
@@ -110,7 +111,9 @@ inline std::vector<AtomSpan> findAtoms(const std::string& file, const std::strin
         if (f.depth + 1 == parts.size()) {
           found.push_back({pos + header, size - header});
         } else {
-          uint64_t skip = parts[f.depth] == "stsd" ? 8 : 0;
+          uint64_t skip = 0;
+          if (parts[f.depth] == "stsd") skip = 8;
+          if (f.depth > 0 && parts[f.depth - 1] == "stsd") skip = 78;
           children.push_back({pos + header + skip, pos + size, f.depth + 1});
         }
       }
