@@ -76,8 +76,7 @@ void writeTrackHeader(QtAtomBuffer& out, const QtTrack& t, uint64_t duration) {
   uint32_t width = 0, height = 0;
   if (t.mediaType == FourCC("vide")) {
     width = static_cast<uint32_t>(t.video.trackWidth > 0 ? t.video.trackWidth : t.video.width);
-    height =
-        static_cast<uint32_t>(t.video.trackHeight > 0 ? t.video.trackHeight : t.video.height);
+    height = static_cast<uint32_t>(t.video.trackHeight > 0 ? t.video.trackHeight : t.video.height);
   } else if (t.mediaType == FourCC("tmcd")) {
     width = t.tcWidth;
     height = 20;
@@ -191,8 +190,7 @@ const char* handlerName(FourCC mediaType) {
   return "Time Code Media Handler";
 }
 
-void writeTrack(QtAtomBuffer& out, const QtTrack& t, int32_t movieTimeScale,
-                bool largeOffsets) {
+void writeTrack(QtAtomBuffer& out, const QtTrack& t, int32_t movieTimeScale, bool largeOffsets) {
   const uint64_t duration = trackDuration(t, movieTimeScale);
   const size_t trak = out.begin(FourCC("trak"));
   writeTrackHeader(out, t, duration);

@@ -34,8 +34,7 @@ constexpr int64_t kFileStartSize = 20;  // the 'ftyp' atom; 'wide' follows
 }  // namespace
 
 std::unique_ptr<QtMovieWriter> QtMovieWriter::createMovieFile(const std::string& path,
-                                                              int32_t movieTimeScale,
-                                                              int* result,
+                                                              int32_t movieTimeScale, int* result,
                                                               const QtWriterOptions& options) {
   int ignored = 0;
   if (!result) result = &ignored;
@@ -82,8 +81,7 @@ int QtMovieWriter::newTrack(FourCC mediaType, int32_t timeScale, TrackId* track)
 
 int QtMovieWriter::newVideoTrack(const QtVideoFormat& format, int32_t mediaTimeScale,
                                  TrackId* track) {
-  if (format.width < 1 || format.height < 1 || format.width > 0xFFFF ||
-      format.height > 0xFFFF)
+  if (format.width < 1 || format.height < 1 || format.width > 0xFFFF || format.height > 0xFFFF)
     return kErrBadParam;
   int r = newTrack(FourCC("vide"), mediaTimeScale, track);
   if (r == kNoErr) tracks_.back().video = format;
@@ -102,8 +100,8 @@ int QtMovieWriter::newSoundTrack(const QtSoundFormat& format, TrackId* track) {
   return r;
 }
 
-int QtMovieWriter::addMediaSample(TrackId track, const void* data, size_t size,
-                                  uint32_t duration, uint32_t sampleCount, bool sync) {
+int QtMovieWriter::addMediaSample(TrackId track, const void* data, size_t size, uint32_t duration,
+                                  uint32_t sampleCount, bool sync) {
   if (closed_ || track < 0 || static_cast<size_t>(track) >= tracks_.size()) return kErrBadParam;
   if (!file_->good()) return kErrFile;
   QtTrack& t = tracks_[static_cast<size_t>(track)];
@@ -118,8 +116,8 @@ int QtMovieWriter::addMediaSample(TrackId track, const void* data, size_t size,
   }
   const int64_t offset = file_->position();
   if (!file_->append(data, size)) return kErrFile;
-  t.samples.addChunk(static_cast<uint64_t>(offset), sampleCount,
-                     static_cast<uint32_t>(bytesEach), duration, sync);
+  t.samples.addChunk(static_cast<uint64_t>(offset), sampleCount, static_cast<uint32_t>(bytesEach),
+                     duration, sync);
   return kNoErr;
 }
 
@@ -131,9 +129,9 @@ int QtMovieWriter::addTimecodeTrack(TrackId videoTrack, int32_t timeScale, int32
     return kErrBadParam;
   const int fps = timecodeFramesPerSecond(timeScale, frameDuration);
   if (fps < 1 || fps > 255) return kErrBadParam;
-  const uint32_t videoWidth = static_cast<uint32_t>(
-      std::max(tracks_[static_cast<size_t>(videoTrack)].video.trackWidth,
-               tracks_[static_cast<size_t>(videoTrack)].video.width));
+  const uint32_t videoWidth =
+      static_cast<uint32_t>(std::max(tracks_[static_cast<size_t>(videoTrack)].video.trackWidth,
+                                     tracks_[static_cast<size_t>(videoTrack)].video.width));
 
   TrackId tc = -1;
   int r = newTrack(FourCC("tmcd"), movieTimeScale_, &tc);
@@ -198,8 +196,8 @@ int QtMovieWriter::addMovieResource() {
   if (tcSampleTrack_ >= 0) {
     const uint64_t d = movieDuration();
     tracks_[static_cast<size_t>(tcSampleTrack_)].samples.addChunk(
-        static_cast<uint64_t>(tcSampleOffset_), 1, 4, static_cast<uint32_t>(std::min<uint64_t>(d, UINT32_MAX)),
-        true);
+        static_cast<uint64_t>(tcSampleOffset_), 1, 4,
+        static_cast<uint32_t>(std::min<uint64_t>(d, UINT32_MAX)), true);
   }
   bool largeOffsets = false;
   for (const QtTrack& t : tracks_)

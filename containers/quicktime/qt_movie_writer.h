@@ -55,15 +55,15 @@ class QtMovieWriter {
   // units of the track's media: one encoded frame (count 1, the output frame duration) or a
   // run of sound sample frames (count = frames, duration 1). sync is false for frames that
   // depend on others. The samples become one chunk of the file.
-  [[nodiscard]] int addMediaSample(TrackId track, const void* data, size_t size,
-                                   uint32_t duration, uint32_t sampleCount = 1, bool sync = true);
+  [[nodiscard]] int addMediaSample(TrackId track, const void* data, size_t size, uint32_t duration,
+                                   uint32_t sampleCount = 1, bool sync = true);
 
   // A 'tmcd' track for videoTrack: frames counted at timescale / frameDuration (rounded to
   // whole frames per second), starting at start, the drop-frame flag as start says and the
   // 24-hour flag always. Its media time scale is the movie's; its one sample lasts the whole
   // movie. The video track refers to it. Call once, after the video track exists.
-  [[nodiscard]] int addTimecodeTrack(TrackId videoTrack, int32_t timeScale,
-                                     int32_t frameDuration, const QtTimecode& start);
+  [[nodiscard]] int addTimecodeTrack(TrackId videoTrack, int32_t timeScale, int32_t frameDuration,
+                                     const QtTimecode& start);
 
   // Writes the movie resource after the media data and closes the file. kNoErr only when
   // every byte of the movie was written; the writer takes no further calls afterwards.

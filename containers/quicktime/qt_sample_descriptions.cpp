@@ -54,9 +54,9 @@ void writeVideoDescription(QtAtomBuffer& out, const QtVideoFormat& format) {
   out.fixed32(72);
   out.u32(0);  // data size
   out.u16(1);  // frames per sample
-  out.pascalString(format.compressorName.empty() ? defaultCompressorName(format)
-                                                 : format.compressorName,
-                   31, 32);
+  out.pascalString(
+      format.compressorName.empty() ? defaultCompressorName(format) : format.compressorName, 31,
+      32);
   out.u16(24);      // depth
   out.u16(0xFFFF);  // no colour table
 

@@ -2,8 +2,8 @@
 
 namespace kelvo {
 
-void QtSampleTable::addChunk(uint64_t offset, uint32_t count, uint32_t bytesEach,
-                             uint32_t duration, bool sync) {
+void QtSampleTable::addChunk(uint64_t offset, uint32_t count, uint32_t bytesEach, uint32_t duration,
+                             bool sync) {
   if (count == 0) return;
   const uint32_t chunkNumber = static_cast<uint32_t>(offsets_.size()) + 1;
   offsets_.push_back(offset);

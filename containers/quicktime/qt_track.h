@@ -30,9 +30,9 @@ struct QtCleanAperture {
 // What the video sample description says about the frames.
 struct QtVideoFormat {
   FourCC codec = FourCC("dvc ");
-  int width = 720;   // the coded raster of every sample
+  int width = 720;  // the coded raster of every sample
   int height = 480;
-  int trackWidth = 0;   // the track's display size; 0 takes the raster's
+  int trackWidth = 0;  // the track's display size; 0 takes the raster's
   int trackHeight = 0;
   QtFieldOrder fieldOrder = QtFieldOrder::kUnknown;
   uint32_t pixelAspectH = 0;  // 'pasp' spacing when both are non-zero

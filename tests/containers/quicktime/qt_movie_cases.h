@@ -22,24 +22,74 @@ struct MovieCase {
   uint32_t soundRate;
   FourCC soundFormat;
   QtTimecode start;
-  const char* rate;       // r_frame_rate and avg_frame_rate as ffprobe reduces them
-  const char* timecode;   // the start timecode as written ("hh:mm:ss;ff" with drop frame)
-  bool ffprobeTimecode;   // ffprobe shows it (libavutil takes no drop frame at 24 frames/s)
-  const char* gstRate;    // qtdemux's framerate caps (it snaps 2997/125 to 24000/1001)
+  const char* rate;      // r_frame_rate and avg_frame_rate as ffprobe reduces them
+  const char* timecode;  // the start timecode as written ("hh:mm:ss;ff" with drop frame)
+  bool ffprobeTimecode;  // ffprobe shows it (libavutil takes no drop frame at 24 frames/s)
+  const char* gstRate;   // qtdemux's framerate caps (it snaps 2997/125 to 24000/1001)
   const char* mediaInfoRate;
 };
 
 inline const MovieCase kCases[] = {
-    {"24p_48048", false, 2400, 100, 48048, FourCC("sowt"), {1, 0, 0, 0, false}, "24/1",
-     "01:00:00:00", true, "24/1", "24.000"},
-    {"24p_drop_frame_timecode", false, 2400, 100, 48048, FourCC("sowt"), {1, 2, 3, 3, true},
-     "24/1", "01:02:03;03", false, "24/1", "24.000"},
-    {"23976_48000_twos", false, 2997, 125, 48000, FourCC("twos"), {0, 10, 20, 23, false},
-     "2997/125", "00:10:20:23", true, "24000/1001", "23.976"},
-    {"2997_drop_frame", false, 2997, 100, 48000, FourCC("sowt"), {1, 2, 3, 4, true},
-     "2997/100", "01:02:03;04", true, "30000/1001", "29.970"},
-    {"25", true, 2500, 100, 48000, FourCC("sowt"), {10, 0, 0, 12, false}, "25/1",
-     "10:00:00:12", true, "25/1", "25.000"},
+    {"24p_48048",
+     false,
+     2400,
+     100,
+     48048,
+     FourCC("sowt"),
+     {1, 0, 0, 0, false},
+     "24/1",
+     "01:00:00:00",
+     true,
+     "24/1",
+     "24.000"},
+    {"24p_drop_frame_timecode",
+     false,
+     2400,
+     100,
+     48048,
+     FourCC("sowt"),
+     {1, 2, 3, 3, true},
+     "24/1",
+     "01:02:03;03",
+     false,
+     "24/1",
+     "24.000"},
+    {"23976_48000_twos",
+     false,
+     2997,
+     125,
+     48000,
+     FourCC("twos"),
+     {0, 10, 20, 23, false},
+     "2997/125",
+     "00:10:20:23",
+     true,
+     "24000/1001",
+     "23.976"},
+    {"2997_drop_frame",
+     false,
+     2997,
+     100,
+     48000,
+     FourCC("sowt"),
+     {1, 2, 3, 4, true},
+     "2997/100",
+     "01:02:03;04",
+     true,
+     "30000/1001",
+     "29.970"},
+    {"25",
+     true,
+     2500,
+     100,
+     48000,
+     FourCC("sowt"),
+     {10, 0, 0, 12, false},
+     "25/1",
+     "10:00:00:12",
+     true,
+     "25/1",
+     "25.000"},
 };
 
 inline constexpr int kFrames = 12;

@@ -83,8 +83,8 @@ struct GeometryCase {
   QtFieldOrder order;
   bool pal;
   bool wide;
-  std::string fiel;                // payload bytes, empty for none
-  uint32_t aspectH, aspectV;       // 'pasp'
+  std::string fiel;           // payload bytes, empty for none
+  uint32_t aspectH, aspectV;  // 'pasp'
 };
 
 TEST(QtMovieLayout, FieldOrderAndPictureGeometry) {
@@ -148,10 +148,11 @@ TEST(QtMovieLayout, FramesOfDifferentSizeAndKind) {
     size_t size;
     bool sync;
   } samples[] = {{100, true}, {200, false}, {200, false}, {300, true}};
-  for (const auto& s : samples) ASSERT_EQ(movie->addMediaSample(t, data.data(), s.size, 100, 1, s.sync), kNoErr);
+  for (const auto& s : samples)
+    ASSERT_EQ(movie->addMediaSample(t, data.data(), s.size, 100, 1, s.sync), kNoErr);
   ASSERT_EQ(movie->addMovieResource(), kNoErr);
-  auto r = runProgram({"ffprobe", "-v", "error", "-show_entries", "packet=size,flags,pts", "-of",
-                       "csv=p=0", path});
+  auto r = runProgram(
+      {"ffprobe", "-v", "error", "-show_entries", "packet=size,flags,pts", "-of", "csv=p=0", path});
   ASSERT_TRUE(r && r->exitCode == 0);
   EXPECT_EQ(r->output, "0,100,K_\n100,200,__\n200,200,__\n300,300,K_\n");
 }

@@ -33,9 +33,9 @@ std::string mediaInfo(const std::string& path, const std::string& inform) {
 TEST_P(QtMovieOtherReaders, MediaInfo) {
   if (!programOnPath("mediainfo")) GTEST_SKIP() << "mediainfo not on PATH";
   const MovieCase& c = GetParam();
-  EXPECT_EQ(mediaInfo(path, "Video;%Format%|%FrameRate%|%FrameCount%|%ScanType%|%ScanOrder%"),
-            "DV|" + std::string(c.mediaInfoRate) + "|" + std::to_string(kFrames) +
-                "|Interlaced|BFF");
+  EXPECT_EQ(
+      mediaInfo(path, "Video;%Format%|%FrameRate%|%FrameCount%|%ScanType%|%ScanOrder%"),
+      "DV|" + std::string(c.mediaInfoRate) + "|" + std::to_string(kFrames) + "|Interlaced|BFF");
   EXPECT_EQ(mediaInfo(path, "Audio;%SamplingRate%|%Channel(s)%|%BitDepth%"),
             std::to_string(c.soundRate) + "|2|16");
   EXPECT_EQ(mediaInfo(path, "Other;%Type%|%TimeCode_FirstFrame%"),
@@ -47,9 +47,8 @@ TEST_P(QtMovieOtherReaders, GStreamerQtdemux) {
   const MovieCase& c = GetParam();
   const std::string videoOut = dir.file("video.bin"), soundOut = dir.file("sound.bin");
   auto r = runProgram({"gst-launch-1.0", "-v", "filesrc", "location=" + path, "!", "qtdemux",
-                       "name=d", "d.video_0", "!", "queue", "!", "filesink",
-                       "location=" + videoOut, "d.audio_0", "!", "queue", "!", "filesink",
-                       "location=" + soundOut});
+                       "name=d", "d.video_0", "!", "queue", "!", "filesink", "location=" + videoOut,
+                       "d.audio_0", "!", "queue", "!", "filesink", "location=" + soundOut});
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exitCode, 0);
   const std::string& log = r->output;

@@ -46,8 +46,7 @@ TEST_P(QtMovieReadBack, FfprobeSeesTheTracksAsWritten) {
   EXPECT_EQ(a["duration_ts"], std::to_string(sound.size() / 4));
 
   EXPECT_TRUE(copiedStream(path, "v:0", "rawvideo") == video) << "frame bytes differ";
-  EXPECT_TRUE(copiedStream(path, "a:0", big ? "s16be" : "s16le") == sound)
-      << "sound bytes differ";
+  EXPECT_TRUE(copiedStream(path, "a:0", big ? "s16be" : "s16le") == sound) << "sound bytes differ";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, QtMovieReadBack, ::testing::ValuesIn(kCases),

@@ -19,7 +19,8 @@ namespace kelvo::test {
 // (144000), split from an ffmpeg '-f dv' stream. Empty when ffmpeg cannot make them.
 inline std::vector<std::string> makeDvFrames(const TempDir& dir, bool pal, int count) {
   const std::string path = dir.file(pal ? "pal.dv" : "ntsc.dv");
-  const std::string source = pal ? "testsrc=size=720x576:rate=25" : "testsrc=size=720x480:rate=30000/1001";
+  const std::string source =
+      pal ? "testsrc=size=720x576:rate=25" : "testsrc=size=720x480:rate=30000/1001";
   auto r = runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-frames:v",
                        std::to_string(count), "-pix_fmt", pal ? "yuv420p" : "yuv411p", "-c:v",
                        "dvvideo", "-f", "dv", path});
