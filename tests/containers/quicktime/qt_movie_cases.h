@@ -16,7 +16,7 @@ namespace kelvo::test {
 
 struct MovieCase {
   const char* name;
-  bool pal;
+  DvKind kind;
   int32_t timeScale;
   int32_t frameDuration;
   uint32_t soundRate;
@@ -29,68 +29,22 @@ struct MovieCase {
   const char* mediaInfoRate;
 };
 
+// clang-format off
 inline const MovieCase kCases[] = {
-    {"24p_48048",
-     false,
-     2400,
-     100,
-     48048,
-     FourCC("sowt"),
-     {1, 0, 0, 0, false},
-     "24/1",
-     "01:00:00:00",
-     true,
-     "24/1",
-     "24.000"},
-    {"24p_drop_frame_timecode",
-     false,
-     2400,
-     100,
-     48048,
-     FourCC("sowt"),
-     {1, 2, 3, 3, true},
-     "24/1",
-     "01:02:03;03",
-     false,
-     "24/1",
-     "24.000"},
-    {"23976_48000_twos",
-     false,
-     2997,
-     125,
-     48000,
-     FourCC("twos"),
-     {0, 10, 20, 23, false},
-     "2997/125",
-     "00:10:20:23",
-     true,
-     "24000/1001",
-     "23.976"},
-    {"2997_drop_frame",
-     false,
-     2997,
-     100,
-     48000,
-     FourCC("sowt"),
-     {1, 2, 3, 4, true},
-     "2997/100",
-     "01:02:03;04",
-     true,
-     "30000/1001",
-     "29.970"},
-    {"25",
-     true,
-     2500,
-     100,
-     48000,
-     FourCC("sowt"),
-     {10, 0, 0, 12, false},
-     "25/1",
-     "10:00:00:12",
-     true,
-     "25/1",
-     "25.000"},
+    {"24p_48048", DvKind::kDv25Ntsc, 2400, 100, 48048, FourCC("sowt"), {1, 0, 0, 0, false},
+     "24/1", "01:00:00:00", true, "24/1", "24.000"},
+    {"24p_drop_frame_timecode", DvKind::kDv25Ntsc, 2400, 100, 48048, FourCC("sowt"),
+     {1, 2, 3, 3, true}, "24/1", "01:02:03;03", false, "24/1", "24.000"},
+    {"23976_48000_twos", DvKind::kDv25Ntsc, 2997, 125, 48000, FourCC("twos"),
+     {0, 10, 20, 23, false}, "2997/125", "00:10:20:23", true, "24000/1001", "23.976"},
+    {"2997_drop_frame", DvKind::kDv25Ntsc, 2997, 100, 48000, FourCC("sowt"), {1, 2, 3, 4, true},
+     "2997/100", "01:02:03;04", true, "30000/1001", "29.970"},
+    {"25", DvKind::kDv25Pal, 2500, 100, 48000, FourCC("sowt"), {10, 0, 0, 12, false},
+     "25/1", "10:00:00:12", true, "25/1", "25.000"},
+    {"dvcpro50_2997", DvKind::kDv50Ntsc, 2997, 100, 48000, FourCC("sowt"), {0, 0, 1, 0, false},
+     "2997/100", "00:00:01:00", true, "30000/1001", "29.970"},
 };
+// clang-format on
 
 inline constexpr int kFrames = 12;
 
@@ -104,9 +58,9 @@ inline std::pair<std::string, std::string> writeMovie(const std::string& path, c
   EXPECT_EQ(result, kNoErr);
   if (!movie) return {};
   QtVideoFormat video;
-  video.codec = c.pal ? FourCC("dvcp") : FourCC("dvc ");
+  video.codec = dvKindInfo(c.kind).codec;
   video.width = 720;
-  video.height = c.pal ? 576 : 480;
+  video.height = dvKindInfo(c.kind).height;
   video.fieldOrder = QtFieldOrder::kLowerFirst;
   setDvPictureGeometry(video, false);
   QtMovieWriter::TrackId vt = -1, st = -1;

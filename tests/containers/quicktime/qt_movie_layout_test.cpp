@@ -30,7 +30,7 @@ TEST(QtMovieLayout, OffsetsPastTheLimitUse64Bits) {
     GTEST_SKIP() << "ffprobe/ffmpeg not on PATH";
   TempDir dir;
   const MovieCase& c = kCases[3];  // 29.97
-  auto frames = makeDvFrames(dir, c.pal, kFrames);
+  auto frames = makeDvFrames(dir, c.kind, kFrames);
   ASSERT_EQ(frames.size(), static_cast<size_t>(kFrames));
   const std::string path = dir.file("large.mov");
   QtWriterOptions options;

@@ -11,7 +11,7 @@ class QtMovieOtherReaders : public ::testing::TestWithParam<MovieCase> {
  protected:
   void SetUp() override {
     if (!programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg not on PATH";
-    frames = makeDvFrames(dir, GetParam().pal, kFrames);
+    frames = makeDvFrames(dir, GetParam().kind, kFrames);
     ASSERT_EQ(frames.size(), static_cast<size_t>(kFrames)) << "ffmpeg made no DV frames";
     path = dir.file("movie.mov");
     sound = writeMovie(path, GetParam(), frames).second;

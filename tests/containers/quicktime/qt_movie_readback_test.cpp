@@ -19,7 +19,7 @@ class QtMovieReadBack : public ::testing::TestWithParam<MovieCase> {
 
 TEST_P(QtMovieReadBack, FfprobeSeesTheTracksAsWritten) {
   const MovieCase& c = GetParam();
-  auto frames = makeDvFrames(dir, c.pal, kFrames);
+  auto frames = makeDvFrames(dir, c.kind, kFrames);
   ASSERT_EQ(frames.size(), static_cast<size_t>(kFrames)) << "ffmpeg made no DV frames";
   const std::string path = dir.file("movie.mov");
   auto [video, sound] = writeMovie(path, c, frames);
@@ -27,7 +27,7 @@ TEST_P(QtMovieReadBack, FfprobeSeesTheTracksAsWritten) {
 
   auto v = probeStream(path, "v:0");
   EXPECT_EQ(v["codec_name"], "dvvideo");
-  EXPECT_EQ(v["codec_tag_string"], c.pal ? "dvcp" : "dvc ");
+  EXPECT_EQ(v["codec_tag_string"], dvKindInfo(c.kind).tag);
   EXPECT_EQ(v["time_base"], "1/" + std::to_string(c.timeScale));
   EXPECT_EQ(v["r_frame_rate"], c.rate);
   EXPECT_EQ(v["avg_frame_rate"], c.rate);

@@ -10,26 +10,51 @@
 #include <vector>
 
 #include "core/byte_order.h"
+#include "core/fourcc.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace kelvo::test {
 
-// count DV frames of a test pattern: 720x480 NTSC DV25 (120000 bytes each) or 720x576 PAL
-// (144000), split from an ffmpeg '-f dv' stream. Empty when ffmpeg cannot make them.
-inline std::vector<std::string> makeDvFrames(const TempDir& dir, bool pal, int count) {
-  const std::string path = dir.file(pal ? "pal.dv" : "ntsc.dv");
-  const std::string source =
-      pal ? "testsrc=size=720x576:rate=25" : "testsrc=size=720x480:rate=30000/1001";
-  auto r = runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-frames:v",
-                       std::to_string(count), "-pix_fmt", pal ? "yuv420p" : "yuv411p", "-c:v",
+// The DV kinds the tests write.
+enum class DvKind { kDv25Ntsc, kDv25Pal, kDv50Ntsc };
+
+struct DvKindInfo {
+  FourCC codec;         // the engine's codec type
+  const char* tag;      // the codec type the movie stores
+  int height;
+  size_t frameBytes;
+  const char* pixelFormat;  // what ffmpeg's DV encoder takes for it
+  const char* source;       // the ffmpeg test pattern
+};
+
+inline DvKindInfo dvKindInfo(DvKind kind) {
+  switch (kind) {
+    case DvKind::kDv25Pal:
+      return {FourCC("dvcp"), "dvcp", 576, 144000, "yuv420p", "testsrc=size=720x576:rate=25"};
+    case DvKind::kDv50Ntsc:
+      return {FourCC("dv50"), "dv5n", 480, 240000, "yuv422p",
+              "testsrc=size=720x480:rate=30000/1001"};
+    default:
+      return {FourCC("dvc "), "dvc ", 480, 120000, "yuv411p",
+              "testsrc=size=720x480:rate=30000/1001"};
+  }
+}
+
+// count DV frames of a test pattern, split from an ffmpeg '-f dv' stream. Empty when ffmpeg
+// cannot make them.
+inline std::vector<std::string> makeDvFrames(const TempDir& dir, DvKind kind, int count) {
+  const DvKindInfo info = dvKindInfo(kind);
+  const std::string path = dir.file("frames.dv");
+  auto r = runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", info.source,
+                       "-frames:v", std::to_string(count), "-pix_fmt", info.pixelFormat, "-c:v",
                        "dvvideo", "-f", "dv", path});
   if (!r || r->exitCode != 0) return {};
   const std::string all = readFile(path);
-  const size_t frameBytes = pal ? 144000 : 120000;
-  if (all.size() != frameBytes * static_cast<size_t>(count)) return {};
+  if (all.size() != info.frameBytes * static_cast<size_t>(count)) return {};
   std::vector<std::string> frames;
-  for (int k = 0; k < count; ++k) frames.push_back(all.substr(k * frameBytes, frameBytes));
+  for (int k = 0; k < count; ++k)
+    frames.push_back(all.substr(k * info.frameBytes, info.frameBytes));
   return frames;
 }
 
