@@ -3,7 +3,7 @@
 // of frames that differ in size and kind.
 #include <gtest/gtest.h>
 
-#include "tests/containers/quicktime/qt_movie_cases.h"
+#include "tests/containers/quicktime/mov_cases.h"
 
 namespace kelvo::test {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kChunkOffsets = "moov/trak/mdia/minf/stbl/co64";
 constexpr const char* kShortChunkOffsets = "moov/trak/mdia/minf/stbl/stco";
 
-TEST(QtMovieLayout, ShortMoviesUse32BitOffsets) {
+TEST(MovLayout, ShortMoviesUse32BitOffsets) {
   TempDir dir;
   const std::string path = dir.file("short.mov");
   std::vector<std::string> frames(3, std::string(120000, '\x5a'));
@@ -25,7 +25,7 @@ TEST(QtMovieLayout, ShortMoviesUse32BitOffsets) {
 
 // Past the offset limit every track's chunks are listed in 'co64' and the media data atom
 // takes the 64-bit size that covers the 'wide' atom; the movie still reads back whole.
-TEST(QtMovieLayout, OffsetsPastTheLimitUse64Bits) {
+TEST(MovLayout, OffsetsPastTheLimitUse64Bits) {
   if (!programOnPath("ffprobe") || !programOnPath("ffmpeg"))
     GTEST_SKIP() << "ffprobe/ffmpeg not on PATH";
   TempDir dir;
@@ -33,7 +33,7 @@ TEST(QtMovieLayout, OffsetsPastTheLimitUse64Bits) {
   auto frames = makeDvFrames(dir, c.kind, kFrames);
   ASSERT_EQ(frames.size(), static_cast<size_t>(kFrames));
   const std::string path = dir.file("large.mov");
-  QtWriterOptions options;
+  MovWriterOptions options;
   options.largeOffsetLimit = 500000;  // the first frames lie below it, the later ones above
   auto [video, sound] = writeMovie(path, c, frames, options);
   ASSERT_FALSE(video.empty());
@@ -57,7 +57,7 @@ TEST(QtMovieLayout, OffsetsPastTheLimitUse64Bits) {
 
 // The timecode definition: flags (1 drop frame, 2 the 24-hour maximum), time scale, frame
 // duration and whole frames per second; the video track refers to the timecode track.
-TEST(QtMovieLayout, TimecodeDefinitionPerRate) {
+TEST(MovLayout, TimecodeDefinitionPerRate) {
   TempDir dir;
   std::vector<std::string> frames(2, std::string(1000, '\x11'));
   for (const MovieCase& c : kCases) {
@@ -80,32 +80,32 @@ TEST(QtMovieLayout, TimecodeDefinitionPerRate) {
 }
 
 struct GeometryCase {
-  QtFieldOrder order;
+  MovFieldOrder order;
   bool pal;
   bool wide;
   std::string fiel;           // payload bytes, empty for none
   uint32_t aspectH, aspectV;  // 'pasp'
 };
 
-TEST(QtMovieLayout, FieldOrderAndPictureGeometry) {
+TEST(MovLayout, FieldOrderAndPictureGeometry) {
   const GeometryCase cases[] = {
-      {QtFieldOrder::kUnknown, false, false, "", 10, 11},
-      {QtFieldOrder::kProgressive, false, true, std::string("\x01\x00", 2), 40, 33},
-      {QtFieldOrder::kUpperFirst, true, false, "\x02\x09", 59, 54},
-      {QtFieldOrder::kLowerFirst, true, true, "\x02\x0e", 118, 81},
+      {MovFieldOrder::kUnknown, false, false, "", 10, 11},
+      {MovFieldOrder::kProgressive, false, true, std::string("\x01\x00", 2), 40, 33},
+      {MovFieldOrder::kUpperFirst, true, false, "\x02\x09", 59, 54},
+      {MovFieldOrder::kLowerFirst, true, true, "\x02\x0e", 118, 81},
   };
   TempDir dir;
   for (const GeometryCase& g : cases) {
     const std::string path = dir.file("g.mov");
     int result = -1;
-    auto movie = QtMovieWriter::createMovieFile(path, 2997, &result);
+    auto movie = MovWriter::createMovieFile(path, 2997, &result);
     ASSERT_TRUE(movie);
-    QtVideoFormat f;
+    MovVideoFormat f;
     f.codec = g.pal ? FourCC("dvcp") : FourCC("dvc ");
     f.height = g.pal ? 576 : 480;
     f.fieldOrder = g.order;
     setDvPictureGeometry(f, g.wide);
-    QtMovieWriter::TrackId t = -1;
+    MovWriter::TrackId t = -1;
     ASSERT_EQ(movie->newVideoTrack(f, 2997, &t), kNoErr);
     ASSERT_EQ(movie->addMediaSample(t, "x", 1, 100), kNoErr);
     ASSERT_EQ(movie->addMovieResource(), kNoErr);
@@ -132,16 +132,16 @@ TEST(QtMovieLayout, FieldOrderAndPictureGeometry) {
 // Frames of a chosen codec may differ in size and some may depend on others: ffprobe sees
 // each size and which ones are key frames (for a codec that is not intra-only, whose frames
 // ffprobe would call key frames whatever the movie says).
-TEST(QtMovieLayout, FramesOfDifferentSizeAndKind) {
+TEST(MovLayout, FramesOfDifferentSizeAndKind) {
   if (!programOnPath("ffprobe")) GTEST_SKIP() << "ffprobe not on PATH";
   TempDir dir;
   const std::string path = dir.file("mixed.mov");
   int result = -1;
-  auto movie = QtMovieWriter::createMovieFile(path, 2400, &result);
+  auto movie = MovWriter::createMovieFile(path, 2400, &result);
   ASSERT_TRUE(movie);
-  QtVideoFormat f;
+  MovVideoFormat f;
   f.codec = FourCC("mp4v");
-  QtMovieWriter::TrackId t = -1;
+  MovWriter::TrackId t = -1;
   ASSERT_EQ(movie->newVideoTrack(f, 2400, &t), kNoErr);
   const std::string data(300, '\x33');
   const struct {

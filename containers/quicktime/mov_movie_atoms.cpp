@@ -1,9 +1,9 @@
-#include "containers/quicktime/qt_movie_atoms.h"
+#include "containers/quicktime/mov_movie_atoms.h"
 
 #include <algorithm>
 #include <string>
 
-#include "containers/quicktime/qt_sample_descriptions.h"
+#include "containers/quicktime/mov_sample_descriptions.h"
 
 namespace kelvo {
 
@@ -15,7 +15,7 @@ constexpr uint32_t kTrackEnabled = 1, kTrackInMovie = 2, kTrackInPreview = 4;
 bool fits32(uint64_t v) { return v <= UINT32_MAX; }
 
 // Version 1 headers carry 64-bit times and durations; version 0 is used when they fit.
-void timesAndDuration(QtAtomBuffer& out, bool wide, uint64_t duration, int32_t timeScale,
+void timesAndDuration(MovAtomBuffer& out, bool wide, uint64_t duration, int32_t timeScale,
                       bool scaleBeforeDuration) {
   if (wide) {
     out.u64(0);  // creation and modification times: left 0, so that one job gives one file
@@ -31,11 +31,11 @@ void timesAndDuration(QtAtomBuffer& out, bool wide, uint64_t duration, int32_t t
     out.u32(static_cast<uint32_t>(duration));
 }
 
-uint64_t trackDuration(const QtTrack& t, int32_t movieTimeScale) {
+uint64_t trackDuration(const MovTrack& t, int32_t movieTimeScale) {
   return rescaleDuration(t.samples.duration(), t.timeScale, movieTimeScale);
 }
 
-void writeMovieHeader(QtAtomBuffer& out, int32_t timeScale, uint64_t duration,
+void writeMovieHeader(MovAtomBuffer& out, int32_t timeScale, uint64_t duration,
                       uint32_t nextTrackId) {
   const bool wide = !fits32(duration);
   const size_t m = out.beginFull(FourCC("mvhd"), wide ? 1 : 0, 0);
@@ -49,7 +49,7 @@ void writeMovieHeader(QtAtomBuffer& out, int32_t timeScale, uint64_t duration,
   out.end(m);
 }
 
-void writeTrackHeader(QtAtomBuffer& out, const QtTrack& t, uint64_t duration) {
+void writeTrackHeader(MovAtomBuffer& out, const MovTrack& t, uint64_t duration) {
   const bool wide = !fits32(duration);
   uint32_t flags = kTrackInMovie | kTrackInPreview;
   if (t.mediaType != FourCC("tmcd")) flags |= kTrackEnabled;  // the timecode track stays off
@@ -86,7 +86,7 @@ void writeTrackHeader(QtAtomBuffer& out, const QtTrack& t, uint64_t duration) {
   out.end(m);
 }
 
-void writeEditList(QtAtomBuffer& out, uint64_t duration) {
+void writeEditList(MovAtomBuffer& out, uint64_t duration) {
   const size_t e = out.begin(FourCC("edts"));
   const bool wide = !fits32(duration);
   const size_t l = out.beginFull(FourCC("elst"), wide ? 1 : 0, 0);
@@ -103,7 +103,7 @@ void writeEditList(QtAtomBuffer& out, uint64_t duration) {
   out.end(e);
 }
 
-void writeHandler(QtAtomBuffer& out, FourCC componentType, FourCC subtype,
+void writeHandler(MovAtomBuffer& out, FourCC componentType, FourCC subtype,
                   const std::string& name) {
   const size_t m = out.beginFull(FourCC("hdlr"), 0, 0);
   out.fourcc(componentType);
@@ -115,7 +115,7 @@ void writeHandler(QtAtomBuffer& out, FourCC componentType, FourCC subtype,
   out.end(m);
 }
 
-void writeMediaHeader(QtAtomBuffer& out, const QtTrack& t) {
+void writeMediaHeader(MovAtomBuffer& out, const MovTrack& t) {
   const uint64_t duration = t.samples.duration();
   const bool wide = !fits32(duration);
   const size_t m = out.beginFull(FourCC("mdhd"), wide ? 1 : 0, 0);
@@ -125,7 +125,7 @@ void writeMediaHeader(QtAtomBuffer& out, const QtTrack& t) {
   out.end(m);
 }
 
-void writeMediaInfoHeader(QtAtomBuffer& out, const QtTrack& t) {
+void writeMediaInfoHeader(MovAtomBuffer& out, const MovTrack& t) {
   if (t.mediaType == FourCC("vide")) {
     const size_t m = out.beginFull(FourCC("vmhd"), 0, 1);
     out.u16(0x40);  // graphics mode: dither copy
@@ -159,7 +159,7 @@ void writeMediaInfoHeader(QtAtomBuffer& out, const QtTrack& t) {
   }
 }
 
-void writeDataInformation(QtAtomBuffer& out) {
+void writeDataInformation(MovAtomBuffer& out) {
   const size_t d = out.begin(FourCC("dinf"));
   const size_t r = out.beginFull(FourCC("dref"), 0, 0);
   out.u32(1);
@@ -169,7 +169,7 @@ void writeDataInformation(QtAtomBuffer& out) {
   out.end(d);
 }
 
-void writeSampleTable(QtAtomBuffer& out, const QtTrack& t, bool largeOffsets) {
+void writeSampleTable(MovAtomBuffer& out, const MovTrack& t, bool largeOffsets) {
   const size_t s = out.begin(FourCC("stbl"));
   const size_t d = out.beginFull(FourCC("stsd"), 0, 0);
   out.u32(1);
@@ -190,7 +190,7 @@ const char* handlerName(FourCC mediaType) {
   return "Time Code Media Handler";
 }
 
-void writeTrack(QtAtomBuffer& out, const QtTrack& t, int32_t movieTimeScale, bool largeOffsets) {
+void writeTrack(MovAtomBuffer& out, const MovTrack& t, int32_t movieTimeScale, bool largeOffsets) {
   const uint64_t duration = trackDuration(t, movieTimeScale);
   const size_t trak = out.begin(FourCC("trak"));
   writeTrackHeader(out, t, duration);
@@ -225,17 +225,17 @@ uint64_t rescaleDuration(uint64_t duration, int32_t from, int32_t to) {
   return static_cast<uint64_t>(scaled / static_cast<uint32_t>(from));
 }
 
-void writeMovieAtom(QtAtomBuffer& out, int32_t movieTimeScale, const std::vector<QtTrack>& tracks,
+void writeMovieAtom(MovAtomBuffer& out, int32_t movieTimeScale, const std::vector<MovTrack>& tracks,
                     bool largeOffsets) {
   uint64_t duration = 0;
   uint32_t lastId = 0;
-  for (const QtTrack& t : tracks) {
+  for (const MovTrack& t : tracks) {
     duration = std::max(duration, trackDuration(t, movieTimeScale));
     lastId = std::max(lastId, t.id);
   }
   const size_t moov = out.begin(FourCC("moov"));
   writeMovieHeader(out, movieTimeScale, duration, lastId + 1);
-  for (const QtTrack& t : tracks) writeTrack(out, t, movieTimeScale, largeOffsets);
+  for (const MovTrack& t : tracks) writeTrack(out, t, movieTimeScale, largeOffsets);
   out.end(moov);
 }
 

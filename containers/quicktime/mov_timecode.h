@@ -6,7 +6,7 @@
 
 namespace kelvo {
 
-struct QtTimecode {
+struct MovTimecode {
   int hours = 0;
   int minutes = 0;
   int seconds = 0;
@@ -21,6 +21,6 @@ int timecodeFramesPerSecond(int32_t timeScale, int32_t frameDuration);
 // The frame number of a timecode counted at framesPerSecond. With the drop-frame flag, the
 // numbers skipped at each minute but every tenth are left out: two for each started 30 frames
 // per second (2 at 24 and 30, 4 at 60).
-int64_t timecodeToFrameNumber(const QtTimecode& tc, int framesPerSecond);
+int64_t timecodeToFrameNumber(const MovTimecode& tc, int framesPerSecond);
 
 }  // namespace kelvo

@@ -1,4 +1,4 @@
-#include "containers/quicktime/qt_timecode.h"
+#include "containers/quicktime/mov_timecode.h"
 
 namespace kelvo {
 
@@ -8,7 +8,7 @@ int timecodeFramesPerSecond(int32_t timeScale, int32_t frameDuration) {
                           (static_cast<int64_t>(frameDuration) * 2));
 }
 
-int64_t timecodeToFrameNumber(const QtTimecode& tc, int framesPerSecond) {
+int64_t timecodeToFrameNumber(const MovTimecode& tc, int framesPerSecond) {
   const int64_t fps = framesPerSecond;
   const int64_t totalMinutes = static_cast<int64_t>(tc.hours) * 60 + tc.minutes;
   int64_t frame = (totalMinutes * 60 + tc.seconds) * fps + tc.frames;

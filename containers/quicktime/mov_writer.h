@@ -19,37 +19,37 @@
 #include <string>
 #include <vector>
 
-#include "containers/quicktime/qt_timecode.h"
-#include "containers/quicktime/qt_track.h"
+#include "containers/quicktime/mov_timecode.h"
+#include "containers/quicktime/mov_track.h"
 
 namespace kelvo {
 
-class QtOutputFile;
+class MovOutputFile;
 
-struct QtWriterOptions {
+struct MovWriterOptions {
   // Chunk offsets beyond this use 'co64', and a media data atom longer than this uses a 64-bit
   // size. The 32-bit limit unless a test lowers it.
   uint64_t largeOffsetLimit = UINT32_MAX;
 };
 
-class QtMovieWriter {
+class MovWriter {
  public:
   using TrackId = int;
 
   // Creates (or truncates) the movie file at path with the movie's time scale. Null with
   // *result set to kErrFile when the file cannot be made, kErrBadParam for a time scale < 1.
-  static std::unique_ptr<QtMovieWriter> createMovieFile(const std::string& path,
-                                                        int32_t movieTimeScale, int* result,
-                                                        const QtWriterOptions& options = {});
-  ~QtMovieWriter();
-  QtMovieWriter(const QtMovieWriter&) = delete;
-  QtMovieWriter& operator=(const QtMovieWriter&) = delete;
+  static std::unique_ptr<MovWriter> createMovieFile(const std::string& path, int32_t movieTimeScale,
+                                                    int* result,
+                                                    const MovWriterOptions& options = {});
+  ~MovWriter();
+  MovWriter(const MovWriter&) = delete;
+  MovWriter& operator=(const MovWriter&) = delete;
 
   // A video track of volume 0 and its 'vide' media with mediaTimeScale.
-  [[nodiscard]] int newVideoTrack(const QtVideoFormat& format, int32_t mediaTimeScale,
+  [[nodiscard]] int newVideoTrack(const MovVideoFormat& format, int32_t mediaTimeScale,
                                   TrackId* track);
   // A sound track of full volume and its 'soun' media; the time scale is the sample rate.
-  [[nodiscard]] int newSoundTrack(const QtSoundFormat& format, TrackId* track);
+  [[nodiscard]] int newSoundTrack(const MovSoundFormat& format, TrackId* track);
 
   // Appends sampleCount samples of size / sampleCount bytes each, every one lasting duration
   // units of the track's media: one encoded frame (count 1, the output frame duration) or a
@@ -63,7 +63,7 @@ class QtMovieWriter {
   // 24-hour flag always. Its media time scale is the movie's; its one sample lasts the whole
   // movie. The video track refers to it. Call once, after the video track exists.
   [[nodiscard]] int addTimecodeTrack(TrackId videoTrack, int32_t timeScale, int32_t frameDuration,
-                                     const QtTimecode& start);
+                                     const MovTimecode& start);
 
   // Writes the movie resource after the media data and closes the file. kNoErr only when
   // every byte of the movie was written; the writer takes no further calls afterwards.
@@ -74,19 +74,19 @@ class QtMovieWriter {
   uint64_t mediaDuration(TrackId track) const;
 
  private:
-  QtMovieWriter(std::unique_ptr<QtOutputFile> file, int32_t movieTimeScale,
-                const QtWriterOptions& options);
+  MovWriter(std::unique_ptr<MovOutputFile> file, int32_t movieTimeScale,
+            const MovWriterOptions& options);
   int newTrack(FourCC mediaType, int32_t timeScale, TrackId* track);
   uint64_t movieDuration() const;
   bool finishMediaData();
 
-  std::unique_ptr<QtOutputFile> file_;
+  std::unique_ptr<MovOutputFile> file_;
   int32_t movieTimeScale_;
-  QtWriterOptions options_;
+  MovWriterOptions options_;
   int64_t mdatStart_ = 0;  // file position of the 'wide' atom the media data atom may grow into
   int64_t tcSampleOffset_ = 0;  // file position of the timecode sample
   TrackId tcSampleTrack_ = -1;  // the timecode track, once added
-  std::vector<QtTrack> tracks_;
+  std::vector<MovTrack> tracks_;
   bool closed_ = false;
 };
 

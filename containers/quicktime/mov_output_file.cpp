@@ -1,4 +1,4 @@
-#include "containers/quicktime/qt_output_file.h"
+#include "containers/quicktime/mov_output_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,18 +12,18 @@ namespace {
 constexpr size_t kBufferCapacity = 4u << 20;  // appends are gathered into writes of this size
 }
 
-std::unique_ptr<QtOutputFile> QtOutputFile::create(const std::string& path) {
+std::unique_ptr<MovOutputFile> MovOutputFile::create(const std::string& path) {
   if (path.empty()) return nullptr;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<QtOutputFile>(new QtOutputFile(fd));
+  return std::unique_ptr<MovOutputFile>(new MovOutputFile(fd));
 }
 
-QtOutputFile::QtOutputFile(int fd) : fd_(fd) { buffer_.reserve(kBufferCapacity); }
+MovOutputFile::MovOutputFile(int fd) : fd_(fd) { buffer_.reserve(kBufferCapacity); }
 
-QtOutputFile::~QtOutputFile() { close(); }
+MovOutputFile::~MovOutputFile() { close(); }
 
-bool QtOutputFile::writeAt(int64_t pos, const uint8_t* data, size_t size) {
+bool MovOutputFile::writeAt(int64_t pos, const uint8_t* data, size_t size) {
   while (size > 0) {
     ssize_t n = ::pwrite(fd_, data, size, static_cast<off_t>(pos));
     if (n < 0 && errno == EINTR) continue;
@@ -35,7 +35,7 @@ bool QtOutputFile::writeAt(int64_t pos, const uint8_t* data, size_t size) {
   return true;
 }
 
-bool QtOutputFile::flush() {
+bool MovOutputFile::flush() {
   if (buffer_.empty()) return good_;
   if (fd_ < 0 || !writeAt(bufferStart_, buffer_.data(), buffer_.size())) good_ = false;
   bufferStart_ += static_cast<int64_t>(buffer_.size());
@@ -43,7 +43,7 @@ bool QtOutputFile::flush() {
   return good_;
 }
 
-bool QtOutputFile::append(const void* data, size_t size) {
+bool MovOutputFile::append(const void* data, size_t size) {
   const auto* p = static_cast<const uint8_t*>(data);
   if (buffer_.size() + size > kBufferCapacity) flush();
   if (size >= kBufferCapacity) {
@@ -56,7 +56,7 @@ bool QtOutputFile::append(const void* data, size_t size) {
   return good_;
 }
 
-bool QtOutputFile::patch(int64_t pos, const void* data, size_t size) {
+bool MovOutputFile::patch(int64_t pos, const void* data, size_t size) {
   const auto* p = static_cast<const uint8_t*>(data);
   const int64_t end = pos + static_cast<int64_t>(size);
   if (pos < 0 || end > position()) return good_ = false;
@@ -69,7 +69,7 @@ bool QtOutputFile::patch(int64_t pos, const void* data, size_t size) {
   return good_;
 }
 
-bool QtOutputFile::close() {
+bool MovOutputFile::close() {
   if (fd_ < 0) return good_;
   flush();
   if (::close(fd_) != 0) good_ = false;

@@ -1,10 +1,10 @@
-#include "containers/quicktime/qt_movie_writer.h"
+#include "containers/quicktime/mov_writer.h"
 
 #include <algorithm>
 
-#include "containers/quicktime/qt_atom_buffer.h"
-#include "containers/quicktime/qt_movie_atoms.h"
-#include "containers/quicktime/qt_output_file.h"
+#include "containers/quicktime/mov_atom_buffer.h"
+#include "containers/quicktime/mov_movie_atoms.h"
+#include "containers/quicktime/mov_output_file.h"
 #include "core/byte_order.h"
 #include "core/result_codes.h"
 
@@ -17,8 +17,8 @@ constexpr uint32_t kTimecodeDropFrame = 1, kTimecode24HourMax = 2;
 
 // The file starts with a file type atom, then an 8-byte 'wide' atom that the media data
 // atom's header grows into when its size needs 64 bits, then that header.
-void writeFileStart(QtOutputFile& file) {
-  QtAtomBuffer start;
+void writeFileStart(MovOutputFile& file) {
+  MovAtomBuffer start;
   const size_t ftyp = start.begin(FourCC("ftyp"));
   start.fourcc(FourCC("qt  "));
   start.u32(0x20050300);
@@ -33,16 +33,16 @@ constexpr int64_t kFileStartSize = 20;  // the 'ftyp' atom; 'wide' follows
 
 }  // namespace
 
-std::unique_ptr<QtMovieWriter> QtMovieWriter::createMovieFile(const std::string& path,
-                                                              int32_t movieTimeScale, int* result,
-                                                              const QtWriterOptions& options) {
+std::unique_ptr<MovWriter> MovWriter::createMovieFile(const std::string& path,
+                                                      int32_t movieTimeScale, int* result,
+                                                      const MovWriterOptions& options) {
   int ignored = 0;
   if (!result) result = &ignored;
   if (movieTimeScale < 1) {
     *result = kErrBadParam;
     return nullptr;
   }
-  auto file = QtOutputFile::create(path);
+  auto file = MovOutputFile::create(path);
   if (!file) {
     *result = kErrFile;
     return nullptr;
@@ -53,24 +53,23 @@ std::unique_ptr<QtMovieWriter> QtMovieWriter::createMovieFile(const std::string&
     return nullptr;
   }
   *result = kNoErr;
-  return std::unique_ptr<QtMovieWriter>(
-      new QtMovieWriter(std::move(file), movieTimeScale, options));
+  return std::unique_ptr<MovWriter>(new MovWriter(std::move(file), movieTimeScale, options));
 }
 
-QtMovieWriter::QtMovieWriter(std::unique_ptr<QtOutputFile> file, int32_t movieTimeScale,
-                             const QtWriterOptions& options)
+MovWriter::MovWriter(std::unique_ptr<MovOutputFile> file, int32_t movieTimeScale,
+                     const MovWriterOptions& options)
     : file_(std::move(file)), movieTimeScale_(movieTimeScale), options_(options) {
   mdatStart_ = kFileStartSize;
   tracks_.reserve(4);
 }
 
-QtMovieWriter::~QtMovieWriter() = default;
+MovWriter::~MovWriter() = default;
 
-int QtMovieWriter::newTrack(FourCC mediaType, int32_t timeScale, TrackId* track) {
+int MovWriter::newTrack(FourCC mediaType, int32_t timeScale, TrackId* track) {
   if (closed_) return kErrBadParam;
   if (!file_->good()) return kErrFile;
   if (timeScale < 1 || !track) return kErrBadParam;
-  QtTrack t;
+  MovTrack t;
   t.mediaType = mediaType;
   t.id = static_cast<uint32_t>(tracks_.size()) + 1;
   t.timeScale = timeScale;
@@ -79,8 +78,7 @@ int QtMovieWriter::newTrack(FourCC mediaType, int32_t timeScale, TrackId* track)
   return kNoErr;
 }
 
-int QtMovieWriter::newVideoTrack(const QtVideoFormat& format, int32_t mediaTimeScale,
-                                 TrackId* track) {
+int MovWriter::newVideoTrack(const MovVideoFormat& format, int32_t mediaTimeScale, TrackId* track) {
   if (format.width < 1 || format.height < 1 || format.width > 0xFFFF || format.height > 0xFFFF)
     return kErrBadParam;
   int r = newTrack(FourCC("vide"), mediaTimeScale, track);
@@ -88,7 +86,7 @@ int QtMovieWriter::newVideoTrack(const QtVideoFormat& format, int32_t mediaTimeS
   return r;
 }
 
-int QtMovieWriter::newSoundTrack(const QtSoundFormat& format, TrackId* track) {
+int MovWriter::newSoundTrack(const MovSoundFormat& format, TrackId* track) {
   if (format.format != FourCC("sowt") && format.format != FourCC("twos")) return kErrBadParam;
   if (format.channels < 1 || format.channels > 0xFFFF) return kErrBadParam;
   if (format.bitsPerSample != 8 && format.bitsPerSample != 16 && format.bitsPerSample != 24)
@@ -100,11 +98,11 @@ int QtMovieWriter::newSoundTrack(const QtSoundFormat& format, TrackId* track) {
   return r;
 }
 
-int QtMovieWriter::addMediaSample(TrackId track, const void* data, size_t size, uint32_t duration,
-                                  uint32_t sampleCount, bool sync) {
+int MovWriter::addMediaSample(TrackId track, const void* data, size_t size, uint32_t duration,
+                              uint32_t sampleCount, bool sync) {
   if (closed_ || track < 0 || static_cast<size_t>(track) >= tracks_.size()) return kErrBadParam;
   if (!file_->good()) return kErrFile;
-  QtTrack& t = tracks_[static_cast<size_t>(track)];
+  MovTrack& t = tracks_[static_cast<size_t>(track)];
   if (t.mediaType == FourCC("tmcd")) return kErrBadParam;  // its one sample is the writer's
   if (sampleCount == 0 || size == 0 || !data || size % sampleCount != 0) return kErrBadParam;
   const uint64_t bytesEach = size / sampleCount;
@@ -121,8 +119,8 @@ int QtMovieWriter::addMediaSample(TrackId track, const void* data, size_t size, 
   return kNoErr;
 }
 
-int QtMovieWriter::addTimecodeTrack(TrackId videoTrack, int32_t timeScale, int32_t frameDuration,
-                                    const QtTimecode& start) {
+int MovWriter::addTimecodeTrack(TrackId videoTrack, int32_t timeScale, int32_t frameDuration,
+                                const MovTimecode& start) {
   if (closed_ || videoTrack < 0 || static_cast<size_t>(videoTrack) >= tracks_.size())
     return kErrBadParam;
   if (tracks_[static_cast<size_t>(videoTrack)].mediaType != FourCC("vide") || tcSampleTrack_ >= 0)
@@ -136,7 +134,7 @@ int QtMovieWriter::addTimecodeTrack(TrackId videoTrack, int32_t timeScale, int32
   TrackId tc = -1;
   int r = newTrack(FourCC("tmcd"), movieTimeScale_, &tc);
   if (r != kNoErr) return r;
-  QtTrack& t = tracks_.back();
+  MovTrack& t = tracks_.back();
   t.tcTimeScale = timeScale;
   t.tcFrameDuration = frameDuration;
   t.tcFramesPerSecond = fps;
@@ -154,20 +152,20 @@ int QtMovieWriter::addTimecodeTrack(TrackId videoTrack, int32_t timeScale, int32
   return kNoErr;
 }
 
-uint64_t QtMovieWriter::mediaDuration(TrackId track) const {
+uint64_t MovWriter::mediaDuration(TrackId track) const {
   if (track < 0 || static_cast<size_t>(track) >= tracks_.size()) return 0;
   return tracks_[static_cast<size_t>(track)].samples.duration();
 }
 
-uint64_t QtMovieWriter::movieDuration() const {
+uint64_t MovWriter::movieDuration() const {
   uint64_t d = 0;
-  for (const QtTrack& t : tracks_)
+  for (const MovTrack& t : tracks_)
     if (t.mediaType != FourCC("tmcd"))
       d = std::max(d, rescaleDuration(t.samples.duration(), t.timeScale, movieTimeScale_));
   return d;
 }
 
-bool QtMovieWriter::finishMediaData() {
+bool MovWriter::finishMediaData() {
   // mdat runs from its header to the end of the samples.
   const int64_t end = file_->position();
   const uint64_t headerPos = static_cast<uint64_t>(mdatStart_) + 8;
@@ -186,7 +184,7 @@ bool QtMovieWriter::finishMediaData() {
   return file_->patch(mdatStart_, header, sizeof header);
 }
 
-int QtMovieWriter::addMovieResource() {
+int MovWriter::addMovieResource() {
   if (closed_) return kErrBadParam;
   closed_ = true;
   if (!file_->good()) {
@@ -200,11 +198,11 @@ int QtMovieWriter::addMovieResource() {
         static_cast<uint32_t>(std::min<uint64_t>(d, UINT32_MAX)), true);
   }
   bool largeOffsets = false;
-  for (const QtTrack& t : tracks_)
+  for (const MovTrack& t : tracks_)
     largeOffsets = largeOffsets || t.samples.needsLargeOffsets(
                                        std::min<uint64_t>(options_.largeOffsetLimit, UINT32_MAX));
   bool ok = finishMediaData();
-  QtAtomBuffer moov;
+  MovAtomBuffer moov;
   writeMovieAtom(moov, movieTimeScale_, tracks_, largeOffsets);
   ok = file_->append(moov.data().data(), moov.size()) && ok;
   ok = file_->close() && ok;

@@ -3,12 +3,12 @@
 // frame and sound bytes themselves.
 #include <gtest/gtest.h>
 
-#include "tests/containers/quicktime/qt_movie_cases.h"
+#include "tests/containers/quicktime/mov_cases.h"
 
 namespace kelvo::test {
 namespace {
 
-class QtMovieReadBack : public ::testing::TestWithParam<MovieCase> {
+class MovReadBack : public ::testing::TestWithParam<MovieCase> {
  protected:
   void SetUp() override {
     if (!programOnPath("ffprobe") || !programOnPath("ffmpeg"))
@@ -17,7 +17,7 @@ class QtMovieReadBack : public ::testing::TestWithParam<MovieCase> {
   TempDir dir;
 };
 
-TEST_P(QtMovieReadBack, FfprobeSeesTheTracksAsWritten) {
+TEST_P(MovReadBack, FfprobeSeesTheTracksAsWritten) {
   const MovieCase& c = GetParam();
   auto frames = makeDvFrames(dir, c.kind, kFrames);
   ASSERT_EQ(frames.size(), static_cast<size_t>(kFrames)) << "ffmpeg made no DV frames";
@@ -49,7 +49,7 @@ TEST_P(QtMovieReadBack, FfprobeSeesTheTracksAsWritten) {
   EXPECT_TRUE(copiedStream(path, "a:0", big ? "s16be" : "s16le") == sound) << "sound bytes differ";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, QtMovieReadBack, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Rates, MovReadBack, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

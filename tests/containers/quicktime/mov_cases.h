@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "containers/quicktime/qt_movie_writer.h"
+#include "containers/quicktime/mov_writer.h"
 #include "core/result_codes.h"
-#include "tests/containers/quicktime/qt_test_util.h"
+#include "tests/containers/quicktime/mov_test_util.h"
 
 namespace kelvo::test {
 
@@ -21,7 +21,7 @@ struct MovieCase {
   int32_t frameDuration;
   uint32_t soundRate;
   FourCC soundFormat;
-  QtTimecode start;
+  MovTimecode start;
   const char* rate;      // r_frame_rate and avg_frame_rate as ffprobe reduces them
   const char* timecode;  // the start timecode as written ("hh:mm:ss;ff" with drop frame)
   bool ffprobeTimecode;  // ffprobe shows it (libavutil takes no drop frame at 24 frames/s)
@@ -52,20 +52,20 @@ inline constexpr int kFrames = 12;
 // Returns the frames and the sound bytes as written.
 inline std::pair<std::string, std::string> writeMovie(const std::string& path, const MovieCase& c,
                                                       const std::vector<std::string>& frames,
-                                                      const QtWriterOptions& options = {}) {
+                                                      const MovWriterOptions& options = {}) {
   int result = -1;
-  auto movie = QtMovieWriter::createMovieFile(path, c.timeScale, &result, options);
+  auto movie = MovWriter::createMovieFile(path, c.timeScale, &result, options);
   EXPECT_EQ(result, kNoErr);
   if (!movie) return {};
-  QtVideoFormat video;
+  MovVideoFormat video;
   video.codec = dvKindInfo(c.kind).codec;
   video.width = 720;
   video.height = dvKindInfo(c.kind).height;
-  video.fieldOrder = QtFieldOrder::kLowerFirst;
+  video.fieldOrder = MovFieldOrder::kLowerFirst;
   setDvPictureGeometry(video, false);
-  QtMovieWriter::TrackId vt = -1, st = -1;
+  MovWriter::TrackId vt = -1, st = -1;
   EXPECT_EQ(movie->newVideoTrack(video, c.timeScale, &vt), kNoErr);
-  QtSoundFormat sound{c.soundFormat, 2, 16, c.soundRate};
+  MovSoundFormat sound{c.soundFormat, 2, 16, c.soundRate};
   EXPECT_EQ(movie->newSoundTrack(sound, &st), kNoErr);
 
   std::string allFrames, allSound;

@@ -1,9 +1,9 @@
-#include "containers/quicktime/qt_sample_table.h"
+#include "containers/quicktime/mov_sample_table.h"
 
 namespace kelvo {
 
-void QtSampleTable::addChunk(uint64_t offset, uint32_t count, uint32_t bytesEach, uint32_t duration,
-                             bool sync) {
+void MovSampleTable::addChunk(uint64_t offset, uint32_t count, uint32_t bytesEach,
+                              uint32_t duration, bool sync) {
   if (count == 0) return;
   const uint32_t chunkNumber = static_cast<uint32_t>(offsets_.size()) + 1;
   offsets_.push_back(offset);
@@ -34,7 +34,7 @@ void QtSampleTable::addChunk(uint64_t offset, uint32_t count, uint32_t bytesEach
   duration_ += static_cast<uint64_t>(count) * duration;
 }
 
-void QtSampleTable::write(QtAtomBuffer& out, bool largeOffsets) const {
+void MovSampleTable::write(MovAtomBuffer& out, bool largeOffsets) const {
   size_t m = out.beginFull(FourCC("stts"), 0, 0);
   out.u32(static_cast<uint32_t>(durations_.size()));
   for (const Run& r : durations_) {

@@ -20,8 +20,8 @@ namespace kelvo::test {
 enum class DvKind { kDv25Ntsc, kDv25Pal, kDv50Ntsc };
 
 struct DvKindInfo {
-  FourCC codec;         // the engine's codec type
-  const char* tag;      // the codec type the movie stores
+  FourCC codec;     // the engine's codec type
+  const char* tag;  // the codec type the movie stores
   int height;
   size_t frameBytes;
   const char* pixelFormat;  // what ffmpeg's DV encoder takes for it
@@ -33,11 +33,11 @@ inline DvKindInfo dvKindInfo(DvKind kind) {
     case DvKind::kDv25Pal:
       return {FourCC("dvcp"), "dvcp", 576, 144000, "yuv420p", "testsrc=size=720x576:rate=25"};
     case DvKind::kDv50Ntsc:
-      return {FourCC("dv50"), "dv5n", 480, 240000, "yuv422p",
-              "testsrc=size=720x480:rate=30000/1001"};
+      return {FourCC("dv50"), "dv5n",    480,
+              240000,         "yuv422p", "testsrc=size=720x480:rate=30000/1001"};
     default:
-      return {FourCC("dvc "), "dvc ", 480, 120000, "yuv411p",
-              "testsrc=size=720x480:rate=30000/1001"};
+      return {FourCC("dvc "), "dvc ",    480,
+              120000,         "yuv411p", "testsrc=size=720x480:rate=30000/1001"};
   }
 }
 
@@ -46,9 +46,9 @@ inline DvKindInfo dvKindInfo(DvKind kind) {
 inline std::vector<std::string> makeDvFrames(const TempDir& dir, DvKind kind, int count) {
   const DvKindInfo info = dvKindInfo(kind);
   const std::string path = dir.file("frames.dv");
-  auto r = runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", info.source,
-                       "-frames:v", std::to_string(count), "-pix_fmt", info.pixelFormat, "-c:v",
-                       "dvvideo", "-f", "dv", path});
+  auto r = runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", info.source, "-frames:v",
+                       std::to_string(count), "-pix_fmt", info.pixelFormat, "-c:v", "dvvideo", "-f",
+                       "dv", path});
   if (!r || r->exitCode != 0) return {};
   const std::string all = readFile(path);
   if (all.size() != info.frameBytes * static_cast<size_t>(count)) return {};

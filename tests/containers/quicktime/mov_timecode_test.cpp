@@ -1,12 +1,12 @@
 // Whole frames per second of the output rates and the frame numbers of start timecodes.
-#include "containers/quicktime/qt_timecode.h"
+#include "containers/quicktime/mov_timecode.h"
 
 #include <gtest/gtest.h>
 
 namespace kelvo {
 namespace {
 
-TEST(QtTimecode, FramesPerSecondOfTheOutputRates) {
+TEST(MovTimecode, FramesPerSecondOfTheOutputRates) {
   EXPECT_EQ(timecodeFramesPerSecond(2997, 100), 30);
   EXPECT_EQ(timecodeFramesPerSecond(2400, 100), 24);
   EXPECT_EQ(timecodeFramesPerSecond(2997, 125), 24);
@@ -15,9 +15,9 @@ TEST(QtTimecode, FramesPerSecondOfTheOutputRates) {
   EXPECT_EQ(timecodeFramesPerSecond(2997, 0), 0);
 }
 
-TEST(QtTimecode, FrameNumbers) {
+TEST(MovTimecode, FrameNumbers) {
   const struct {
-    QtTimecode tc;
+    MovTimecode tc;
     int fps;
     int64_t frame;
   } cases[] = {

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "containers/quicktime/qt_atom_buffer.h"
+#include "containers/quicktime/mov_atom_buffer.h"
 
 namespace kelvo {
 
-class QtSampleTable {
+class MovSampleTable {
  public:
   // Records one chunk of count samples of bytesEach bytes and duration each, stored at offset.
   void addChunk(uint64_t offset, uint32_t count, uint32_t bytesEach, uint32_t duration, bool sync);
@@ -24,7 +24,7 @@ class QtSampleTable {
 
   // Writes 'stts', 'stss' (when some sample is not a sync sample), 'stsc', 'stsz' and 'stco'
   // or, with large offsets, 'co64'.
-  void write(QtAtomBuffer& out, bool largeOffsets) const;
+  void write(MovAtomBuffer& out, bool largeOffsets) const;
 
  private:
   struct Run {

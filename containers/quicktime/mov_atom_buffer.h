@@ -11,7 +11,7 @@
 
 namespace kelvo {
 
-class QtAtomBuffer {
+class MovAtomBuffer {
  public:
   // Starts an atom of the given type; returns the mark that end() takes.
   size_t begin(FourCC type);

@@ -1,4 +1,4 @@
-#include "containers/quicktime/qt_sample_descriptions.h"
+#include "containers/quicktime/mov_sample_descriptions.h"
 
 #include <string>
 
@@ -6,10 +6,10 @@ namespace kelvo {
 
 namespace {
 
-bool is625(const QtVideoFormat& f) { return f.height > 500 && f.height <= 576; }
+bool is625(const MovVideoFormat& f) { return f.height > 500 && f.height <= 576; }
 
 // What the compressor name field says when the caller names no compressor.
-std::string defaultCompressorName(const QtVideoFormat& f) {
+std::string defaultCompressorName(const MovVideoFormat& f) {
   const FourCC c = f.codec;
   if (c == FourCC("dvc ")) return "DV - NTSC";
   if (c == FourCC("dvcp")) return "DV - PAL";
@@ -21,12 +21,12 @@ std::string defaultCompressorName(const QtVideoFormat& f) {
 
 }  // namespace
 
-FourCC storedVideoCodec(const QtVideoFormat& format) {
+FourCC storedVideoCodec(const MovVideoFormat& format) {
   if (format.codec == FourCC("dv50")) return is625(format) ? FourCC("dv5p") : FourCC("dv5n");
   return format.codec;
 }
 
-void setDvPictureGeometry(QtVideoFormat& format, bool wide) {
+void setDvPictureGeometry(MovVideoFormat& format, bool wide) {
   const bool pal = is625(format);
   // Rec. 601 sampling: the 704-pixel active line spans the 4:3 or 16:9 picture.
   if (pal) {
@@ -39,7 +39,7 @@ void setDvPictureGeometry(QtVideoFormat& format, bool wide) {
   format.cleanAperture = {704, static_cast<uint32_t>(format.height), 0, 0};
 }
 
-void writeVideoDescription(QtAtomBuffer& out, const QtVideoFormat& format) {
+void writeVideoDescription(MovAtomBuffer& out, const MovVideoFormat& format) {
   const size_t m = out.begin(storedVideoCodec(format));
   out.zeros(6);
   out.u16(1);  // data reference 1: this file
@@ -60,14 +60,14 @@ void writeVideoDescription(QtAtomBuffer& out, const QtVideoFormat& format) {
   out.u16(24);      // depth
   out.u16(0xFFFF);  // no colour table
 
-  if (format.fieldOrder != QtFieldOrder::kUnknown) {
+  if (format.fieldOrder != MovFieldOrder::kUnknown) {
     const size_t f = out.begin(FourCC("fiel"));
     switch (format.fieldOrder) {
-      case QtFieldOrder::kProgressive:
+      case MovFieldOrder::kProgressive:
         out.u8(1);
         out.u8(0);
         break;
-      case QtFieldOrder::kUpperFirst:  // interleaved, the first line's field early
+      case MovFieldOrder::kUpperFirst:  // interleaved, the first line's field early
         out.u8(2);
         out.u8(9);
         break;
@@ -84,7 +84,7 @@ void writeVideoDescription(QtAtomBuffer& out, const QtVideoFormat& format) {
     out.u32(format.pixelAspectV);
     out.end(p);
   }
-  const QtCleanAperture& a = format.cleanAperture;
+  const MovCleanAperture& a = format.cleanAperture;
   if (a.width != 0 && a.height != 0) {
     const size_t c = out.begin(FourCC("clap"));
     out.u32(a.width);
@@ -100,7 +100,7 @@ void writeVideoDescription(QtAtomBuffer& out, const QtVideoFormat& format) {
   out.end(m);
 }
 
-void writeSoundDescription(QtAtomBuffer& out, const QtSoundFormat& format) {
+void writeSoundDescription(MovAtomBuffer& out, const MovSoundFormat& format) {
   const size_t m = out.begin(format.format);
   out.zeros(6);
   out.u16(1);  // data reference 1
@@ -115,7 +115,7 @@ void writeSoundDescription(QtAtomBuffer& out, const QtSoundFormat& format) {
   out.end(m);
 }
 
-void writeTimecodeDescription(QtAtomBuffer& out, const QtTrack& track) {
+void writeTimecodeDescription(MovAtomBuffer& out, const MovTrack& track) {
   const size_t m = out.begin(FourCC("tmcd"));
   out.zeros(6);
   out.u16(1);  // data reference 1

@@ -10,13 +10,13 @@
 
 namespace kelvo {
 
-class QtOutputFile {
+class MovOutputFile {
  public:
   // Opens path for writing, created when absent and truncated. Null on failure.
-  static std::unique_ptr<QtOutputFile> create(const std::string& path);
-  ~QtOutputFile();
-  QtOutputFile(const QtOutputFile&) = delete;
-  QtOutputFile& operator=(const QtOutputFile&) = delete;
+  static std::unique_ptr<MovOutputFile> create(const std::string& path);
+  ~MovOutputFile();
+  MovOutputFile(const MovOutputFile&) = delete;
+  MovOutputFile& operator=(const MovOutputFile&) = delete;
 
   // Appends bytes at the end. False when they could not be written; the end moves on regardless.
   bool append(const void* data, size_t size);
@@ -30,7 +30,7 @@ class QtOutputFile {
   bool good() const { return good_; }
 
  private:
-  explicit QtOutputFile(int fd);
+  explicit MovOutputFile(int fd);
   bool flush();
   bool writeAt(int64_t pos, const uint8_t* data, size_t size);
 

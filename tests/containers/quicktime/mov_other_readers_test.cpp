@@ -2,12 +2,12 @@
 // frame rate, frame count, scan order, sound rate and the start timecode.
 #include <gtest/gtest.h>
 
-#include "tests/containers/quicktime/qt_movie_cases.h"
+#include "tests/containers/quicktime/mov_cases.h"
 
 namespace kelvo::test {
 namespace {
 
-class QtMovieOtherReaders : public ::testing::TestWithParam<MovieCase> {
+class MovOtherReaders : public ::testing::TestWithParam<MovieCase> {
  protected:
   void SetUp() override {
     if (!programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg not on PATH";
@@ -30,7 +30,7 @@ std::string mediaInfo(const std::string& path, const std::string& inform) {
   return out;
 }
 
-TEST_P(QtMovieOtherReaders, MediaInfo) {
+TEST_P(MovOtherReaders, MediaInfo) {
   if (!programOnPath("mediainfo")) GTEST_SKIP() << "mediainfo not on PATH";
   const MovieCase& c = GetParam();
   EXPECT_EQ(
@@ -42,7 +42,7 @@ TEST_P(QtMovieOtherReaders, MediaInfo) {
             "Time code|" + std::string(c.timecode));
 }
 
-TEST_P(QtMovieOtherReaders, GStreamerQtdemux) {
+TEST_P(MovOtherReaders, GStreamerQtdemux) {
   if (!programOnPath("gst-launch-1.0")) GTEST_SKIP() << "gst-launch-1.0 not on PATH";
   const MovieCase& c = GetParam();
   const std::string videoOut = dir.file("video.bin"), soundOut = dir.file("sound.bin");
@@ -61,7 +61,7 @@ TEST_P(QtMovieOtherReaders, GStreamerQtdemux) {
   EXPECT_TRUE(readFile(soundOut) == sound) << "sound bytes differ";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, QtMovieOtherReaders, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Rates, MovOtherReaders, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

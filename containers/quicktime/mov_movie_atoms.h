@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "containers/quicktime/qt_atom_buffer.h"
-#include "containers/quicktime/qt_track.h"
+#include "containers/quicktime/mov_atom_buffer.h"
+#include "containers/quicktime/mov_track.h"
 
 namespace kelvo {
 
@@ -14,7 +14,7 @@ uint64_t rescaleDuration(uint64_t duration, int32_t from, int32_t to);
 
 // Writes 'moov' for the tracks. Each track's media is inserted whole at track time 0 with rate
 // 1.0; largeOffsets selects 'co64' chunk offsets for every track.
-void writeMovieAtom(QtAtomBuffer& out, int32_t movieTimeScale, const std::vector<QtTrack>& tracks,
+void writeMovieAtom(MovAtomBuffer& out, int32_t movieTimeScale, const std::vector<MovTrack>& tracks,
                     bool largeOffsets);
 
 }  // namespace kelvo

@@ -5,36 +5,36 @@
 
 #include <filesystem>
 
-#include "containers/quicktime/qt_movie_writer.h"
+#include "containers/quicktime/mov_writer.h"
 #include "core/result_codes.h"
 #include "tests/support/temp_dir.h"
 
 namespace kelvo::test {
 namespace {
 
-QtVideoFormat dvFormat() { return QtVideoFormat{}; }
+MovVideoFormat dvFormat() { return MovVideoFormat{}; }
 
-TEST(QtMovieWriterErrors, FileThatCannotBeCreated) {
+TEST(MovWriterErrors, FileThatCannotBeCreated) {
   TempDir dir;
   int result = 0;
-  EXPECT_FALSE(QtMovieWriter::createMovieFile(dir.file("missing/movie.mov"), 2400, &result));
+  EXPECT_FALSE(MovWriter::createMovieFile(dir.file("missing/movie.mov"), 2400, &result));
   EXPECT_EQ(result, kErrFile);
-  EXPECT_FALSE(QtMovieWriter::createMovieFile(dir.file("movie.mov"), 0, &result));
+  EXPECT_FALSE(MovWriter::createMovieFile(dir.file("movie.mov"), 0, &result));
   EXPECT_EQ(result, kErrBadParam);
   EXPECT_FALSE(std::filesystem::exists(dir.file("movie.mov")));
 }
 
 // /dev/full takes the open and refuses every write: the failure shows when the buffered
 // bytes go out, either at a large sample or when the movie is stored.
-TEST(QtMovieWriterErrors, FullDiskIsNeverAStoredMovie) {
+TEST(MovWriterErrors, FullDiskIsNeverAStoredMovie) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const std::string frame(120000, '\x22');
   for (int frames : {1, 100}) {
     SCOPED_TRACE(frames);
     int result = -1;
-    auto movie = QtMovieWriter::createMovieFile("/dev/full", 2400, &result);
+    auto movie = MovWriter::createMovieFile("/dev/full", 2400, &result);
     ASSERT_TRUE(movie);
-    QtMovieWriter::TrackId t = -1;
+    MovWriter::TrackId t = -1;
     ASSERT_EQ(movie->newVideoTrack(dvFormat(), 2400, &t), kNoErr);
     int last = kNoErr;
     for (int k = 0; k < frames && last == kNoErr; ++k)
@@ -47,13 +47,13 @@ TEST(QtMovieWriterErrors, FullDiskIsNeverAStoredMovie) {
   }
 }
 
-TEST(QtMovieWriterErrors, ArgumentsThatDoNotFit) {
+TEST(MovWriterErrors, ArgumentsThatDoNotFit) {
   TempDir dir;
   int result = -1;
-  auto movie = QtMovieWriter::createMovieFile(dir.file("m.mov"), 2997, &result);
+  auto movie = MovWriter::createMovieFile(dir.file("m.mov"), 2997, &result);
   ASSERT_TRUE(movie);
-  QtMovieWriter::TrackId video = -1, sound = -1, other = -1;
-  QtVideoFormat noSize;
+  MovWriter::TrackId video = -1, sound = -1, other = -1;
+  MovVideoFormat noSize;
   noSize.width = 0;
   EXPECT_EQ(movie->newVideoTrack(noSize, 2997, &other), kErrBadParam);
   EXPECT_EQ(movie->newVideoTrack(dvFormat(), 0, &other), kErrBadParam);
