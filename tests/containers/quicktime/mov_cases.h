@@ -43,6 +43,8 @@ inline const MovieCase kCases[] = {
      "25/1", "10:00:00:12", true, "25/1", "25.000"},
     {"dvcpro50_2997", DvKind::kDv50Ntsc, 2997, 100, 48000, FourCC("sowt"), {0, 0, 1, 0, false},
      "2997/100", "00:00:01:00", true, "30000/1001", "29.970"},
+    {"dvcprohd_1080_2997", DvKind::kDvHd1080, 2997, 100, 48000, FourCC("sowt"),
+     {0, 59, 59, 29, true}, "2997/100", "00:59:59;29", true, "30000/1001", "29.970"},
 };
 // clang-format on
 
@@ -58,11 +60,19 @@ inline std::pair<std::string, std::string> writeMovie(const std::string& path, c
   EXPECT_EQ(result, kNoErr);
   if (!movie) return {};
   MovVideoFormat video;
-  video.codec = dvKindInfo(c.kind).codec;
-  video.width = 720;
-  video.height = dvKindInfo(c.kind).height;
-  video.fieldOrder = MovFieldOrder::kLowerFirst;
-  setDvPictureGeometry(video, false);
+  const DvKindInfo info = dvKindInfo(c.kind);
+  video.codec = info.codec;
+  video.width = info.width;
+  video.height = info.height;
+  if (c.kind == DvKind::kDvHd1080) {
+    video.fieldOrder = MovFieldOrder::kUpperFirst;
+    video.trackWidth = 1920;  // the 1280-pixel raster shown 1920 wide
+    video.pixelAspectH = 3;
+    video.pixelAspectV = 2;
+  } else {
+    video.fieldOrder = MovFieldOrder::kLowerFirst;
+    setDvPictureGeometry(video, false);
+  }
   MovWriter::TrackId vt = -1, st = -1;
   EXPECT_EQ(movie->newVideoTrack(video, c.timeScale, &vt), kNoErr);
   MovSoundFormat sound{c.soundFormat, 2, 16, c.soundRate};

@@ -33,9 +33,10 @@ std::string mediaInfo(const std::string& path, const std::string& inform) {
 TEST_P(MovOtherReaders, MediaInfo) {
   if (!programOnPath("mediainfo")) GTEST_SKIP() << "mediainfo not on PATH";
   const MovieCase& c = GetParam();
-  EXPECT_EQ(
-      mediaInfo(path, "Video;%Format%|%FrameRate%|%FrameCount%|%ScanType%|%ScanOrder%"),
-      "DV|" + std::string(c.mediaInfoRate) + "|" + std::to_string(kFrames) + "|Interlaced|BFF");
+  const char* order = c.kind == DvKind::kDvHd1080 ? "TFF" : "BFF";  // as the writer wrote
+  EXPECT_EQ(mediaInfo(path, "Video;%Format%|%FrameRate%|%FrameCount%|%ScanType%|%ScanOrder%"),
+            "DV|" + std::string(c.mediaInfoRate) + "|" + std::to_string(kFrames) + "|Interlaced|" +
+                order);
   EXPECT_EQ(mediaInfo(path, "Audio;%SamplingRate%|%Channel(s)%|%BitDepth%"),
             std::to_string(c.soundRate) + "|2|16");
   EXPECT_EQ(mediaInfo(path, "Other;%Type%|%TimeCode_FirstFrame%"),

@@ -28,6 +28,8 @@ TEST_P(MovReadBack, FfprobeSeesTheTracksAsWritten) {
   auto v = probeStream(path, "v:0");
   EXPECT_EQ(v["codec_name"], "dvvideo");
   EXPECT_EQ(v["codec_tag_string"], dvKindInfo(c.kind).tag);
+  EXPECT_EQ(v["width"], std::to_string(dvKindInfo(c.kind).width));
+  EXPECT_EQ(v["height"], std::to_string(dvKindInfo(c.kind).height));
   EXPECT_EQ(v["time_base"], "1/" + std::to_string(c.timeScale));
   EXPECT_EQ(v["r_frame_rate"], c.rate);
   EXPECT_EQ(v["avg_frame_rate"], c.rate);

@@ -17,29 +17,35 @@
 namespace kelvo::test {
 
 // The DV kinds the tests write.
-enum class DvKind { kDv25Ntsc, kDv25Pal, kDv50Ntsc };
+enum class DvKind { kDv25Ntsc, kDv25Pal, kDv50Ntsc, kDvHd1080 };
 
 struct DvKindInfo {
   FourCC codec;     // the engine's codec type
   const char* tag;  // the codec type the movie stores
+  int width;        // the stored raster
   int height;
   size_t frameBytes;
   const char* pixelFormat;  // what ffmpeg's DV encoder takes for it
   const char* source;       // the ffmpeg test pattern
 };
 
+// clang-format off
 inline DvKindInfo dvKindInfo(DvKind kind) {
   switch (kind) {
     case DvKind::kDv25Pal:
-      return {FourCC("dvcp"), "dvcp", 576, 144000, "yuv420p", "testsrc=size=720x576:rate=25"};
+      return {FourCC("dvcp"), "dvcp", 720, 576, 144000, "yuv420p", "testsrc=size=720x576:rate=25"};
     case DvKind::kDv50Ntsc:
-      return {FourCC("dv50"), "dv5n",    480,
-              240000,         "yuv422p", "testsrc=size=720x480:rate=30000/1001"};
+      return {FourCC("dv50"), "dv5n", 720, 480, 240000, "yuv422p",
+              "testsrc=size=720x480:rate=30000/1001"};
+    case DvKind::kDvHd1080:  // DVCPRO HD 1080i at its stored raster
+      return {FourCC("AVd1"), "AVd1", 1280, 1080, 480000, "yuv422p",
+              "testsrc=size=1280x1080:rate=30000/1001"};
     default:
-      return {FourCC("dvc "), "dvc ",    480,
-              120000,         "yuv411p", "testsrc=size=720x480:rate=30000/1001"};
+      return {FourCC("dvc "), "dvc ", 720, 480, 120000, "yuv411p",
+              "testsrc=size=720x480:rate=30000/1001"};
   }
 }
+// clang-format on
 
 // count DV frames of a test pattern, split from an ffmpeg '-f dv' stream. Empty when ffmpeg
 // cannot make them.
