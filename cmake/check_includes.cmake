@@ -26,6 +26,7 @@ set(_layers
   "filters|2|filters/"
   "containers/avi|3|containers/avi/"
   "containers/mxf|3|containers/mxf/"
+  "containers/quicktime|3|containers/quicktime/"
   "platform|3|platform/"
   "modes|4|modes/"
   "containers/mpeg2|5|containers/mpeg2/"

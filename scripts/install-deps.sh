@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg time bc parallel
+  # Second and third readers of the QuickTime movies the tests write.
+  mediainfo gstreamer1.0-tools gstreamer1.0-plugins-good
 )
 
 missing=()
