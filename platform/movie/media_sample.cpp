@@ -8,10 +8,12 @@ namespace kelvo {
 
 namespace {
 
-// Makes room for size bytes; the buffer only ever grows.
-int reserveBytes(std::vector<uint8_t>& buffer, size_t size) {
+// Makes room for size bytes of the file at pos; the buffer only ever grows. A stretch that
+// reaches past the end of the file (a truncated movie, or a damaged table) is refused before
+// anything is allocated for it.
+int reserveBytes(std::vector<uint8_t>& buffer, int64_t pos, size_t size, int64_t fileSize) {
+  if (pos < 0 || static_cast<int64_t>(size) > fileSize - pos) return kErrFile;
   if (buffer.size() >= size) return kNoErr;
-  if (size > (size_t{1} << 30)) return kErrFormat;  // no sample of a movie we read is this big
   buffer.resize(size);
   return kNoErr;
 }
@@ -23,7 +25,7 @@ int Media::readCodedSample(int64_t decodeIndex, std::vector<uint8_t>& buffer, si
   const auto& video = tables_->video;
   if (decodeIndex < 0 || decodeIndex >= static_cast<int64_t>(video.size())) return kErrEndOfData;
   const movie_detail::VideoEntry& e = video[static_cast<size_t>(decodeIndex)];
-  int err = reserveBytes(buffer, e.size);
+  int err = reserveBytes(buffer, e.pos, e.size, tables_->fileSize);
   if (err == kNoErr) err = readAt(e.pos, e.size, buffer.data());
   if (err == kNoErr) size = e.size;
   return err;
@@ -68,7 +70,7 @@ int Media::GetMediaSample(int64_t t, int64_t maxSamples, std::vector<uint8_t>& b
   if (m.sound.compressed) {
     // A compressed sound is read a packet at a time, from the packet that holds t.
     const movie_detail::SoundRun& r = runs[ri];
-    int err = reserveBytes(buffer, r.size);
+    int err = reserveBytes(buffer, r.pos, r.size, m.fileSize);
     if (err == kNoErr) err = readAt(r.pos, r.size, buffer.data());
     if (err != kNoErr) return err;
     sample.size = r.size;
@@ -78,9 +80,12 @@ int Media::GetMediaSample(int64_t t, int64_t maxSamples, std::vector<uint8_t>& b
   }
 
   const int64_t bpf = m.sound.bytesPerFrame;
-  const int64_t frames = std::min(maxSamples, m.soundFrames - t);
-  int err = reserveBytes(buffer, static_cast<size_t>(frames * bpf));
-  if (err != kNoErr) return err;
+  // No more than the file could hold, whatever a damaged table claims.
+  const int64_t frames = std::min({maxSamples, m.soundFrames - t, m.fileSize / bpf});
+  if (frames <= 0) return kErrFile;
+  if (buffer.size() < static_cast<size_t>(frames * bpf))
+    buffer.resize(static_cast<size_t>(frames * bpf));
+  int err = kNoErr;
   int64_t done = 0;
   while (done < frames && ri < runs.size()) {
     const movie_detail::SoundRun& r = runs[ri];

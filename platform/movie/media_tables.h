@@ -37,6 +37,7 @@ struct MediaTables {
   MediaType type = MediaType::Other;
   int64_t timeScale = 1;
   int64_t duration = 0;
+  int64_t fileSize = 0;  // bytes of the movie file: no sample is read past it
   bool interFrame = false;
   CodecParametersPtr codecpar;  // what a decoder of these samples is opened with
   ImageDescription image;

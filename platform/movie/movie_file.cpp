@@ -219,6 +219,28 @@ int scanReorderedVideo(AVFormatContext* fc, std::vector<MediaTables*>& byStream)
     }
     av_packet_unref(pkt.get());
   }
+  // The scan stops where the file does; a truncated movie's header still lists the samples
+  // past the cut. They stay in the media (reading them fails), shown after every scanned
+  // picture, so the media keeps the length its header gives.
+  for (unsigned i = 0; i < fc->nb_streams; ++i) {
+    MediaTables* t = byStream[i];
+    if (!t || t->type != MediaType::Video || !t->interFrame) continue;
+    AVStream* st = fc->streams[i];
+    const int n = avformat_index_get_entries_count(st);
+    int64_t offset = 0;
+    for (const VideoEntry& v : t->video) offset = std::max(offset, v.pts - v.dts);
+    for (int k = static_cast<int>(t->video.size()); k < n; ++k) {
+      const AVIndexEntry* e = avformat_index_get_entry(st, k);
+      if (!e || e->size <= 0 || e->pos < 0) return kErrFormat;
+      VideoEntry v;
+      v.pos = e->pos;
+      v.size = static_cast<uint32_t>(e->size);
+      v.dts = toMedia(e->timestamp, st->time_base);
+      v.pts = v.dts + offset;
+      v.key = (e->flags & AVINDEX_KEYFRAME) != 0;
+      t->video.push_back(v);
+    }
+  }
   return kNoErr;
 }
 
@@ -354,6 +376,7 @@ int Movie::OpenMovie(const std::string& path, std::unique_ptr<Movie>& movie) {
     if (!t->codecpar || avcodec_parameters_copy(t->codecpar.get(), s->codecpar) < 0)
       return kErrOutOfMemory;
     t->timeScale = s->time_base.den > 0 ? s->time_base.den : 1;
+    t->fileSize = fileSize;
     int r = kNoErr;
     switch (s->codecpar->codec_type) {
       case AVMEDIA_TYPE_VIDEO:
