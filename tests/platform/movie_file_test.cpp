@@ -137,6 +137,7 @@ struct VideoCase {
   int width, height;
   int64_t timeScale, step;
   bool interFrame;
+  int depth = 24;  // what the description declares
 };
 
 class MovieVideo : public testing::TestWithParam<VideoCase> {};
@@ -166,7 +167,7 @@ TEST_P(MovieVideo, DescriptionTimingAndSampleBytes) {
   EXPECT_EQ(d.codecType.str(), c.codecType);
   EXPECT_EQ(d.width, c.width);
   EXPECT_EQ(d.height, c.height);
-  EXPECT_EQ(d.depth, 24);
+  EXPECT_EQ(d.depth, c.depth);
   EXPECT_EQ(video->interFrame(), c.interFrame);
   EXPECT_EQ(video->sampleCount(), 12);
   EXPECT_EQ(video->timeScale(), c.timeScale);
@@ -198,47 +199,18 @@ TEST_P(MovieVideo, DescriptionTimingAndSampleBytes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, MovieVideo,
-                         testing::Values(VideoCase{{"-c:v", "dvvideo", "-pix_fmt", "yuv411p"},
-                                                   "dv.mov",
-                                                   "dvc ",
-                                                   720,
-                                                   480,
-                                                   30000,
-                                                   1001,
-                                                   false},
-                                         VideoCase{{"-c:v", "prores_ks", "-profile:v", "0"},
-                                                   "prores.mov",
-                                                   "apco",
-                                                   320,
-                                                   240,
-                                                   30000,
-                                                   1001,
-                                                   false},
-                                         VideoCase{{"-c:v", "libx264", "-bf", "3", "-g", "6"},
-                                                   "avc.mov",
-                                                   "avc1",
-                                                   320,
-                                                   240,
-                                                   30000,
-                                                   1001,
-                                                   true},
-                                         VideoCase{{"-c:v", "libx264", "-bf", "3", "-g", "6"},
-                                                   "avc.mp4",
-                                                   "avc1",
-                                                   320,
-                                                   240,
-                                                   30000,
-                                                   1001,
-                                                   true},
-                                         VideoCase{{"-c:v", "mpeg2video", "-bf", "2", "-g", "6"},
-                                                   "m2v.mov",
-                                                   "m2v1",
-                                                   320,
-                                                   240,
-                                                   30000,
-                                                   1001,
-                                                   true}));
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, MovieVideo,
+    testing::Values(
+        VideoCase{{"-c:v", "dvvideo", "-pix_fmt", "yuv411p"}, "dv.mov", "dvc ", 720, 480, 30000, 1001, false},
+        VideoCase{{"-c:v", "prores_ks", "-profile:v", "0"}, "prores.mov", "apco", 320, 240, 30000, 1001, false},
+        VideoCase{{"-c:v", "libx264", "-bf", "3", "-g", "6"}, "avc.mov", "avc1", 320, 240, 30000, 1001, true},
+        VideoCase{{"-c:v", "libx264", "-bf", "3", "-g", "6"}, "avc.mp4", "avc1", 320, 240, 30000, 1001, true},
+        VideoCase{{"-c:v", "mpeg2video", "-bf", "2", "-g", "6"}, "m2v.mov", "m2v1", 320, 240, 30000, 1001, true},
+        // Pixels with alpha declare 32 bits, which the driver refuses.
+        VideoCase{{"-c:v", "rawvideo", "-pix_fmt", "argb"}, "argb.mov", "raw ", 320, 240, 30000, 1001, false, 32}));
+// clang-format on
 
 // Raw DV streams: fixed frames from the start of the file, timed by the DV system.
 TEST(DvStream, SamplesAreTheFileFrames) {
