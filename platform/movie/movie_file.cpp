@@ -278,6 +278,82 @@ int indexDvStream(AVFormatContext* fc, int64_t fileSize, MediaTables& t, int vid
   return kNoErr;
 }
 
+// The position of the first packet of stream index: where a file without a sample table keeps
+// its data. Negative when the stream gives no packet.
+int64_t firstPacketPos(AVFormatContext* fc, int index, int64_t& size) {
+  av::PacketPtr pkt(av_packet_alloc());
+  if (!pkt) return -1;
+  for (int tries = 0; tries < 16; ++tries) {
+    if (av_read_frame(fc, pkt.get()) < 0) return -1;
+    const bool mine = pkt->stream_index == index && pkt->size > 0;
+    // The image reader reads the whole file as one packet and gives no position.
+    const int64_t pos = pkt->pos >= 0 ? pkt->pos : 0;
+    size = pkt->size;
+    av_packet_unref(pkt.get());
+    if (mine) return pos;
+  }
+  return -1;
+}
+
+// A sound file (AIFF): one run of PCM from the start of its sound data, as long as its header
+// says (or as the file holds, when that is less).
+int indexSoundFile(AVFormatContext* fc, int64_t fileSize, MediaTables& t, int index) {
+  if (t.sound.compressed || t.sound.bytesPerFrame <= 0) return kErrFormat;
+  AVStream* st = fc->streams[index];
+  int64_t packetSize = 0;
+  const int64_t pos = firstPacketPos(fc, index, packetSize);
+  if (pos < 0) return kErrFormat;
+  const int64_t bpf = t.sound.bytesPerFrame;
+  int64_t frames = (fileSize - pos) / bpf;
+  if (st->duration > 0)
+    frames = std::min(frames, av_rescale_q(st->duration, st->time_base,
+                                           AVRational{1, st->codecpar->sample_rate}));
+  if (frames <= 0 || frames * bpf > UINT32_MAX) return kErrFormat;
+  t.runs.assign(1, SoundRun{pos, static_cast<uint32_t>(frames * bpf), 0, frames});
+  t.soundFrames = t.duration = frames;
+  if (t.sound.format.isZero()) {
+    // A plain AIFF names no format: give the one its samples would carry in a movie.
+    switch (st->codecpar->codec_id) {
+      case AV_CODEC_ID_PCM_S16LE:
+        t.sound.format = FourCC("sowt");
+        break;
+      case AV_CODEC_ID_PCM_U8:
+        t.sound.format = FourCC("raw ");
+        break;
+      case AV_CODEC_ID_PCM_S16BE:
+      case AV_CODEC_ID_PCM_S8:
+        t.sound.format = FourCC("twos");
+        break;
+      case AV_CODEC_ID_PCM_S24BE:
+        t.sound.format = FourCC("in24");
+        break;
+      case AV_CODEC_ID_PCM_S32BE:
+        t.sound.format = FourCC("in32");
+        break;
+      default:
+        t.sound.format = FourCC("lpcm");
+        break;
+    }
+  }
+  return kNoErr;
+}
+
+// A still image: one picture, the whole image file.
+int indexStill(AVFormatContext* fc, int64_t fileSize, MediaTables& t, int index) {
+  int64_t size = 0;
+  const int64_t pos = firstPacketPos(fc, index, size);
+  if (pos < 0 || size <= 0 || pos + size > fileSize) return kErrFormat;
+  t.video.assign(1, VideoEntry{pos, static_cast<uint32_t>(size), 0, 0, 0, true});
+  t.interFrame = false;
+  if (t.image.codecType.isZero()) {
+    const AVCodecID id = fc->streams[index]->codecpar->codec_id;
+    t.image.codecType = id == AV_CODEC_ID_MJPEG ? FourCC("jpeg")
+                        : id == AV_CODEC_ID_PNG ? FourCC("png ")
+                                                : FourCC("bmp ");
+  }
+  return kNoErr;
+}
+
 }  // namespace
 
 Media::Media(int fd, std::unique_ptr<movie_detail::MediaTables> tables)
@@ -354,18 +430,26 @@ int Movie::OpenMovie(const std::string& path, std::unique_ptr<Movie>& movie) {
     std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext == "dv" || ext == "dif") name = "dv";
+    if (ext == "aif" || ext == "aiff" || ext == "aifc") name = "aiff";
+    if (ext == "jpg" || ext == "jpeg" || ext == "png" || ext == "bmp") name = "image2";
   }
   const AVInputFormat* fmt = av_find_input_format(name);
   if (!fmt) return kErrFormat;
   AVDictionary* opts = nullptr;
   // Media time is the media's own time line; edit lists belong to the track.
   av_dict_set(&opts, "ignore_editlist", "1", 0);
+  // A still's name is a name, never a numbered pattern ("clip%03d.jpg").
+  if (std::strcmp(name, "image2") == 0) av_dict_set(&opts, "pattern_type", "none", 0);
   AVFormatContext* raw = nullptr;
   const int err = avformat_open_input(&raw, path.c_str(), fmt, &opts);
   av_dict_free(&opts);
   if (err < 0) return err == AVERROR(ENOMEM) ? kErrOutOfMemory : kErrFormat;
   InputPtr fc(raw);
   m->dvStream_ = std::strcmp(name, "dv") == 0;
+  const bool movieFile = std::strcmp(name, "mov") == 0;
+  // An image header names no size; the image reader learns it by decoding the picture.
+  if (std::strcmp(name, "image2") == 0 && avformat_find_stream_info(fc.get(), nullptr) < 0)
+    return kErrFormat;
 
   std::vector<std::unique_ptr<MediaTables>> tables(fc->nb_streams);
   std::vector<MediaTables*> byStream(fc->nb_streams, nullptr);
@@ -385,6 +469,8 @@ int Movie::OpenMovie(const std::string& path, std::unique_ptr<Movie>& movie) {
         if (m->dvStream_) {
           t->interFrame = false;
           r = indexDvStream(fc.get(), fileSize, *t, static_cast<int>(i));
+        } else if (!movieFile) {
+          r = indexStill(fc.get(), fileSize, *t, static_cast<int>(i));
         } else if (!t->interFrame) {
           r = indexVideo(*t, s);
         }
@@ -394,6 +480,8 @@ int Movie::OpenMovie(const std::string& path, std::unique_ptr<Movie>& movie) {
         if (m->dvStream_) continue;
         t->type = MediaType::Sound;
         r = indexSound(*t, s);
+        if (r == kNoErr && !movieFile)
+          r = indexSoundFile(fc.get(), fileSize, *t, static_cast<int>(i));
         break;
       default:
         t->type = MediaType::Other;
@@ -403,7 +491,7 @@ int Movie::OpenMovie(const std::string& path, std::unique_ptr<Movie>& movie) {
     byStream[i] = t.get();
     tables[i] = std::move(t);
   }
-  if (!m->dvStream_) {
+  if (movieFile) {
     const int r = scanReorderedVideo(fc.get(), byStream);
     if (r != kNoErr) return r;
   }

@@ -1,5 +1,7 @@
 // Reading movie files: OpenMovie, the movie's tracks and their media, and GetMediaSample by
-// media time. QuickTime movies (.mov/.mp4) and raw DV streams (.dv) are read.
+// media time. QuickTime movies (.mov/.mp4; any other name too), raw DV streams (.dv, .dif),
+// AIFF sound files (.aif, .aiff, .aifc) and still images (.jpg, .jpeg, .png, .bmp) are read,
+// the format picked by the file's ending.
 //
 // Media time is counted in the media's own time scale from the media's first picture (video)
 // or first sample frame (sound). Video sample k is the k-th picture in display order: for

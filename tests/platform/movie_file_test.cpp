@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/result_codes.h"
+#include "platform/movie/picture_cache.h"
 #include "tests/platform/movie_fixtures.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
@@ -266,6 +268,67 @@ TEST(MovieSample, PalDvWithEightBitSound) {
   EXPECT_FALSE(d.isSigned);
   EXPECT_EQ(d.rateHz, 44100u);
   EXPECT_EQ(readSound(*sound, 0, 2002), test::storedStream(path, "a"));
+}
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// AIFF files (the MPEG-2 path's decoded sound) open as a movie with one sound media whose
+// runs are the file's sound data.
+TEST(SoundFile, AiffOpensAsOneSoundMedia) {
+  KELVO_SKIP_WITHOUT_FFMPEG();
+  struct Case {
+    const char* codec;
+    const char* format;
+    int bits;
+    bool bigEndian;
+  };
+  test::TempDir dir;
+  for (const Case& c : {Case{"pcm_s16be", "twos", 16, true}, Case{"pcm_s16le", "sowt", 16, false},
+                        Case{"pcm_s24be", "in24", 24, true}}) {
+    SCOPED_TRACE(c.codec);
+    const std::string path = dir.file(std::string(c.codec) + ".aiff");
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "sine=f=300:r=48000", "-t", "0.4", "-ac", "2",
+                                 "-c:a", c.codec, path}));
+    std::unique_ptr<Movie> movie;
+    ASSERT_EQ(Movie::OpenMovie(path, movie), kNoErr);
+    EXPECT_EQ(movie->GetMovieIndTrackType(MediaType::Video), nullptr);
+    Media* sound = movie->GetMovieIndTrackType(MediaType::Sound);
+    ASSERT_NE(sound, nullptr);
+    const SoundDescription& d = sound->soundDescription();
+    EXPECT_EQ(d.format.str(), c.format);
+    EXPECT_EQ(d.sampleSize, c.bits);
+    EXPECT_EQ(d.bigEndian, c.bigEndian);
+    EXPECT_EQ(d.rateHz, 48000u);
+    EXPECT_EQ(sound->sampleCount(), 19200);
+    EXPECT_EQ(readSound(*sound, 0, 4000), test::storedStream(path, "a"));
+  }
+}
+
+// A still image is a movie of one picture; its name is never taken for a numbered pattern.
+TEST(StillImage, OnePictureMovie) {
+  KELVO_SKIP_WITHOUT_FFMPEG();
+  test::TempDir dir;
+  const std::string path = dir.file("welcome%03d.jpg");
+  const std::string made = dir.file("made.jpg");  // ffmpeg would take the name as a pattern
+  ASSERT_TRUE(test::runFfmpeg(
+      {"-f", "lavfi", "-i", "testsrc2=s=320x240", "-frames:v", "1", "-q:v", "2", made}));
+  std::filesystem::rename(made, path);
+  std::unique_ptr<Movie> movie;
+  ASSERT_EQ(Movie::OpenMovie(path, movie), kNoErr);
+  Media* video = movie->GetMovieIndTrackType(MediaType::Video);
+  ASSERT_NE(video, nullptr);
+  EXPECT_EQ(video->sampleCount(), 1);
+  EXPECT_EQ(video->imageDescription().codecType.str(), "jpeg");
+  EXPECT_EQ(video->imageDescription().width, 320);
+  Bytes buffer;
+  MediaSample s;
+  ASSERT_EQ(video->GetMediaSample(0, 1, buffer, s), kNoErr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), s.size),
+            test::readFile(path));
 }
 
 }  // namespace
