@@ -1,6 +1,7 @@
 // GetMediaSample: one picture, or a run of sound sample frames, read by media time.
 #include <algorithm>
 
+#include "platform/movie/dv_stream_sound.h"
 #include "platform/movie/media_tables.h"
 #include "platform/movie/movie_file.h"
 
@@ -35,8 +36,11 @@ int Media::GetMediaSample(int64_t t, int64_t maxSamples, std::vector<uint8_t>& b
                           MediaSample& sample) {
   sample = MediaSample{};
   if (t < 0) return kErrBadParam;
-  if (t >= tables_->duration) return kErrEndOfData;
   movie_detail::MediaTables& m = *tables_;
+  // DV frames carry unlocked sound too, whose count the frames decide, not the duration.
+  if (m.dvSound)
+    return maxSamples > 0 ? m.dvSound->read(t, maxSamples, buffer, sample) : kErrBadParam;
+  if (t >= m.duration) return kErrEndOfData;
 
   if (m.type == MediaType::Video) {
     const int64_t k = sampleIndexAt(t);
@@ -59,6 +63,7 @@ int Media::GetMediaSample(int64_t t, int64_t maxSamples, std::vector<uint8_t>& b
 
   if (m.type != MediaType::Sound) return kErrFormat;
   if (maxSamples <= 0) return kErrBadParam;
+
   const auto& runs = m.runs;
   // The run holding sample frame t.
   auto it =

@@ -9,6 +9,10 @@
 #include "platform/movie/movie_file.h"
 
 namespace kelvo::movie_detail {
+class DvStreamSound;
+}
+
+namespace kelvo::movie_detail {
 
 struct CodecParametersDeleter {
   void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
@@ -52,6 +56,11 @@ struct MediaTables {
   // Sound: stored runs in order and the total of sample frames.
   std::vector<SoundRun> runs;
   int64_t soundFrames = 0;
+  // The sound of a raw DV stream, read from its frames (runs stay empty).
+  std::unique_ptr<DvStreamSound> dvSound;
+
+  MediaTables();
+  ~MediaTables();
 };
 
 }  // namespace kelvo::movie_detail

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/movie/dv_stream_sound.h"
 #include "platform/movie/media_tables.h"
 
 namespace kelvo {
@@ -356,6 +357,11 @@ int indexStill(AVFormatContext* fc, int64_t fileSize, MediaTables& t, int index)
 
 }  // namespace
 
+namespace movie_detail {
+MediaTables::MediaTables() = default;
+MediaTables::~MediaTables() = default;
+}  // namespace movie_detail
+
 Media::Media(int fd, std::unique_ptr<movie_detail::MediaTables> tables)
     : fd_(fd), tables_(std::move(tables)) {}
 Media::~Media() = default;
@@ -476,7 +482,8 @@ int Movie::OpenMovie(const std::string& path, std::unique_ptr<Movie>& movie) {
         }
         break;
       case AVMEDIA_TYPE_AUDIO:
-        // The sound of a raw DV stream lives inside its frames, not in a track of its own.
+        // The sound of a raw DV stream lives inside its frames: one media for it is made
+        // after the video's.
         if (m->dvStream_) continue;
         t->type = MediaType::Sound;
         r = indexSound(*t, s);
@@ -502,6 +509,23 @@ int Movie::OpenMovie(const std::string& path, std::unique_ptr<Movie>& movie) {
       if (r != kNoErr) return r;
     }
     m->media_.push_back(std::unique_ptr<Media>(new Media(m->fd_, std::move(t))));
+  }
+  if (m->dvStream_ && !m->media_.empty()) {
+    const MediaTables& v = m->media_.front()->tables();
+    if (!v.video.empty()) {
+      auto t = std::make_unique<MediaTables>();
+      t->type = MediaType::Sound;
+      t->fileSize = fileSize;
+      // A stream whose frames carry no sound has no sound media.
+      if (movie_detail::DvStreamSound::open(path, v.video.front().pos, v.video.front().size,
+                                            static_cast<int64_t>(v.video.size()), t->dvSound,
+                                            t->sound) == kNoErr) {
+        // Its length as the frames' duration says; the frames' own counts decide at the end.
+        t->timeScale = t->sound.rateHz;
+        t->soundFrames = t->duration = av_rescale(v.duration, t->sound.rateHz, v.timeScale);
+        m->media_.push_back(std::unique_ptr<Media>(new Media(m->fd_, std::move(t))));
+      }
+    }
   }
   if (m->media_.empty()) return kErrFormat;
   movie = std::move(m);

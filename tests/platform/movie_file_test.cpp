@@ -333,3 +333,50 @@ TEST(StillImage, OnePictureMovie) {
 
 }  // namespace
 }  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// The sound of a raw DV stream comes out of its frames' audio blocks as 16-bit stereo, the
+// same as ffmpeg extracts, read forward in runs, from inside a frame and again from the start.
+TEST(DvStream, SoundFromTheFrames) {
+  KELVO_SKIP_WITHOUT_FFMPEG();
+  test::TempDir dir;
+  const std::string ntsc = dir.file("ntsc.dv");
+  ASSERT_TRUE(test::runFfmpeg({"-f",       "lavfi",   "-i",   "testsrc2=s=720x480:r=30000/1001",
+                               "-f",       "lavfi",   "-i",   "sine=f=500:r=48000",
+                               "-t",       "1",       "-c:v", "dvvideo",
+                               "-pix_fmt", "yuv411p", "-c:a", "pcm_s16le",
+                               "-ac",      "2",       "-f",   "dv",
+                               ntsc}));
+  std::vector<std::string> paths = {ntsc};
+  if (test::missingSample("dvtoolbox_sony_good_quality.dv").empty())
+    paths.push_back(test::samplePath("dvtoolbox_sony_good_quality.dv"));  // 32 kHz, 12-bit
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    std::unique_ptr<Movie> movie;
+    ASSERT_EQ(Movie::OpenMovie(path, movie), kNoErr);
+    Media* sound = movie->GetMovieIndTrackType(MediaType::Sound);
+    ASSERT_NE(sound, nullptr);
+    const SoundDescription& d = sound->soundDescription();
+    EXPECT_EQ(d.format.str(), "sowt");
+    EXPECT_EQ(d.channels, 2);
+    EXPECT_EQ(d.sampleSize, 16);
+    const std::string expected =
+        test::ffmpegStdout({"-i", path, "-map", "0:a:0", "-c", "copy", "-f", "s16le"});
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(readSound(*sound, 0, 1001), expected);
+    EXPECT_EQ(readSound(*sound, 2345, 777), expected.substr(2345 * 4));
+    EXPECT_EQ(readSound(*sound, 0, 4000), expected);
+  }
+  // Frames without audio blocks: no sound media.
+  const char* silent = "filescraper_video_dv_valid__pal_lossy.dv";
+  if (test::missingSample(silent).empty()) {
+    std::unique_ptr<Movie> movie;
+    ASSERT_EQ(Movie::OpenMovie(test::samplePath(silent), movie), kNoErr);
+    EXPECT_EQ(movie->GetMovieIndTrackType(MediaType::Sound), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace kelvo
