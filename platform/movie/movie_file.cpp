@@ -546,8 +546,10 @@ Media* Movie::GetMovieIndTrackType(MediaType type, int n) {
 
 int Movie::roundedFrameRate() {
   Media* v = GetMovieIndTrackType(MediaType::Video);
-  if (!v || v->sampleTimeStep() <= 0) return 0;
-  return static_cast<int>(v->timeScale() / v->sampleTimeStep());
+  if (!v || v->sampleTimeStep() <= 0 || v->timeScale() <= 0) return 0;
+  // Movie times are whole units: the step is truncated to them before the division.
+  const int64_t step = v->sampleTimeStep() * kMovieTimeScale / v->timeScale();
+  return step > 0 ? static_cast<int>(kMovieTimeScale / step) : 0;
 }
 
 }  // namespace kelvo

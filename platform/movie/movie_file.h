@@ -109,9 +109,14 @@ class Movie {
   Media* trackMedia(int i);
   // The n-th (1-based) media of a type, nullptr when there is none.
   Media* GetMovieIndTrackType(MediaType type, int n = 1);
-  // Frames per second of the first video media (its time scale over its picture step,
-  // truncated); 0 without video.
+  // Whole frames per second of the first video media, as a movie with the usual movie time
+  // scale of 600 shows it: 600 over the first picture's duration in whole movie units (29.97
+  // gives 30, 23.976 gives 24, 59.94 gives 60). 0 without video or for a duration below one
+  // movie unit.
   int roundedFrameRate();
+
+  // The movie time scale roundedFrameRate counts in.
+  static constexpr int64_t kMovieTimeScale = 600;
   // True for a raw DV stream (no movie header).
   bool isDvStream() const { return dvStream_; }
 

@@ -175,7 +175,7 @@ TEST_P(MovieVideo, DescriptionTimingAndSampleBytes) {
   EXPECT_EQ(video->timeScale(), c.timeScale);
   EXPECT_EQ(video->sampleTimeStep(), c.step);
   EXPECT_EQ(video->duration(), 12 * c.step);
-  EXPECT_EQ(movie->roundedFrameRate(), 29);
+  EXPECT_EQ(movie->roundedFrameRate(), 30);
 
   // A time inside a picture's span finds that picture; past the end is the end.
   Bytes buffer;
@@ -375,6 +375,32 @@ TEST(DvStream, SoundFromTheFrames) {
     std::unique_ptr<Movie> movie;
     ASSERT_EQ(Movie::OpenMovie(test::samplePath(silent), movie), kNoErr);
     EXPECT_EQ(movie->GetMovieIndTrackType(MediaType::Sound), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// The whole frame rate a movie shows, for the rates sources come in.
+TEST(MovieRate, RoundedFrameRateOfCommonRates) {
+  KELVO_SKIP_WITHOUT_FFMPEG();
+  test::TempDir dir;
+  struct Case {
+    const char* rate;
+    int expected;
+  };
+  for (const Case& c : {Case{"24000/1001", 24}, Case{"24", 24}, Case{"25", 25},
+                        Case{"30000/1001", 30}, Case{"50", 50}, Case{"60000/1001", 60}}) {
+    SCOPED_TRACE(c.rate);
+    const std::string path = dir.file("rate.mov");
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", std::string("testsrc2=s=64x48:r=") + c.rate,
+                                 "-frames:v", "3", "-c:v", "mjpeg", path}));
+    std::unique_ptr<Movie> movie;
+    ASSERT_EQ(Movie::OpenMovie(path, movie), kNoErr);
+    EXPECT_EQ(movie->roundedFrameRate(), c.expected);
   }
 }
 
