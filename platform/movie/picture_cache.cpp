@@ -34,6 +34,8 @@ struct MediaDecompressor::Impl {
   int64_t runStart = -1;
   int64_t next = 0;
   bool drained = false;
+  bool exhausted = false;  // drained and every picture taken
+  int readError = kNoErr;  // the read that ended the run early
   int64_t lastOut = -1;
   int64_t fed = 0;
 
@@ -72,10 +74,13 @@ struct MediaDecompressor::Impl {
     return static_cast<int64_t>(it - times.begin());
   }
 
-  // Takes every picture the decoder has ready into the cache. Negative on a decoder failure.
-  int collect() {
+  // Takes the pictures the decoder has ready into the cache, stopping after picture target so
+  // that the pictures behind it (a drained decoder hands out all it holds at once) cannot push
+  // it out of the cache. Negative on a decoder failure.
+  int collect(int64_t target) {
     for (;;) {
       const int err = avcodec_receive_frame(ctx.get(), out.get());
+      if (err == AVERROR_EOF) exhausted = true;
       if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return kNoErr;
       if (err < 0) return av::mapError(err);
       const int64_t k = pictureOf(out.get());
@@ -84,6 +89,7 @@ struct MediaDecompressor::Impl {
         lastOut = std::max(lastOut, k);
       }
       av_frame_unref(out.get());
+      if (k == target) return kNoErr;
     }
   }
 
@@ -104,12 +110,14 @@ struct MediaDecompressor::Impl {
     runStart = s;
     next = s;
     drained = false;
+    exhausted = false;
+    readError = kNoErr;
     lastOut = -1;
   }
 
   // Feeds the next sample, or the end of the media. A sample the codec refuses is passed over:
   // the pictures that depend on it fail on their own.
-  int feed() {
+  int feed(int64_t target) {
     AVPacket* pkt = packet.get();
     if (next >= static_cast<int64_t>(tables->video.size())) {
       drained = true;
@@ -119,7 +127,14 @@ struct MediaDecompressor::Impl {
     const movie_detail::VideoEntry& e = tables->video[static_cast<size_t>(next)];
     size_t size = 0;
     int err = media->readCodedSample(next, sample, size);
-    if (err != kNoErr) return err;
+    if (err != kNoErr) {
+      // A sample that cannot be read ends the run here: the pictures the decoder holds still
+      // come out, and a picture that needed the sample fails with the read's code.
+      readError = err;
+      drained = true;
+      const int sent = avcodec_send_packet(ctx.get(), nullptr);
+      return sent == AVERROR_EOF ? kNoErr : av::mapError(sent);
+    }
     err = input.fill(pkt, sample.data(), size);
     if (err != kNoErr) return err;
     pkt->pts = e.pts;
@@ -129,7 +144,7 @@ struct MediaDecompressor::Impl {
       const int sent = avcodec_send_packet(ctx.get(), pkt);
       if (sent == AVERROR(EAGAIN)) {
         // The decoder wants its pictures taken first.
-        err = collect();
+        err = collect(target);
         if (err != kNoErr) break;
         continue;
       }
@@ -170,7 +185,14 @@ int MediaDecompressor::open(Media& media) {
   // Timestamps are media units; the decoder only hands them back.
   c->pkt_timebase =
       AVRational{1, static_cast<int>(std::min<int64_t>(media.timeScale(), INT32_MAX))};
-  av::useSliceThreads(c, codec);
+  if (media.interFrame() && (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS)) {
+    // Long-GOP pictures are decoded a few at a time on frame threads; the late pictures this
+    // brings come out as the next samples are fed, or when the media is drained.
+    c->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    c->thread_count = 0;
+  } else {
+    av::useSliceThreads(c, codec);
+  }
   const int err = avcodec_open2(c, codec, nullptr);
   if (err < 0) return av::mapError(err);
   impl_ = std::move(impl);
@@ -187,20 +209,18 @@ int MediaDecompressor::DecompressSample(int64_t k, WorkingImage& dst) {
     // Go on from where the decoder is when that run reaches k; else start again before k.
     const int64_t start = s.startFor(k);
     const bool onTheWay =
-        s.runStart >= 0 && s.runStart <= start && !s.drained && s.lastOut < k && s.next >= start;
+        s.runStart >= 0 && s.runStart <= start && !s.exhausted && s.lastOut < k && s.next >= start;
     if (!onTheWay) s.restart(start);
-    while (!(have = s.find(k))) {
-      if (s.drained) return kErrCodecFailed;  // the media ended without giving picture k
-      int err = s.feed();
-      if (err == kNoErr) err = s.collect();
+    for (;;) {
+      // Pictures the decoder already holds first, then the next sample (or the end).
+      int err = s.collect(k);
+      if (err == kNoErr && (have = s.find(k))) break;
+      if (err == kNoErr && (s.lastOut > k || s.exhausted))  // k never came
+        err = s.exhausted && s.readError != kNoErr ? s.readError : kErrCodecFailed;
+      if (err == kNoErr && !s.drained) err = s.feed(k);
       if (err != kNoErr) {
         s.runStart = -1;  // leave the decoder to a fresh start next time
         return err;
-      }
-      if (s.lastOut > k && !s.find(k)) {
-        // Pictures after k came out without it: its sample gave no picture.
-        s.runStart = -1;
-        return kErrCodecFailed;
       }
     }
   }
