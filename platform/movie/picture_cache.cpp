@@ -80,7 +80,9 @@ struct MediaDecompressor::Impl {
   int collect(int64_t target) {
     for (;;) {
       const int err = avcodec_receive_frame(ctx.get(), out.get());
-      if (err == AVERROR_EOF) exhausted = true;
+      // A drained decoder ends with EOF; one that asks for more input after the drain has
+      // nothing left either.
+      if (err == AVERROR_EOF || (err == AVERROR(EAGAIN) && drained)) exhausted = true;
       if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return kNoErr;
       if (err < 0) return av::mapError(err);
       const int64_t k = pictureOf(out.get());
