@@ -1,7 +1,7 @@
 // DecompressImage: one stored sample into a working image.
 #include "platform/movie/av_support.h"
-#include "platform/movie/dv_raster.h"
 #include "platform/movie/image_codec.h"
+#include "platform/movie/picture_output.h"
 
 namespace kelvo {
 
@@ -14,18 +14,6 @@ struct ImageDecompressor::Impl {
   av::InputBuffer input;
   av::Converter converter;
 };
-
-namespace {
-
-// True when img can be written: a buffer and rows wide enough for its pixels.
-bool usableImage(const WorkingImage& img) {
-  if (!img.data || img.width <= 0 || img.height <= 0) return false;
-  const int bpp = img.format == PixelFormat::Rgb24 ? 3 : 2;
-  if (img.format == PixelFormat::Yuvs && (img.width & 1)) return false;
-  return static_cast<long long>(img.rowBytes) >= static_cast<long long>(img.width) * bpp;
-}
-
-}  // namespace
 
 ImageDecompressor::ImageDecompressor() = default;
 ImageDecompressor::~ImageDecompressor() = default;
@@ -62,43 +50,12 @@ int ImageDecompressor::DecompressImage(const uint8_t* data, size_t size, Working
   if (!impl_) return kErrNoCodec;
   if (!data || size == 0 || size > static_cast<size_t>(INT32_MAX) - AV_INPUT_BUFFER_PADDING_SIZE)
     return kErrBadParam;
-  if (!usableImage(dst)) return kErrBadParam;
+  if (!usableWorkingImage(dst)) return kErrBadParam;
   Impl& s = *impl_;
   int err = av::decodeOnePicture(s.ctx.get(), s.packet.get(), s.input, data, size, s.frame.get());
   if (err != kNoErr) return err;
-  AVFrame* f = s.frame.get();
-  const AVPixelFormat fmt = static_cast<AVPixelFormat>(f->format);
-  DvChroma layout;
-  if (s.dv && f->width == dst.width && f->height == dst.height &&
-      !av::isFullRange(fmt, f->color_range) && dvPlanesLayout(fmt, f->width, f->height, layout)) {
-    // An SD DV picture at its own size: our row loops, several times faster than the library.
-    const uint8_t* planes[3] = {f->data[0], f->data[1], f->data[2]};
-    const int strides[3] = {f->linesize[0], f->linesize[1], f->linesize[2]};
-    if (dst.format == PixelFormat::Rgb24)
-      dvPlanesToRgb(layout, planes, strides, dst.width, dst.height, dst.data, dst.rowBytes);
-    else
-      dvPlanesToYuvs(layout, planes, strides, dst.width, dst.height, dst.data, dst.rowBytes);
-    av_frame_unref(f);
-    return kNoErr;
-  }
-  av::Converter::Params p;
-  p.srcW = f->width;
-  p.srcH = f->height;
-  p.srcFmt = fmt;
-  p.srcFullRange = av::isFullRange(p.srcFmt, f->color_range);
-  p.dstW = dst.width;
-  p.dstH = dst.height;
-  p.dstFmt = dst.format == PixelFormat::Rgb24 ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_YUYV422;
-  // 'yuvs' keeps the codec's range; RGB is full range by nature.
-  p.dstFullRange = dst.format == PixelFormat::Yuvs ? p.srcFullRange : 1;
-  p.colorspace = s.dv ? SWS_CS_ITU601 : av::swsColorspace(f->colorspace);
-  err = s.converter.configure(p);
-  if (err == kNoErr) {
-    uint8_t* dstData[4] = {dst.data, nullptr, nullptr, nullptr};
-    const int dstStride[4] = {dst.rowBytes, 0, 0, 0};
-    err = s.converter.convert(f->data, f->linesize, dstData, dstStride);
-  }
-  av_frame_unref(f);
+  err = pictureToWorkingImage(s.frame.get(), s.dv, s.converter, dst);
+  av_frame_unref(s.frame.get());
   return err;
 }
 
