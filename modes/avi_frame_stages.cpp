@@ -10,8 +10,6 @@
 #include <sched.h>
 #endif
 
-#include "containers/avi/avi_reader.h"
-#include "containers/avi/avi_writer.h"
 #include "core/messages.h"
 #include "core/requests.h"
 #include "filters/deinterlace.h"
@@ -78,10 +76,10 @@ void yuvsToBitmap(uint8_t* dst, const uint8_t* src, int height, int width) {
 
 }  // namespace
 
-void PassedAudio::add(FourCC id, const uint8_t* data, size_t size) {
+void PassedAudio::add(const uint8_t* data, size_t size) {
   const size_t offset = bytes.size();
   bytes.insert(bytes.end(), data, data + size);
-  chunks.push_back({id, offset, size});
+  chunks.push_back({offset, size});
 }
 
 AviFrameStages::AviFrameStages(ModeContext& ctx, int height, int width)
@@ -89,14 +87,13 @@ AviFrameStages::AviFrameStages(ModeContext& ctx, int height, int width)
 
 AviFrameStages::~AviFrameStages() { closeDecoder(); }
 
-bool AviFrameStages::RingAudioSink::audioChunk(FourCC id, const uint8_t* data, size_t size) {
-  if (target) target->add(id, data, size);
+bool AviFrameStages::RingAudioSink::soundBlock(const uint8_t* data, size_t size) {
+  if (target) target->add(data, size);
   return true;
 }
 
-bool AviFrameStages::WriterAudioSink::audioChunk(FourCC id, const uint8_t* data, size_t size) {
-  (void)id;  // the output's sound is stream 1, whatever number the source gave it
-  return writer->writeAviAudioChunk(kAviAudioChunkId, data, static_cast<uint32_t>(size)) != 0;
+bool AviFrameStages::WriterAudioSink::soundBlock(const uint8_t* data, size_t size) {
+  return writer->writeSound(data, size);
 }
 
 bool AviFrameStages::allocate() {
@@ -117,15 +114,15 @@ bool AviFrameStages::allocate() {
   if (imageBytes_ > kFrameBytes) return false;
   frameBytes_ = srcPixels * bytesPerPixel_;
 
-  const AviSource& src = ctx_.avi;
-  if (src.isDv())
+  const MovieFormat& src = ctx_.reader.format();
+  if (src.codec == MovieCodec::Dv)
     sourceCodec_ = SourceCodec::Dv;
-  else if (src.isUncompressed())
+  else if (src.codec == MovieCodec::Uncompressed)
     sourceCodec_ = SourceCodec::Uncompressed;
   else
     sourceCodec_ = SourceCodec::Compressed;
   sourcePal_ = height_ > 500;
-  sourceBytesPerPixel_ = src.bitsPerPixel() / 8;
+  sourceBytesPerPixel_ = src.bitsPerPixel / 8;
   if (sourceBytesPerPixel_ < 3) sourceBytesPerPixel_ = 3;
   carryDvAudio_ = sourceCodec_ == SourceCodec::Dv && ctx_.aviOutput.form == AviOutputForm::DvAvi &&
                   (outHeight_ > 500) == sourcePal_;
@@ -174,7 +171,7 @@ bool AviFrameStages::allocate() {
   return true;
 }
 
-int64_t AviFrameStages::frameCount() const { return ctx_.avi.frameCount(); }
+int64_t AviFrameStages::frameCount() const { return ctx_.reader.frameCount(); }
 
 bool AviFrameStages::validate() {
   FrameStore& fs = ctx_.frames;
@@ -203,16 +200,16 @@ bool AviFrameStages::openDecoder() {
       dvDecoders_.push_back(std::move(decoder));
     }
   } else if (sourceCodec_ == SourceCodec::Compressed) {
-    const AviBitmapHeader& header = ctx_.avi.bitmapHeader();
+    const MovieFormat& source = ctx_.reader.format();
     VfwFormat format;
-    format.width = header.width;
-    format.height = header.height;
-    format.planes = header.planes;
-    format.bitCount = header.bitCount;
-    format.compression = header.compression;
-    format.sizeImage = header.imageSize;
-    format.extraData = header.extra;
-    if (vfwDecoder_.open(ctx_.avi.handler(), format) != 0 ||
+    format.width = source.codedWidth;
+    format.height = source.codedHeight;
+    format.planes = source.planes;
+    format.bitCount = source.bitCount;
+    format.compression = source.compression;
+    format.sizeImage = source.imageSize;
+    format.extraData = source.extraData;
+    if (vfwDecoder_.open(source.handler, format) != 0 ||
         vfwDecoder_.decompressBegin(32) != 0) {
       errorBox(kMsgDecompressStart);
       return false;
@@ -279,12 +276,9 @@ void AviFrameStages::showFailure() {
 }
 
 void AviFrameStages::transferRemainingAudio() {
-  // A salvaged source: what lies behind the last whole frame belongs to the frames that were
-  // dropped at the damage, so the sound ends with the pictures.
-  if (ctx_.avi.endsAtDamage()) return;
   WriterAudioSink sink;
   sink.writer = &ctx_.writer;
-  ctx_.avi.transferAviAudio(sink);
+  ctx_.reader.transferRemainingSound(sink);
 }
 
 bool AviFrameStages::pausePoint() { return waitWhilePaused(ctx_.job); }
@@ -308,14 +302,12 @@ bool AviFrameStages::readFrame(int64_t k, int item, int previousItem) {
   if (sourceCodec_ == SourceCodec::Compressed) return readCompressedFrame(k, frame, previousItem);
   frame.audio.clear();
   ringSink_.target = &frame.audio;
-  const uint32_t deliveredBefore = ctx_.avi.framesRead();
-  const int64_t size = ctx_.avi.readAviFrame(sample_.get(), kFrameBytes, &ringSink_);
+  const SampleRead read = ctx_.reader.readSample(k, sample_.get(), kFrameBytes, &ringSink_);
   ringSink_.target = nullptr;
+  const int64_t size = read.size;
   if (size < 0) return fail(kMsgAviFrameError);
   // The data ended before the frame count the headers promise: the file is cut short.
-  if (size == 0 && k <= static_cast<int64_t>(ctx_.avi.frameCount()) &&
-      ctx_.avi.framesRead() == deliveredBefore && deliveredBefore < ctx_.avi.frameCount())
-    return fail(kMsgAviFrameError);
+  if (read.cutShort && k <= frameCount()) return fail(kMsgAviFrameError);
   if (static_cast<size_t>(size) > frameBytes_) return fail(kMsgSampleTooLarge);
   if (size == 0) {
     // Nothing to decode: the slot keeps the picture it had, the one of the read before (a DV
@@ -397,19 +389,17 @@ void AviFrameStages::readAhead() {
   a.cut = false;
   a.refused = false;
   ringSink_.target = &a.audio;
-  const uint32_t deliveredBefore = ctx_.avi.framesRead();
-  a.size = ctx_.avi.readAviFrame(sample_.get(), kFrameBytes, &ringSink_);
+  const SampleRead read = ctx_.reader.readSample(j, sample_.get(), kFrameBytes, &ringSink_);
   ringSink_.target = nullptr;
-  const bool delivered = ctx_.avi.framesRead() != deliveredBefore;
-  if (a.size == 0 && !delivered) {
+  a.size = read.size;
+  if (a.size == 0 && !read.delivered) {
     // The end of the data: cut short when the headers promise more frames.
-    a.cut =
-        j <= static_cast<int64_t>(ctx_.avi.frameCount()) && deliveredBefore < ctx_.avi.frameCount();
+    a.cut = read.cutShort && j <= frameCount();
     readsEnded_ = true;
   }
   if (a.size < 0 || static_cast<size_t>(a.size) > frameBytes_) readsEnded_ = true;
   // The pipeline reads one sample past the last frame; nothing beyond it is needed.
-  if (j >= static_cast<int64_t>(ctx_.avi.frameCount())) readsEnded_ = true;
+  if (j >= frameCount()) readsEnded_ = true;
   if (a.size > 0 && static_cast<size_t>(a.size) <= frameBytes_ &&
       vfwDecoder_.decompressSend(sample_.get(), static_cast<size_t>(a.size)) != 0) {
     a.refused = true;
@@ -484,8 +474,7 @@ bool AviFrameStages::filterFrame(int64_t n, int current, int next) {
 
 bool AviFrameStages::writePassedAudio(const PassedAudio& audio) {
   for (const PassedAudio::Chunk& c : audio.chunks) {
-    if (!ctx_.writer.writeAviAudioChunk(kAviAudioChunkId, audio.bytes.data() + c.offset,
-                                        static_cast<uint32_t>(c.size)))
+    if (!ctx_.writer.writeSound(audio.bytes.data() + c.offset, c.size))
       return fail({});
   }
   return true;
@@ -546,7 +535,7 @@ bool AviFrameStages::writeFrame(int64_t n, int, int, int workerIndex) {
     worker.data = worker.encoded.get();
     worker.size = size;
   }
-  if (!ctx_.writer.writeAviVideoChunk(worker.data, static_cast<uint32_t>(worker.size))) return fail({});
+  if (!ctx_.writer.writeEncodedFrame(worker.data, worker.size)) return fail({});
 
   char text[64];
   std::snprintf(text, sizeof text, kMsgProcessingFrame, static_cast<int>(n));
