@@ -135,6 +135,11 @@ ModeContext CQuickTime::aviModeContext() {
 }
 
 int CQuickTime::convertAviToAvi() {
+  // An unsaved result is not processed again: it would be the file the job writes.
+  if (getMovieFileName().rfind("newmovie.", 0) == 0) {
+    errorBox(kTextNewmovieMustBeRenamed);
+    return 0;
+  }
   ModeContext ctx = aviModeContext();
   return ::kelvo::convertAviToAvi(ctx);
 }

@@ -18,15 +18,6 @@
 namespace kelvo {
 namespace {
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
-
-// True when the path names a file whose name starts with "newmovie." (a result not yet saved).
-bool isUnsavedResult(const std::string& path) {
-  for (size_t i = 0; i + 1 < path.size(); ++i)
-    if (isSeparator(path[i]) && path.compare(i + 1, 9, "newmovie.") == 0) return true;
-  return false;
-}
-
 // Begins the user's compressor for 24-bit frames of spec's size and the output with its
 // format. Returns 1, or 0 after the compressor's message.
 int beginCompressedOutput(ModeContext& ctx, VfwCompressor& compressor, MovieOutputSpec& spec) {
@@ -88,10 +79,6 @@ int convertAviToAvi(ModeContext& ctx) {
   JobState& job = ctx.job;
   job.pauseRequest = 0;
   job.stopRequest = 0;
-  if (isUnsavedResult(ctx.moviePath)) {
-    errorBox(kMsgRenameNewmovie);
-    return 0;
-  }
   // The caller names the file (a batch's own work file, or a single job's result); the loop
   // never picks one itself, so two jobs can never meet in one file.
   if (ctx.outputPath.empty()) {

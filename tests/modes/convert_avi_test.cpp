@@ -288,16 +288,6 @@ TEST_F(ConvertAviTest, TruncatedSourceFailsWithItsMessage) {
 }
 
 TEST_F(ConvertAviTest, RefusalsBeforeAnyFrame) {
-  // An unsaved result is not processed again.
-  {
-    test::TempDir other;
-    const std::string src = other.file("newmovie.avi");
-    std::filesystem::copy_file(input("ntsc.avi"), src);
-    ModeJob job(src, other.path().string());
-    EXPECT_EQ(convertAviToAvi(job.ctx), 0);
-    EXPECT_EQ(job.messages(),
-              "error: newmovie must be renamed with File->SaveAs before further processing.\n");
-  }
   // A file that is no AVI gives the reader's message and no output.
   {
     const std::string src = work_->file("junk.avi");
