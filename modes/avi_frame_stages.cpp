@@ -451,7 +451,8 @@ bool AviFrameStages::readCompressedFrame(int64_t k, RingFrame& frame, int previo
 
 // ---- filter thread ----
 
-bool AviFrameStages::filterFrame(int64_t n, int current, int next) {
+// Every frame gives one frame made from its working image.
+bool AviFrameStages::filterFrame(int64_t n, int current, int next, FilterOutput&) {
   FrameStore& fs = ctx_.frames;
   const int64_t count = frameCount();
   if (n == 0) std::memcpy(previous_.get(), ring_[current].image.get(), frameBytes_);
@@ -487,7 +488,7 @@ void AviFrameStages::toBitmap(const uint8_t* image, uint8_t* bitmap) const {
     frameToBitmap(ctx_.frames, bitmap, image, outHeight_, outWidth_);
 }
 
-bool AviFrameStages::encodeFrame(int64_t, int current, int workerIndex) {
+bool AviFrameStages::encodeFrame(int64_t, int, int current, int workerIndex) {
   Worker& worker = *workers_[workerIndex];
   RingFrame& frame = ring_[current];
   const bool yuv = ctx_.options.yuvProcessing != 0;
@@ -516,7 +517,7 @@ bool AviFrameStages::encodeFrame(int64_t, int current, int workerIndex) {
   return true;
 }
 
-bool AviFrameStages::writeFrame(int64_t n, int, int, int workerIndex) {
+bool AviFrameStages::writeFrame(int64_t n, int, EmittedFrame, int, int, int workerIndex) {
   Worker& worker = *workers_[workerIndex];
   // The audio passed up to the next frame's read goes before this frame, as it does when the
   // next frame is read before this one is written.

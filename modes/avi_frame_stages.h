@@ -91,9 +91,10 @@ class AviFrameStages : public FrameStages {
 
   bool readFrame(int64_t k, int item, int previousItem) override;
   bool decodeFrame(int64_t k, int item, int decoder) override;
-  bool filterFrame(int64_t n, int current, int next) override;
-  bool encodeFrame(int64_t n, int current, int worker) override;
-  bool writeFrame(int64_t n, int current, int next, int worker) override;
+  bool filterFrame(int64_t n, int current, int next, FilterOutput& out) override;
+  bool encodeFrame(int64_t n, int index, int current, int worker) override;
+  bool writeFrame(int64_t n, int index, EmittedFrame kind, int current, int next,
+                  int worker) override;
   bool pausePoint() override;
   bool stopRequested() override;
 
