@@ -90,7 +90,12 @@ void copyFieldRows(FrameStore& fs, int dstSlot, int srcSlot, int parity) {
 }
 
 void bitmapToFrame(uint8_t* dst, const uint8_t* src, int height, int width, int srcBytesPerPixel) {
-  const size_t srcRow = static_cast<size_t>(width) * srcBytesPerPixel;
+  bitmapToFrame(dst, src, height, width, srcBytesPerPixel,
+                static_cast<size_t>(width) * srcBytesPerPixel);
+}
+
+void bitmapToFrame(uint8_t* dst, const uint8_t* src, int height, int width, int srcBytesPerPixel,
+                   size_t srcRow) {
   const size_t dstRow = static_cast<size_t>(width) * 3;
   for (int y = 0; y < height; ++y) {
     const uint8_t* s = src + static_cast<size_t>(height - 1 - y) * srcRow;
@@ -141,6 +146,13 @@ void yuvsRowToBgr(uint8_t* d, const uint8_t* s, int width) {
 }  // namespace
 
 void frameToBitmap(const FrameStore& fs, uint8_t* dst, const uint8_t* src, int height, int width) {
+  if (fs.yuvMode) {
+    const size_t srcRow = static_cast<size_t>(width) * 2, dstRow = static_cast<size_t>(width) * 3;
+    for (int y = 0; y < height; ++y)
+      yuvsRowToBgr(dst + static_cast<size_t>(height - 1 - y) * dstRow,
+                   src + static_cast<size_t>(y) * srcRow, width);
+    return;
+  }
   rgbRowsToBitmap(dst, static_cast<size_t>(width) * 3, src,
                   static_cast<size_t>(width) * fs.bytesPerPixel, height, width);
 }

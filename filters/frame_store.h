@@ -117,7 +117,11 @@ void copyFieldRows(FrameStore& fs, int dstSlot, int srcSlot, int parity);
 // Bottom-up B,G,R(,x) bitmap with rows width*srcBpp apart into a top-down RGB24 frame whose rows
 // are width*3 apart.
 void bitmapToFrame(uint8_t* dst, const uint8_t* src, int height, int width, int srcBytesPerPixel);
-// Top-down frame (rows width*bytesPerPixel apart) into a bottom-up B,G,R bitmap (width*3 rows).
+// The same with the bitmap's rows srcRowBytes apart (rows padded to four bytes).
+void bitmapToFrame(uint8_t* dst, const uint8_t* src, int height, int width, int srcBytesPerPixel,
+                   size_t srcRowBytes);
+// Top-down frame (rows width*bytesPerPixel apart) into a bottom-up B,G,R bitmap (width*3 rows);
+// in YUV mode the 'yuvs' rows are converted with the display's coefficients.
 void frameToBitmap(const FrameStore& fs, uint8_t* dst, const uint8_t* src, int height, int width);
 // Like frameToBitmap over clip height rows, source rows rowStride*bytesPerPixel apart and
 // destination rows clipWidth*3 apart.

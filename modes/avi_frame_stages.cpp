@@ -24,20 +24,6 @@ BufferPtr<uint8_t> allocBytes(size_t n) {
   return BufferPtr<uint8_t>(static_cast<uint8_t*>(std::calloc(n == 0 ? 1 : n, 1)));
 }
 
-// Bottom-up B, G, R(, x) rows (rows srcRow bytes apart) into top-down R, G, B rows.
-void bitmapRowsToRgb(uint8_t* dst, const uint8_t* src, int height, int width, int srcBpp,
-                     size_t srcRow) {
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* s = src + static_cast<size_t>(height - 1 - y) * srcRow;
-    uint8_t* d = dst + static_cast<size_t>(y) * width * 3;
-    for (int x = 0; x < width; ++x, s += srcBpp, d += 3) {
-      d[0] = s[2];
-      d[1] = s[1];
-      d[2] = s[0];
-    }
-  }
-}
-
 // CPUs this process may run on: its affinity mask (taskset, a container's CPU set), which
 // hardware_concurrency ignores; that count when the mask cannot be read.
 unsigned usableCpus() {
@@ -51,27 +37,6 @@ unsigned usableCpus() {
 #endif
   const unsigned hw = std::thread::hardware_concurrency();
   return hw > 0 ? hw : 1;
-}
-
-inline uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
-
-// Top-down 'yuvs' rows into bottom-up B, G, R rows, with the display conversion's coefficients.
-void yuvsToBitmap(uint8_t* dst, const uint8_t* src, int height, int width) {
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* s = src + static_cast<size_t>(y) * width * 2;
-    uint8_t* d = dst + static_cast<size_t>(height - 1 - y) * width * 3;
-    int cb = 0, cr = 0;
-    for (int x = 0; x < width; ++x, s += 2, d += 3) {
-      const int luma = s[0];
-      if ((x & 1) == 0)
-        cb = s[1] - 128;
-      else
-        cr = s[1] - 128;
-      d[0] = clampByte(luma + ((cb * 453) >> 8));
-      d[1] = clampByte(luma - ((cr * 183) >> 8) - ((cb * 88) >> 8));
-      d[2] = clampByte(luma + ((cr * 359) >> 8));
-    }
-  }
 }
 
 }  // namespace
@@ -340,7 +305,7 @@ bool AviFrameStages::decodeSample(RingFrame& frame, size_t size) {
       const size_t padded = (row + 3) & ~static_cast<size_t>(3);
       if (padded != row && size >= padded * height_) row = padded;
       if (size < row * height_) return fail(kMsgDecompress);
-      bitmapRowsToRgb(frame.image.get(), data, height_, width_, sourceBytesPerPixel_, row);
+      bitmapToFrame(frame.image.get(), data, height_, width_, sourceBytesPerPixel_, row);
       break;
     }
     case SourceCodec::Compressed:
@@ -444,8 +409,7 @@ bool AviFrameStages::readCompressedFrame(int64_t k, RingFrame& frame, int previo
       return fail(kMsgDecompress);  // the decoder gives no picture for this frame
     }
   }
-  bitmapRowsToRgb(frame.image.get(), decoded_.get(), height_, width_, 4,
-                  static_cast<size_t>(width_) * 4);
+  bitmapToFrame(frame.image.get(), decoded_.get(), height_, width_, 4);
   return true;
 }
 
@@ -464,9 +428,10 @@ bool AviFrameStages::filterFrame(int64_t n, int current, int next, FilterOutput&
   fs.window[1] = ring_[current].image.get();
   fs.window[2] = ring_[next].image.get();
   progressiveFrameStep(fs, ctx_.options, width_, height_, n == 0 || n == count - 1);
-  if (resize_) {
-    resize(fs, fs.window[1], outWidth_, width_, outHeight_, height_, sourceCodec_ == SourceCodec::Dv);
-  }
+  // The resize target was checked before the run; it leaves the geometry at the output size
+  // until the next frame sets it back.
+  if (resize_ && !resizeWindowFrames(fs, ctx_.options, 1, 1, sourceCodec_ == SourceCodec::Dv))
+    return fail(kMsgResizeSize);
   if (ctx_.hooks.showFrame) frameToDisplay(fs, fs.window[1], outHeight_, outWidth_, ctx_.hooks.showFrame);
   return true;
 }
@@ -479,13 +444,6 @@ bool AviFrameStages::writePassedAudio(const PassedAudio& audio) {
       return fail({});
   }
   return true;
-}
-
-void AviFrameStages::toBitmap(const uint8_t* image, uint8_t* bitmap) const {
-  if (bytesPerPixel_ == 2)
-    yuvsToBitmap(bitmap, image, outHeight_, outWidth_);
-  else
-    frameToBitmap(ctx_.frames, bitmap, image, outHeight_, outWidth_);
 }
 
 bool AviFrameStages::encodeFrame(int64_t, int, int current, int workerIndex) {
@@ -509,7 +467,7 @@ bool AviFrameStages::encodeFrame(int64_t, int, int current, int workerIndex) {
     }
     case AviOutputForm::UncompressedRgb:
     case AviOutputForm::Compressor:
-      toBitmap(frame.image.get(), worker.bitmap.get());
+      frameToBitmap(ctx_.frames, worker.bitmap.get(), frame.image.get(), outHeight_, outWidth_);
       worker.data = worker.bitmap.get();
       worker.size = static_cast<size_t>(outWidth_) * outHeight_ * 3;
       break;

@@ -105,7 +105,6 @@ class AviFrameStages : public FrameStages {
   bool failStatus(int status, const char* text);
   bool decodeSample(RingFrame& frame, size_t size);
   bool writePassedAudio(const PassedAudio& audio);
-  void toBitmap(const uint8_t* image, uint8_t* bitmap) const;
   WorkingImage workingImage(uint8_t* data, int width, int height) const;
 
   ModeContext& ctx_;
