@@ -41,7 +41,10 @@ struct ModeHooks {
   std::function<void()> closeProgressDialog;  // the progress dialog should close
   std::function<void()> progressChanged;      // JobState's progress text or percent changed
   std::function<void()> showAviGuide;         // the guide's after-processing text, AVI wording
-  ShowFrameFn showFrame;                      // preview of a processed frame (bottom-up BGR)
+  // Preview of each finished frame, in output order, as bottom-up BGR rows of its width and
+  // height. Called on the loop's filter thread; the rows are valid only during the call, so a
+  // front end that paints on its own thread copies them. kelvo-cli leaves it empty.
+  ShowFrameFn showFrame;
 };
 
 // The compressor the user chose for AVI output ("User selects compression").
