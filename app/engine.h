@@ -208,6 +208,9 @@ class CQuickTime {
   void markMovieOpen() { movieOpen_ = true; }
 
  private:
+  // The readers openMovie picks from (app/open_movie.cpp).
+  friend struct MovieOpeners;
+
   // The records an AVI mode works on, with the current entry's output and its tape name.
   ModeContext aviModeContext();
 
