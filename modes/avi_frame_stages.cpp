@@ -250,14 +250,9 @@ bool AviFrameStages::pausePoint() { return waitWhilePaused(ctx_.job); }
 
 bool AviFrameStages::stopRequested() { return ctx_.job.stopRequest != 0; }
 
-WorkingImage AviFrameStages::workingImage(uint8_t* data, int width, int height) const {
-  WorkingImage img;
-  img.data = data;
-  img.width = width;
-  img.height = height;
-  img.rowBytes = width * bytesPerPixel_;
-  img.format = bytesPerPixel_ == 2 ? PixelFormat::Yuvs : PixelFormat::Rgb24;
-  return img;
+Image AviFrameStages::workingImage(uint8_t* data, int width, int height) const {
+  const PixelFormat format = bytesPerPixel_ == 2 ? PixelFormat::Yuvs : PixelFormat::Rgb24;
+  return Image::packed(data, width, height, format);
 }
 
 // ---- reader thread ----
@@ -432,7 +427,8 @@ bool AviFrameStages::filterFrame(int64_t n, int current, int next, FilterOutput&
   // until the next frame sets it back.
   if (resize_ && !resizeWindowFrames(fs, ctx_.options, 1, 1, sourceCodec_ == SourceCodec::Dv))
     return fail(kMsgResizeSize);
-  if (ctx_.hooks.showFrame) frameToDisplay(fs, fs.window[1], outHeight_, outWidth_, ctx_.hooks.showFrame);
+  if (ctx_.hooks.showFrame)
+    frameToDisplay(fs, workingImage(fs.window[1], outWidth_, outHeight_), ctx_.hooks.showFrame);
   return true;
 }
 
@@ -452,7 +448,7 @@ bool AviFrameStages::encodeFrame(int64_t, int, int current, int workerIndex) {
   const bool yuv = ctx_.options.yuvProcessing != 0;
   switch (ctx_.aviOutput.form) {
     case AviOutputForm::DvAvi: {
-      WorkingImage img = workingImage(frame.image.get(), outWidth_, outHeight_);
+      const Image img = workingImage(frame.image.get(), outWidth_, outHeight_);
       size_t size = 0;
       const int status = worker.dvEncoder.CompressImage(img, worker.encoded.get(), encodedCapacity_, size);
       if (status != 0) return failStatus(status, yuv ? kMsgCompressYuv : kMsgCompress);
@@ -467,7 +463,7 @@ bool AviFrameStages::encodeFrame(int64_t, int, int current, int workerIndex) {
     }
     case AviOutputForm::UncompressedRgb:
     case AviOutputForm::Compressor:
-      frameToBitmap(ctx_.frames, worker.bitmap.get(), frame.image.get(), outHeight_, outWidth_);
+      imageToBitmap(worker.bitmap.get(), workingImage(frame.image.get(), outWidth_, outHeight_));
       worker.data = worker.bitmap.get();
       worker.size = static_cast<size_t>(outWidth_) * outHeight_ * 3;
       break;
@@ -516,7 +512,7 @@ bool AviFrameStages::decodeFrame(int64_t, int item, int decoder) {
   // costs the conversion more than the copy does (measured: 104 ms against 71 ms for 300 NTSC
   // frames on 4 cores).
   uint8_t* own = decodeImages_.empty() ? frame.image.get() : decodeImages_[decoder].get();
-  WorkingImage img = workingImage(own, width_, height_);
+  Image img = workingImage(own, width_, height_);
   const int status =
       dvDecoders_[decoder]->DecompressImage(frame.sample.get(), frame.sampleSize, img);
   if (status != 0)

@@ -105,7 +105,8 @@ class AviFrameStages : public FrameStages {
   bool failStatus(int status, const char* text);
   bool decodeSample(RingFrame& frame, size_t size);
   bool writePassedAudio(const PassedAudio& audio);
-  WorkingImage workingImage(uint8_t* data, int width, int height) const;
+  // A working image of width x height packed rows over data, in the run's pixel format.
+  Image workingImage(uint8_t* data, int width, int height) const;
 
   ModeContext& ctx_;
   const int height_;        // source frame height
