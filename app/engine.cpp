@@ -128,10 +128,11 @@ int CQuickTime::processMovie() {
 
 ModeContext CQuickTime::aviModeContext() {
   EngineRecords& r = *records_;
-  return ModeContext{r.options,        r.job,         r.source,         r.frames,
-                     r.aviReader,      r.aviWriter,   moviePath_,       sourceDirectory_,
-                     workPath_,        tapeNameFor(workPath_), r.compressor, AviOutputSetup{},
-                     hooks_.modes};
+  return ModeContext{r.options,   r.job,      r.source,
+                     r.frames,    r.aviReader, r.aviWriter,
+                     moviePath_,  sourceDirectory_,
+                     workPath_,   tapeNameFor(workPath_),
+                     r.compressor, AviOutputSetup{}, hooks_.modes};
 }
 
 int CQuickTime::convertAviToAvi() {
