@@ -23,7 +23,9 @@ class FakeStages : public FrameStages {
   static constexpr int kUndecoded = 1000000;
 
   FakeStages(int depth, int workers, int decodeThreads = 0)
-      : items(depth, -1000), readAt(depth, -1), encoded(workers, 0), decoders(decodeThreads) {}
+      : items(depth), readAt(depth, -1), encoded(workers, 0), decoders(decodeThreads) {
+    for (std::atomic<int>& item : items) item = -1000;
+  }
 
   bool readFrame(int64_t k, int item, int previousItem) override {
     if (k == failRead) return false;
@@ -68,7 +70,8 @@ class FakeStages : public FrameStages {
   bool pausePoint() override { return stopAt >= 0 && static_cast<int64_t>(filterLog.size()) >= stopAt; }
   bool stopRequested() override { return false; }
 
-  std::vector<int> items;
+  // Atomic: the writer of frame n looks at item n + 1 while the filter may be at work on it.
+  std::vector<std::atomic<int>> items;
   std::vector<int> readAt;  // the read each item last received (reader thread only)
   std::vector<int> encoded;
   std::vector<std::pair<int, int>> filterLog;
