@@ -112,6 +112,12 @@ std::string temporaryOutputPath(std::string_view sourceDirectory, const OutputNa
          (naming.outputIsAvi ? "newmovie.avi" : "newmovie.mov");
 }
 
+std::string tapeNameFor(std::string_view outputPath) {
+  const size_t nameStart = outputPath.find_last_of("/\\");
+  const size_t folderEnd = nameStart == std::string_view::npos ? 0 : nameStart + 1;
+  return std::string(outputPath.substr(0, folderEnd)) + "newmovie.avi";
+}
+
 std::string batchTargetPath(std::string_view entryPath, const OutputNaming& naming) {
   return targetPath(entryPath, naming, false);
 }

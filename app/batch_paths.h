@@ -56,6 +56,11 @@ std::string temporaryOutputFolder(std::string_view sourceDirectory, const Output
 // work file of its own in that folder instead: app/work_file.h.)
 std::string temporaryOutputPath(std::string_view sourceDirectory, const OutputNaming& naming);
 
+// The tape name an output records: the output folder's "newmovie.avi", the name a single job
+// writes. A batch's work file has a name of its own process, which must not make two runs of one
+// job differ.
+std::string tapeNameFor(std::string_view outputPath);
+
 // The two folder texts name the same folder: the whole paths are compared byte for byte, with
 // "\" and "/" alike and a trailing separator ignored ("/v/clip/" is "/v/clip", "/v/clip/out"
 // and "/v/clip-out" are not).

@@ -126,11 +126,22 @@ int CQuickTime::processMovie() {
   return 0;
 }
 
-int CQuickTime::convertAviToAvi() {
+ModeContext CQuickTime::aviModeContext() {
   EngineRecords& r = *records_;
-  ModeContext ctx{r.options,     r.job,        r.source,         r.frames,
-                  r.avi,         r.writer,     moviePath_,       sourceDirectory_,
-                  workPath_,     r.compressor, AviOutputSetup{}, hooks_.modes};
+  return ModeContext{r.options,   r.job,      r.source,
+                     r.frames,    r.aviReader, r.aviWriter,
+                     moviePath_,  sourceDirectory_,
+                     workPath_,   tapeNameFor(workPath_),
+                     r.compressor, AviOutputSetup{}, hooks_.modes};
+}
+
+int CQuickTime::convertAviToAvi() {
+  // An unsaved result is not processed again: it would be the file the job writes.
+  if (getMovieFileName().rfind("newmovie.", 0) == 0) {
+    errorBox(kTextNewmovieMustBeRenamed);
+    return 0;
+  }
+  ModeContext ctx = aviModeContext();
   return ::kelvo::convertAviToAvi(ctx);
 }
 
@@ -140,10 +151,7 @@ int CQuickTime::makeVideoTrack() {
 }
 
 int CQuickTime::processAviFrames(int height, int width) {
-  EngineRecords& r = *records_;
-  ModeContext ctx{r.options,     r.job,        r.source,         r.frames,
-                  r.avi,         r.writer,     moviePath_,       sourceDirectory_,
-                  workPath_,     r.compressor, AviOutputSetup{}, hooks_.modes};
+  ModeContext ctx = aviModeContext();
   return ::kelvo::processAviFrames(ctx, height, width);
 }
 

@@ -17,6 +17,8 @@
 #include "core/job_state.h"
 #include "filters/cadence.h"
 #include "filters/frame_store.h"
+#include "modes/avi_movie_reader.h"
+#include "modes/avi_movie_writer.h"
 #include "modes/mode_context.h"
 #include "options/processing_options.h"
 
@@ -78,6 +80,8 @@ struct EngineRecords {
   FrameStore frames;          // frame store and side buffers
   AviSource avi;              // the one AVI source
   AviWriter writer;           // the one AVI output
+  AviMovieReader aviReader{avi};     // the AVI source as the modes read it
+  AviMovieWriter aviWriter{writer};  // the AVI output as the modes write it
   UserCompressor compressor;  // the compressor chosen for AVI output
   CadenceState cadence;       // the pulldown detector's statistics, cleared for every entry
 };
@@ -204,6 +208,12 @@ class CQuickTime {
   void markMovieOpen() { movieOpen_ = true; }
 
  private:
+  // The readers openMovie picks from (app/open_movie.cpp).
+  friend struct MovieOpeners;
+
+  // The records an AVI mode works on, with the current entry's output and its tape name.
+  ModeContext aviModeContext();
+
   std::unique_ptr<EngineRecords> records_;
   std::unique_ptr<JobControl> control_;
   ShellHooks hooks_;

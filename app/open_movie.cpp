@@ -1,5 +1,6 @@
-// Opening a source: the empty path, the batch window's collection, AVI files through our own
-// reader, and the probe that sends every other file to the reader that fits it.
+// Opening a source: the empty path, the batch window's collection, then the first reader of a
+// table whose probe takes the file. Each entry is a probe (the name's extension, or the kind
+// its first bytes show) and an open; the kinds not read yet have entries that say so.
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,119 @@ int roundedRate(uint32_t rate, uint32_t scale) {
   return static_cast<int>((static_cast<uint64_t>(rate) + scale / 2) / scale);
 }
 
+// What the probes look at: the path, and the container kind its first bytes show, read once
+// when a probe first asks for it.
+struct MovieProbe {
+  const std::string& path;
+  int kind = -1;
+  int containerKind() {
+    if (kind < 0) kind = probeContainerKind(path);
+    return kind;
+  }
+};
+
+}  // namespace
+
+// The open steps of the table, with the engine's own access.
+struct MovieOpeners {
+  // Ends a failed open: the window goes white and the engine holds no movie.
+  static int fail(CQuickTime& e) {
+    if (e.hooks().clearWindowToWhite) e.hooks().clearWindowToWhite();
+    e.setMoviePath(std::string());
+    e.updateTitle();
+    return 0;
+  }
+
+  // AVI files: our own reader checks the file; DV-AVI goes on to the toolbox view, any other
+  // codec is decoded by the modes.
+  static int openAvi(CQuickTime& e, const std::string& path) {
+    EngineRecords& r = e.records();
+    r.job.stopRequest = 0;
+    r.job.pauseRequest = 0;
+    uint32_t frameCount = 0;
+    int continuation = 0;
+    const int rc = r.avi.openAviSource(path, frameCount, continuation);
+    if (rc != kAviOpenOk) {
+      errorBox(aviErrorMessage(rc));
+      r.avi.closeAviSource();
+      return fail(e);
+    }
+    const int rate = roundedRate(r.avi.rate(), r.avi.scale());
+    if (r.avi.isInterleavedDv()) {
+      noticeBox(kTextType1Avi);
+      // The refusal above names a helper this system ships as a command of its own.
+      noticeBox(type1HelperNotice(path));
+      r.source.sourceIsType1Avi = 1;
+      r.avi.closeAviSource();
+      e.setMoviePath(std::string());
+      return 0;
+    }
+    r.avi.closeAviSource();
+    r.source.sourceIsAvi = 1;
+    if (rate > 0) r.job.roundedFrameRate = rate;
+    if (r.avi.isDv()) {
+      r.source.sourceViaQuickTime = 1;
+      if (continuation && CQuickTime::kToolboxVersion < 0x0600) noticeBox(kTextExtendedAvi);
+      return e.openThroughToolbox(path);
+    }
+    r.source.sourceExternalDecode = 1;
+    r.source.sourceIsUncompressedAvi = r.avi.isUncompressed() ? 1 : 0;
+    e.markMovieOpen();
+    e.updateTitle();
+    return 1;
+  }
+
+  // DV streams and QuickTime movies and stills: the movie toolbox.
+  static int openThroughToolbox(CQuickTime& e, const std::string& path) {
+    e.source().sourceViaQuickTime = 1;
+    return e.openThroughToolbox(path);
+  }
+
+  static int refuseMxf(CQuickTime& e, const std::string&) {
+    errorBox("Cannot open " + e.getMovieFileName() + ": MXF files are not supported yet");
+    e.source().clear();
+    return fail(e);
+  }
+
+  // A file that cannot be read at all (or is too short to say what it is).
+  static int refuseUnreadable(CQuickTime& e, const std::string& path) {
+    if (path.find("welcome.jpg") != std::string::npos) {
+      errorBox(kTextWelcomeMissing);
+    } else {
+      errorBox(formatText(kTextCouldNotOpenFormat, path));
+    }
+    return fail(e);
+  }
+
+  // Everything else is taken for an MPEG-2 program or transport stream.
+  static int refuseMpeg2(CQuickTime& e, const std::string&) {
+    errorBox("Cannot open " + e.getMovieFileName() + ": MPEG-2 streams are not supported yet");
+    return fail(e);
+  }
+};
+
+namespace {
+
+// One reader of the table.
+struct MovieOpener {
+  const char* kind;                                  // what it reads
+  bool (*probe)(MovieProbe& file);                   // it takes the file
+  int (*open)(CQuickTime& engine, const std::string& path);  // 1 when the movie is open
+};
+
+// Tried in order; the last takes whatever is left.
+constexpr MovieOpener kMovieOpeners[] = {
+    {"AVI", [](MovieProbe& f) { return endsWithNoCase(f.path, "AVI"); }, &MovieOpeners::openAvi},
+    {"DV stream", [](MovieProbe& f) { return endsWithNoCase(f.path, "DV"); },
+     &MovieOpeners::openThroughToolbox},
+    {"MXF", [](MovieProbe& f) { return endsWithNoCase(f.path, "MXF"); }, &MovieOpeners::refuseMxf},
+    {"QuickTime", [](MovieProbe& f) { return f.containerKind() == kContainerQuickTime; },
+     &MovieOpeners::openThroughToolbox},
+    {"unreadable", [](MovieProbe& f) { return f.containerKind() == kContainerUnreadable; },
+     &MovieOpeners::refuseUnreadable},
+    {"MPEG-2", [](MovieProbe&) { return true; }, &MovieOpeners::refuseMpeg2},
+};
+
 }  // namespace
 
 int CQuickTime::openMovie(const std::string& path) {
@@ -50,74 +164,10 @@ int CQuickTime::openMovie(const std::string& path) {
     return 1;
   }
 
-  auto fail = [&] {
-    if (hooks().clearWindowToWhite) hooks().clearWindowToWhite();
-    setMoviePath(std::string());
-    updateTitle();
-    return 0;
-  };
-
-  if (endsWithNoCase(path, "AVI")) {
-    r.job.stopRequest = 0;
-    r.job.pauseRequest = 0;
-    uint32_t frameCount = 0;
-    int continuation = 0;
-    const int rc = r.avi.openAviSource(path, frameCount, continuation);
-    if (rc != kAviOpenOk) {
-      errorBox(aviErrorMessage(rc));
-      r.avi.closeAviSource();
-      return fail();
-    }
-    const int rate = roundedRate(r.avi.rate(), r.avi.scale());
-    if (r.avi.isInterleavedDv()) {
-      noticeBox(kTextType1Avi);
-      // The refusal above names a helper this system ships as a command of its own.
-      noticeBox(type1HelperNotice(path));
-      r.source.sourceIsType1Avi = 1;
-      r.avi.closeAviSource();
-      setMoviePath(std::string());
-      return 0;
-    }
-    r.avi.closeAviSource();
-    r.source.sourceIsAvi = 1;
-    if (rate > 0) r.job.roundedFrameRate = rate;
-    if (r.avi.isDv()) {
-      r.source.sourceViaQuickTime = 1;
-      if (continuation && kToolboxVersion < 0x0600) noticeBox(kTextExtendedAvi);
-      return openThroughToolbox(path);
-    }
-    r.source.sourceExternalDecode = 1;
-    r.source.sourceIsUncompressedAvi = r.avi.isUncompressed() ? 1 : 0;
-    markMovieOpen();
-    updateTitle();
-    return 1;
-  }
-
-  const std::string name = getMovieFileName();
-  if (endsWithNoCase(path, "DV")) {
-    r.source.sourceViaQuickTime = 1;
-    return openThroughToolbox(path);
-  }
-  if (endsWithNoCase(path, "MXF")) {
-    errorBox("Cannot open " + name + ": MXF files are not supported yet");
-    r.source.clear();
-    return fail();
-  }
-  switch (probeContainerKind(path)) {
-    case kContainerQuickTime:
-      r.source.sourceViaQuickTime = 1;
-      return openThroughToolbox(path);
-    case kContainerUnreadable:
-      if (path.find("welcome.jpg") != std::string::npos) {
-        errorBox(kTextWelcomeMissing);
-      } else {
-        errorBox(formatText(kTextCouldNotOpenFormat, path));
-      }
-      return fail();
-    default:
-      errorBox("Cannot open " + name + ": MPEG-2 streams are not supported yet");
-      return fail();
-  }
+  MovieProbe file{path};
+  for (const MovieOpener& opener : kMovieOpeners)
+    if (opener.probe(file)) return opener.open(*this, path);
+  return MovieOpeners::fail(*this);
 }
 
 int CQuickTime::openThroughToolbox(const std::string& path) {

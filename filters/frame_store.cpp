@@ -90,7 +90,12 @@ void copyFieldRows(FrameStore& fs, int dstSlot, int srcSlot, int parity) {
 }
 
 void bitmapToFrame(uint8_t* dst, const uint8_t* src, int height, int width, int srcBytesPerPixel) {
-  const size_t srcRow = static_cast<size_t>(width) * srcBytesPerPixel;
+  bitmapToFrame(dst, src, height, width, srcBytesPerPixel,
+                static_cast<size_t>(width) * srcBytesPerPixel);
+}
+
+void bitmapToFrame(uint8_t* dst, const uint8_t* src, int height, int width, int srcBytesPerPixel,
+                   size_t srcRow) {
   const size_t dstRow = static_cast<size_t>(width) * 3;
   for (int y = 0; y < height; ++y) {
     const uint8_t* s = src + static_cast<size_t>(height - 1 - y) * srcRow;
@@ -138,11 +143,30 @@ void yuvsRowToBgr(uint8_t* d, const uint8_t* s, int width) {
   }
 }
 
+// Top-down rows (srcRow bytes apart) of RGB24 or, with yuv, 'yuvs' pixels into bottom-up B,G,R
+// rows width*3 apart.
+void rowsToBitmap(uint8_t* dst, const uint8_t* src, size_t srcRow, int height, int width,
+                  bool yuv) {
+  const size_t dstRow = static_cast<size_t>(width) * 3;
+  if (!yuv) {
+    rgbRowsToBitmap(dst, dstRow, src, srcRow, height, width);
+    return;
+  }
+  for (int y = 0; y < height; ++y)
+    yuvsRowToBgr(dst + static_cast<size_t>(height - 1 - y) * dstRow,
+                 src + static_cast<size_t>(y) * srcRow, width);
+}
+
 }  // namespace
 
 void frameToBitmap(const FrameStore& fs, uint8_t* dst, const uint8_t* src, int height, int width) {
-  rgbRowsToBitmap(dst, static_cast<size_t>(width) * 3, src,
-                  static_cast<size_t>(width) * fs.bytesPerPixel, height, width);
+  rowsToBitmap(dst, src, static_cast<size_t>(width) * fs.bytesPerPixel, height, width,
+               fs.yuvMode != 0);
+}
+
+void imageToBitmap(uint8_t* dst, const Image& src) {
+  rowsToBitmap(dst, src.data, static_cast<size_t>(src.rowBytes), src.height, src.width,
+               src.format == PixelFormat::Yuvs);
 }
 
 void frameToOutputBitmap(const FrameStore& fs, uint8_t* dst, const uint8_t* src) {
@@ -152,16 +176,15 @@ void frameToOutputBitmap(const FrameStore& fs, uint8_t* dst, const uint8_t* src)
 
 void frameToDisplay(FrameStore& fs, const uint8_t* src, int height, int width, const ShowFrameFn& show) {
   if (fs.tempFrame == nullptr) return;
-  const size_t srcRow = static_cast<size_t>(width) * fs.bytesPerPixel;
-  const size_t dstRow = static_cast<size_t>(width) * 3;
-  if (fs.yuvMode) {
-    for (int y = 0; y < height; ++y)
-      yuvsRowToBgr(fs.tempFrame + static_cast<size_t>(height - 1 - y) * dstRow,
-                   src + static_cast<size_t>(y) * srcRow, width);
-  } else {
-    rgbRowsToBitmap(fs.tempFrame, dstRow, src, srcRow, height, width);
-  }
+  rowsToBitmap(fs.tempFrame, src, static_cast<size_t>(width) * fs.bytesPerPixel, height, width,
+               fs.yuvMode != 0);
   if (show) show(width, height, fs.tempFrame);
+}
+
+void frameToDisplay(FrameStore& fs, const Image& src, const ShowFrameFn& show) {
+  if (fs.tempFrame == nullptr) return;
+  imageToBitmap(fs.tempFrame, src);
+  if (show) show(src.width, src.height, fs.tempFrame);
 }
 
 void frameToDisplay(FrameStore& fs, const uint8_t* src, const ShowFrameFn& show) {

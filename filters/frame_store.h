@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/image.h"
+
 namespace kelvo {
 
 inline constexpr size_t kFrameBytes = 9'216'000;     // one RGB24 frame of up to 3,072,000 pixels
@@ -117,13 +119,22 @@ void copyFieldRows(FrameStore& fs, int dstSlot, int srcSlot, int parity);
 // Bottom-up B,G,R(,x) bitmap with rows width*srcBpp apart into a top-down RGB24 frame whose rows
 // are width*3 apart.
 void bitmapToFrame(uint8_t* dst, const uint8_t* src, int height, int width, int srcBytesPerPixel);
-// Top-down frame (rows width*bytesPerPixel apart) into a bottom-up B,G,R bitmap (width*3 rows).
+// The same with the bitmap's rows srcRowBytes apart (rows padded to four bytes).
+void bitmapToFrame(uint8_t* dst, const uint8_t* src, int height, int width, int srcBytesPerPixel,
+                   size_t srcRowBytes);
+// Top-down frame (rows width*bytesPerPixel apart) into a bottom-up B,G,R bitmap (width*3 rows);
+// in YUV mode the 'yuvs' rows are converted with the display's coefficients.
 void frameToBitmap(const FrameStore& fs, uint8_t* dst, const uint8_t* src, int height, int width);
+// An RGB24 or 'yuvs' image into a bottom-up B,G,R bitmap of its size (rows width*3 apart), the
+// 'yuvs' rows with the display's coefficients.
+void imageToBitmap(uint8_t* dst, const Image& src);
 // Like frameToBitmap over clip height rows, source rows rowStride*bytesPerPixel apart and
 // destination rows clipWidth*3 apart.
 void frameToOutputBitmap(const FrameStore& fs, uint8_t* dst, const uint8_t* src);
 // Converts a frame with packed rows into tempFrame as a bottom-up B,G,R bitmap and shows it.
 void frameToDisplay(FrameStore& fs, const uint8_t* src, int height, int width, const ShowFrameFn& show);
 void frameToDisplay(FrameStore& fs, const uint8_t* src, const ShowFrameFn& show);
+// The same for an image of any row length and its own size.
+void frameToDisplay(FrameStore& fs, const Image& src, const ShowFrameFn& show);
 
 }  // namespace kelvo

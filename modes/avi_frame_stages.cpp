@@ -10,8 +10,6 @@
 #include <sched.h>
 #endif
 
-#include "containers/avi/avi_reader.h"
-#include "containers/avi/avi_writer.h"
 #include "core/messages.h"
 #include "core/requests.h"
 #include "filters/deinterlace.h"
@@ -24,20 +22,6 @@ namespace {
 
 BufferPtr<uint8_t> allocBytes(size_t n) {
   return BufferPtr<uint8_t>(static_cast<uint8_t*>(std::calloc(n == 0 ? 1 : n, 1)));
-}
-
-// Bottom-up B, G, R(, x) rows (rows srcRow bytes apart) into top-down R, G, B rows.
-void bitmapRowsToRgb(uint8_t* dst, const uint8_t* src, int height, int width, int srcBpp,
-                     size_t srcRow) {
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* s = src + static_cast<size_t>(height - 1 - y) * srcRow;
-    uint8_t* d = dst + static_cast<size_t>(y) * width * 3;
-    for (int x = 0; x < width; ++x, s += srcBpp, d += 3) {
-      d[0] = s[2];
-      d[1] = s[1];
-      d[2] = s[0];
-    }
-  }
 }
 
 // CPUs this process may run on: its affinity mask (taskset, a container's CPU set), which
@@ -55,33 +39,12 @@ unsigned usableCpus() {
   return hw > 0 ? hw : 1;
 }
 
-inline uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
-
-// Top-down 'yuvs' rows into bottom-up B, G, R rows, with the display conversion's coefficients.
-void yuvsToBitmap(uint8_t* dst, const uint8_t* src, int height, int width) {
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* s = src + static_cast<size_t>(y) * width * 2;
-    uint8_t* d = dst + static_cast<size_t>(height - 1 - y) * width * 3;
-    int cb = 0, cr = 0;
-    for (int x = 0; x < width; ++x, s += 2, d += 3) {
-      const int luma = s[0];
-      if ((x & 1) == 0)
-        cb = s[1] - 128;
-      else
-        cr = s[1] - 128;
-      d[0] = clampByte(luma + ((cb * 453) >> 8));
-      d[1] = clampByte(luma - ((cr * 183) >> 8) - ((cb * 88) >> 8));
-      d[2] = clampByte(luma + ((cr * 359) >> 8));
-    }
-  }
-}
-
 }  // namespace
 
-void PassedAudio::add(FourCC id, const uint8_t* data, size_t size) {
+void PassedAudio::add(const uint8_t* data, size_t size) {
   const size_t offset = bytes.size();
   bytes.insert(bytes.end(), data, data + size);
-  chunks.push_back({id, offset, size});
+  chunks.push_back({offset, size});
 }
 
 AviFrameStages::AviFrameStages(ModeContext& ctx, int height, int width)
@@ -89,14 +52,13 @@ AviFrameStages::AviFrameStages(ModeContext& ctx, int height, int width)
 
 AviFrameStages::~AviFrameStages() { closeDecoder(); }
 
-bool AviFrameStages::RingAudioSink::audioChunk(FourCC id, const uint8_t* data, size_t size) {
-  if (target) target->add(id, data, size);
+bool AviFrameStages::RingAudioSink::soundBlock(const uint8_t* data, size_t size) {
+  if (target) target->add(data, size);
   return true;
 }
 
-bool AviFrameStages::WriterAudioSink::audioChunk(FourCC id, const uint8_t* data, size_t size) {
-  (void)id;  // the output's sound is stream 1, whatever number the source gave it
-  return writer->writeAviAudioChunk(kAviAudioChunkId, data, static_cast<uint32_t>(size)) != 0;
+bool AviFrameStages::WriterAudioSink::soundBlock(const uint8_t* data, size_t size) {
+  return writer->writeSound(data, size);
 }
 
 bool AviFrameStages::allocate() {
@@ -117,15 +79,15 @@ bool AviFrameStages::allocate() {
   if (imageBytes_ > kFrameBytes) return false;
   frameBytes_ = srcPixels * bytesPerPixel_;
 
-  const AviSource& src = ctx_.avi;
-  if (src.isDv())
+  const MovieFormat& src = ctx_.reader.format();
+  if (src.codec == MovieCodec::Dv)
     sourceCodec_ = SourceCodec::Dv;
-  else if (src.isUncompressed())
+  else if (src.codec == MovieCodec::Uncompressed)
     sourceCodec_ = SourceCodec::Uncompressed;
   else
     sourceCodec_ = SourceCodec::Compressed;
   sourcePal_ = height_ > 500;
-  sourceBytesPerPixel_ = src.bitsPerPixel() / 8;
+  sourceBytesPerPixel_ = src.bitsPerPixel / 8;
   if (sourceBytesPerPixel_ < 3) sourceBytesPerPixel_ = 3;
   carryDvAudio_ = sourceCodec_ == SourceCodec::Dv && ctx_.aviOutput.form == AviOutputForm::DvAvi &&
                   (outHeight_ > 500) == sourcePal_;
@@ -174,7 +136,7 @@ bool AviFrameStages::allocate() {
   return true;
 }
 
-int64_t AviFrameStages::frameCount() const { return ctx_.avi.frameCount(); }
+int64_t AviFrameStages::frameCount() const { return ctx_.reader.frameCount(); }
 
 bool AviFrameStages::validate() {
   FrameStore& fs = ctx_.frames;
@@ -203,16 +165,16 @@ bool AviFrameStages::openDecoder() {
       dvDecoders_.push_back(std::move(decoder));
     }
   } else if (sourceCodec_ == SourceCodec::Compressed) {
-    const AviBitmapHeader& header = ctx_.avi.bitmapHeader();
+    const MovieFormat& source = ctx_.reader.format();
     VfwFormat format;
-    format.width = header.width;
-    format.height = header.height;
-    format.planes = header.planes;
-    format.bitCount = header.bitCount;
-    format.compression = header.compression;
-    format.sizeImage = header.imageSize;
-    format.extraData = header.extra;
-    if (vfwDecoder_.open(ctx_.avi.handler(), format) != 0 ||
+    format.width = source.codedWidth;
+    format.height = source.codedHeight;
+    format.planes = source.planes;
+    format.bitCount = source.bitCount;
+    format.compression = source.compression;
+    format.sizeImage = source.imageSize;
+    format.extraData = source.extraData;
+    if (vfwDecoder_.open(source.handler, format) != 0 ||
         vfwDecoder_.decompressBegin(32) != 0) {
       errorBox(kMsgDecompressStart);
       return false;
@@ -279,26 +241,18 @@ void AviFrameStages::showFailure() {
 }
 
 void AviFrameStages::transferRemainingAudio() {
-  // A salvaged source: what lies behind the last whole frame belongs to the frames that were
-  // dropped at the damage, so the sound ends with the pictures.
-  if (ctx_.avi.endsAtDamage()) return;
   WriterAudioSink sink;
   sink.writer = &ctx_.writer;
-  ctx_.avi.transferAviAudio(sink);
+  ctx_.reader.transferRemainingSound(sink);
 }
 
 bool AviFrameStages::pausePoint() { return waitWhilePaused(ctx_.job); }
 
 bool AviFrameStages::stopRequested() { return ctx_.job.stopRequest != 0; }
 
-WorkingImage AviFrameStages::workingImage(uint8_t* data, int width, int height) const {
-  WorkingImage img;
-  img.data = data;
-  img.width = width;
-  img.height = height;
-  img.rowBytes = width * bytesPerPixel_;
-  img.format = bytesPerPixel_ == 2 ? PixelFormat::Yuvs : PixelFormat::Rgb24;
-  return img;
+Image AviFrameStages::workingImage(uint8_t* data, int width, int height) const {
+  const PixelFormat format = bytesPerPixel_ == 2 ? PixelFormat::Yuvs : PixelFormat::Rgb24;
+  return Image::packed(data, width, height, format);
 }
 
 // ---- reader thread ----
@@ -308,14 +262,12 @@ bool AviFrameStages::readFrame(int64_t k, int item, int previousItem) {
   if (sourceCodec_ == SourceCodec::Compressed) return readCompressedFrame(k, frame, previousItem);
   frame.audio.clear();
   ringSink_.target = &frame.audio;
-  const uint32_t deliveredBefore = ctx_.avi.framesRead();
-  const int64_t size = ctx_.avi.readAviFrame(sample_.get(), kFrameBytes, &ringSink_);
+  const SampleRead read = ctx_.reader.readSample(k, sample_.get(), kFrameBytes, &ringSink_);
   ringSink_.target = nullptr;
+  const int64_t size = read.size;
   if (size < 0) return fail(kMsgAviFrameError);
   // The data ended before the frame count the headers promise: the file is cut short.
-  if (size == 0 && k <= static_cast<int64_t>(ctx_.avi.frameCount()) &&
-      ctx_.avi.framesRead() == deliveredBefore && deliveredBefore < ctx_.avi.frameCount())
-    return fail(kMsgAviFrameError);
+  if (read.cutShort && k <= frameCount()) return fail(kMsgAviFrameError);
   if (static_cast<size_t>(size) > frameBytes_) return fail(kMsgSampleTooLarge);
   if (size == 0) {
     // Nothing to decode: the slot keeps the picture it had, the one of the read before (a DV
@@ -348,7 +300,7 @@ bool AviFrameStages::decodeSample(RingFrame& frame, size_t size) {
       const size_t padded = (row + 3) & ~static_cast<size_t>(3);
       if (padded != row && size >= padded * height_) row = padded;
       if (size < row * height_) return fail(kMsgDecompress);
-      bitmapRowsToRgb(frame.image.get(), data, height_, width_, sourceBytesPerPixel_, row);
+      bitmapToFrame(frame.image.get(), data, height_, width_, sourceBytesPerPixel_, row);
       break;
     }
     case SourceCodec::Compressed:
@@ -397,19 +349,17 @@ void AviFrameStages::readAhead() {
   a.cut = false;
   a.refused = false;
   ringSink_.target = &a.audio;
-  const uint32_t deliveredBefore = ctx_.avi.framesRead();
-  a.size = ctx_.avi.readAviFrame(sample_.get(), kFrameBytes, &ringSink_);
+  const SampleRead read = ctx_.reader.readSample(j, sample_.get(), kFrameBytes, &ringSink_);
   ringSink_.target = nullptr;
-  const bool delivered = ctx_.avi.framesRead() != deliveredBefore;
-  if (a.size == 0 && !delivered) {
+  a.size = read.size;
+  if (a.size == 0 && !read.delivered) {
     // The end of the data: cut short when the headers promise more frames.
-    a.cut =
-        j <= static_cast<int64_t>(ctx_.avi.frameCount()) && deliveredBefore < ctx_.avi.frameCount();
+    a.cut = read.cutShort && j <= frameCount();
     readsEnded_ = true;
   }
   if (a.size < 0 || static_cast<size_t>(a.size) > frameBytes_) readsEnded_ = true;
   // The pipeline reads one sample past the last frame; nothing beyond it is needed.
-  if (j >= static_cast<int64_t>(ctx_.avi.frameCount())) readsEnded_ = true;
+  if (j >= frameCount()) readsEnded_ = true;
   if (a.size > 0 && static_cast<size_t>(a.size) <= frameBytes_ &&
       vfwDecoder_.decompressSend(sample_.get(), static_cast<size_t>(a.size)) != 0) {
     a.refused = true;
@@ -454,14 +404,14 @@ bool AviFrameStages::readCompressedFrame(int64_t k, RingFrame& frame, int previo
       return fail(kMsgDecompress);  // the decoder gives no picture for this frame
     }
   }
-  bitmapRowsToRgb(frame.image.get(), decoded_.get(), height_, width_, 4,
-                  static_cast<size_t>(width_) * 4);
+  bitmapToFrame(frame.image.get(), decoded_.get(), height_, width_, 4);
   return true;
 }
 
 // ---- filter thread ----
 
-bool AviFrameStages::filterFrame(int64_t n, int current, int next) {
+// Every frame gives one frame made from its working image.
+bool AviFrameStages::filterFrame(int64_t n, int current, int next, FilterOutput&) {
   FrameStore& fs = ctx_.frames;
   const int64_t count = frameCount();
   if (n == 0) std::memcpy(previous_.get(), ring_[current].image.get(), frameBytes_);
@@ -473,10 +423,12 @@ bool AviFrameStages::filterFrame(int64_t n, int current, int next) {
   fs.window[1] = ring_[current].image.get();
   fs.window[2] = ring_[next].image.get();
   progressiveFrameStep(fs, ctx_.options, width_, height_, n == 0 || n == count - 1);
-  if (resize_) {
-    resize(fs, fs.window[1], outWidth_, width_, outHeight_, height_, sourceCodec_ == SourceCodec::Dv);
-  }
-  if (ctx_.hooks.showFrame) frameToDisplay(fs, fs.window[1], outHeight_, outWidth_, ctx_.hooks.showFrame);
+  // The resize target was checked before the run; it leaves the geometry at the output size
+  // until the next frame sets it back.
+  if (resize_ && !resizeWindowFrames(fs, ctx_.options, 1, 1, sourceCodec_ == SourceCodec::Dv))
+    return fail(kMsgResizeSize);
+  if (ctx_.hooks.showFrame)
+    frameToDisplay(fs, workingImage(fs.window[1], outWidth_, outHeight_), ctx_.hooks.showFrame);
   return true;
 }
 
@@ -484,27 +436,19 @@ bool AviFrameStages::filterFrame(int64_t n, int current, int next) {
 
 bool AviFrameStages::writePassedAudio(const PassedAudio& audio) {
   for (const PassedAudio::Chunk& c : audio.chunks) {
-    if (!ctx_.writer.writeAviAudioChunk(kAviAudioChunkId, audio.bytes.data() + c.offset,
-                                        static_cast<uint32_t>(c.size)))
+    if (!ctx_.writer.writeSound(audio.bytes.data() + c.offset, c.size))
       return fail({});
   }
   return true;
 }
 
-void AviFrameStages::toBitmap(const uint8_t* image, uint8_t* bitmap) const {
-  if (bytesPerPixel_ == 2)
-    yuvsToBitmap(bitmap, image, outHeight_, outWidth_);
-  else
-    frameToBitmap(ctx_.frames, bitmap, image, outHeight_, outWidth_);
-}
-
-bool AviFrameStages::encodeFrame(int64_t, int current, int workerIndex) {
+bool AviFrameStages::encodeFrame(int64_t, int, int current, int workerIndex) {
   Worker& worker = *workers_[workerIndex];
   RingFrame& frame = ring_[current];
   const bool yuv = ctx_.options.yuvProcessing != 0;
   switch (ctx_.aviOutput.form) {
     case AviOutputForm::DvAvi: {
-      WorkingImage img = workingImage(frame.image.get(), outWidth_, outHeight_);
+      const Image img = workingImage(frame.image.get(), outWidth_, outHeight_);
       size_t size = 0;
       const int status = worker.dvEncoder.CompressImage(img, worker.encoded.get(), encodedCapacity_, size);
       if (status != 0) return failStatus(status, yuv ? kMsgCompressYuv : kMsgCompress);
@@ -519,7 +463,7 @@ bool AviFrameStages::encodeFrame(int64_t, int current, int workerIndex) {
     }
     case AviOutputForm::UncompressedRgb:
     case AviOutputForm::Compressor:
-      toBitmap(frame.image.get(), worker.bitmap.get());
+      imageToBitmap(worker.bitmap.get(), workingImage(frame.image.get(), outWidth_, outHeight_));
       worker.data = worker.bitmap.get();
       worker.size = static_cast<size_t>(outWidth_) * outHeight_ * 3;
       break;
@@ -527,7 +471,7 @@ bool AviFrameStages::encodeFrame(int64_t, int current, int workerIndex) {
   return true;
 }
 
-bool AviFrameStages::writeFrame(int64_t n, int, int, int workerIndex) {
+bool AviFrameStages::writeFrame(int64_t n, int, EmittedFrame, int, int, int workerIndex) {
   Worker& worker = *workers_[workerIndex];
   // The audio passed up to the next frame's read goes before this frame, as it does when the
   // next frame is read before this one is written.
@@ -546,7 +490,7 @@ bool AviFrameStages::writeFrame(int64_t n, int, int, int workerIndex) {
     worker.data = worker.encoded.get();
     worker.size = size;
   }
-  if (!ctx_.writer.writeAviVideoChunk(worker.data, static_cast<uint32_t>(worker.size))) return fail({});
+  if (!ctx_.writer.writeEncodedFrame(worker.data, worker.size)) return fail({});
 
   char text[64];
   std::snprintf(text, sizeof text, kMsgProcessingFrame, static_cast<int>(n));
@@ -568,7 +512,7 @@ bool AviFrameStages::decodeFrame(int64_t, int item, int decoder) {
   // costs the conversion more than the copy does (measured: 104 ms against 71 ms for 300 NTSC
   // frames on 4 cores).
   uint8_t* own = decodeImages_.empty() ? frame.image.get() : decodeImages_[decoder].get();
-  WorkingImage img = workingImage(own, width_, height_);
+  Image img = workingImage(own, width_, height_);
   const int status =
       dvDecoders_[decoder]->DecompressImage(frame.sample.get(), frame.sampleSize, img);
   if (status != 0)

@@ -1,12 +1,12 @@
 // The three stages of the AVI-to-AVI frame loop (read and decode, filter, encode and write) over
 // one ring of working images, for runFramePipeline.
 //
-// Thread rules: readFrame runs on the reader thread and alone touches the AVI source, the
+// Thread rules: readFrame runs on the reader thread and alone touches the movie reader, the
 // compressed-source decompressor and the sample buffer; decodeFrame runs on a decode thread with
 // that thread's DV decoder and touches only its ring item (DV sources); filterFrame runs on the
 // caller's thread and alone touches the frame store; encodeFrame runs on its worker with that
 // worker's encoder and buffers; writeFrame runs one frame at a time, in order, and alone touches
-// the AVI writer (and the user's compressor) while the pipeline runs. A ring item is handed on
+// the movie writer (and the user's compressor) while the pipeline runs. A ring item is handed on
 // by the pipeline. The DV codecs run without threads of their own: the pipeline's decode threads
 // and encode workers are the parallelism, sized by the processors the process may use.
 #pragma once
@@ -17,13 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "containers/avi/avi_reader.h"
 #include "core/fourcc.h"
 #include "filters/frame_store.h"
 #include "modes/dv_audio_blocks.h"
 #include "modes/dv_time_packs.h"
 #include "modes/frame_pipeline.h"
 #include "modes/mode_context.h"
+#include "modes/movie_reader.h"
+#include "modes/movie_writer.h"
 #include "platform/movie/image_codec.h"
 #include "platform/vfw/vfw_codec.h"
 
@@ -35,10 +36,9 @@ inline constexpr int kAviMaxEncodeWorkers = 3;
 inline constexpr int kAviMaxDecodeThreads = 2;
 inline constexpr int kAviPipelineDepth = kAviMaxEncodeWorkers + kAviMaxDecodeThreads + 5;
 
-// Audio chunks the reader passed while looking for one frame, kept for the encoder to write.
+// Sound blocks the reader passed while looking for one frame, kept for the writer.
 struct PassedAudio {
   struct Chunk {
-    FourCC id;      // the source's chunk id
     size_t offset;  // first byte in bytes
     size_t size;    // payload bytes
   };
@@ -49,7 +49,7 @@ struct PassedAudio {
     bytes.clear();
     chunks.clear();
   }
-  void add(FourCC id, const uint8_t* data, size_t size);
+  void add(const uint8_t* data, size_t size);
 };
 
 // One ring item: a decoded frame and what travels with it.
@@ -91,9 +91,10 @@ class AviFrameStages : public FrameStages {
 
   bool readFrame(int64_t k, int item, int previousItem) override;
   bool decodeFrame(int64_t k, int item, int decoder) override;
-  bool filterFrame(int64_t n, int current, int next) override;
-  bool encodeFrame(int64_t n, int current, int worker) override;
-  bool writeFrame(int64_t n, int current, int next, int worker) override;
+  bool filterFrame(int64_t n, int current, int next, FilterOutput& out) override;
+  bool encodeFrame(int64_t n, int index, int current, int worker) override;
+  bool writeFrame(int64_t n, int index, EmittedFrame kind, int current, int next,
+                  int worker) override;
   bool pausePoint() override;
   bool stopRequested() override;
 
@@ -104,8 +105,8 @@ class AviFrameStages : public FrameStages {
   bool failStatus(int status, const char* text);
   bool decodeSample(RingFrame& frame, size_t size);
   bool writePassedAudio(const PassedAudio& audio);
-  void toBitmap(const uint8_t* image, uint8_t* bitmap) const;
-  WorkingImage workingImage(uint8_t* data, int width, int height) const;
+  // A working image of width x height packed rows over data, in the run's pixel format.
+  Image workingImage(uint8_t* data, int width, int height) const;
 
   ModeContext& ctx_;
   const int height_;        // source frame height
@@ -135,15 +136,15 @@ class AviFrameStages : public FrameStages {
   };
   std::vector<std::unique_ptr<Worker>> workers_;
   size_t encodedCapacity_ = 0;
-  // Keeps the audio chunks the reader passes in the ring item being read.
-  struct RingAudioSink : AviAudioSink {
+  // Keeps the sound the reader passes in the ring item being read.
+  struct RingAudioSink : MovieSoundSink {
     PassedAudio* target = nullptr;
-    bool audioChunk(FourCC id, const uint8_t* data, size_t size) override;
+    bool soundBlock(const uint8_t* data, size_t size) override;
   };
-  // Writes the audio chunks straight to the AVI output (after the frames).
-  struct WriterAudioSink : AviAudioSink {
-    AviWriter* writer = nullptr;
-    bool audioChunk(FourCC id, const uint8_t* data, size_t size) override;
+  // Writes the sound straight to the output (after the frames).
+  struct WriterAudioSink : MovieSoundSink {
+    MovieWriter* writer = nullptr;
+    bool soundBlock(const uint8_t* data, size_t size) override;
   };
   RingAudioSink ringSink_;
   int64_t audioWrittenThrough_ = -1;    // the reads whose passed audio has been written

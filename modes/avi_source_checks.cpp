@@ -15,8 +15,7 @@ namespace {
 // A capture that stopped short: the frame data is cut inside a frame, the header's frame count
 // is 0 or larger than what is there, the last frame is short. The frames before the damage are
 // whole and are what the job converts; the notice says how many.
-void salvageFrames(ModeContext& ctx, uint32_t& frames) {
-  AviSource& avi = ctx.avi;
+void salvageFrames(AviSource& avi, uint32_t& frames) {
   bool damaged = false;
   const uint32_t whole = avi.countWholeFrames(decodableFrameBytes(avi), &damaged);
   if (whole == 0 || (frames != 0 && whole >= frames)) return;
@@ -37,16 +36,15 @@ uint32_t decodableFrameBytes(const AviSource& source) {
   return static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX));
 }
 
-std::string checkAviSource(ModeContext& ctx, uint32_t& frames) {
-  const AviSource& avi = ctx.avi;
+std::string checkAviSource(AviSource& avi, bool salvage, uint32_t& frames) {
   // A main header without a frame size, a video stream without a rate: nothing could be
   // decoded, or the output would have no timing.
   if (avi.width() == 0 || avi.height() == 0 || avi.rate() == 0 || avi.scale() == 0)
     return aviErrorMessage(kAviFormatError);
   std::string sound = aviSoundRefusal(avi);
   if (!sound.empty()) return sound;
-  if (ctx.job.salvageDamaged) {
-    salvageFrames(ctx, frames);
+  if (salvage) {
+    salvageFrames(avi, frames);
     return {};
   }
   // A count the file cannot hold: the data ends before it, as the frame loop would find out

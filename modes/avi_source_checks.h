@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <string>
 
-#include "modes/mode_context.h"
+#include "containers/avi/avi_reader.h"
 
 namespace kelvo {
 
 // Empty to go on; otherwise the refusal to show. frames is the frame count the job runs over;
 // salvage may lower it (or raise it from a header's 0) and shows how many frames it kept.
-std::string checkAviSource(ModeContext& ctx, uint32_t& frames);
+std::string checkAviSource(AviSource& avi, bool salvage, uint32_t& frames);
 
 // The smallest frame chunk of the source that can be decoded: a whole DV frame, a whole
 // uncompressed picture; 0 (any size) for other codecs. Empty chunks are dropped frames.

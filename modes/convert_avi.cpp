@@ -6,51 +6,29 @@
 #include <string>
 #include <vector>
 
-#include "containers/avi/avi_reader.h"
-#include "containers/avi/avi_writer.h"
 #include "core/messages.h"
 #include "filters/frame_store.h"
 #include "filters/resize.h"
-#include "modes/avi_source_checks.h"
 #include "modes/mode_messages.h"
+#include "modes/movie_reader.h"
+#include "modes/movie_writer.h"
 #include "platform/movie/image_codec.h"
 #include "platform/vfw/vfw_codec.h"
 
 namespace kelvo {
 namespace {
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
-
-// True when the path names a file whose name starts with "newmovie." (a result not yet saved).
-bool isUnsavedResult(const std::string& path) {
-  for (size_t i = 0; i + 1 < path.size(); ++i)
-    if (isSeparator(path[i]) && path.compare(i + 1, 9, "newmovie.") == 0) return true;
-  return false;
-}
-
-// The tape name the output carries: the output folder's "newmovie.avi", the name a single job
-// writes. A batch's work file has a name of its own process, which must not make two runs of
-// one job differ.
-std::string tapeNameFor(const std::string& outputPath) {
-  size_t nameStart = 0;
-  for (size_t i = 0; i < outputPath.size(); ++i)
-    if (isSeparator(outputPath[i])) nameStart = i + 1;
-  return outputPath.substr(0, nameStart) + "newmovie.avi";
-}
-
-// Begins the user's compressor for 24-bit frames of width x height and the AVI output with its
+// Begins the user's compressor for 24-bit frames of spec's size and the output with its
 // format. Returns 1, or 0 after the compressor's message.
-int beginCompressedOutput(ModeContext& ctx, VfwCompressor& compressor, uint32_t frames,
-                          uint32_t rate, uint32_t scale, int width, int height) {
-  const VfwFormat input = rgb24Format(width, height);
-  AviBitmapHeader header;
-  header.width = width;
-  header.height = height;
-  header.bitCount = 24;
-  header.imageSize = static_cast<uint32_t>(width) * height * 3;
+int beginCompressedOutput(ModeContext& ctx, VfwCompressor& compressor, MovieOutputSpec& spec) {
+  const VfwFormat input = rgb24Format(spec.width, spec.height);
+  spec.form = MovieOutputForm::Compressed;
+  spec.tapeName = "Quorvid";
+  spec.bitCount = 24;
+  spec.imageSize = static_cast<uint32_t>(spec.width) * spec.height * 3;
   if (ctx.compressor.handler.isZero()) {
     ctx.aviOutput.form = AviOutputForm::UncompressedRgb;
-    return ctx.writer.beginAviOutput(ctx.outputPath, frames, scale, rate, "Quorvid", 0, header);
+    return ctx.writer.begin(ctx.outputPath, spec);
   }
   VfwCompressorSettings settings;
   settings.handler = ctx.compressor.handler;
@@ -72,17 +50,16 @@ int beginCompressedOutput(ModeContext& ctx, VfwCompressor& compressor, uint32_t 
     compressor.close();
     return 0;
   }
-  header.width = output.width;
-  header.height = output.height;
-  header.planes = output.planes;
-  header.bitCount = output.bitCount;
-  header.compression = output.compression;
-  header.imageSize = output.sizeImage;
-  header.extra = output.extraData;
-  header.size = static_cast<uint32_t>(40 + output.extraData.size());
+  spec.width = output.width;
+  spec.height = output.height;
+  spec.planes = output.planes;
+  spec.bitCount = output.bitCount;
+  spec.compression = output.compression;
+  spec.imageSize = output.sizeImage;
+  spec.extraData = output.extraData;
   ctx.aviOutput.form = AviOutputForm::Compressor;
   ctx.aviOutput.compressor = &compressor;
-  return ctx.writer.beginAviOutput(ctx.outputPath, frames, scale, rate, "Quorvid", 0, header);
+  return ctx.writer.begin(ctx.outputPath, spec);
 }
 
 // Empty when the resize the options ask for can be made on width x height frames; otherwise the
@@ -102,12 +79,8 @@ int convertAviToAvi(ModeContext& ctx) {
   JobState& job = ctx.job;
   job.pauseRequest = 0;
   job.stopRequest = 0;
-  if (isUnsavedResult(ctx.moviePath)) {
-    errorBox(kMsgRenameNewmovie);
-    return 0;
-  }
-  // The caller names the file (a batch's own work file, or a single job's "newmovie.avi"); the
-  // loop never picks one itself, so two jobs can never meet in one file.
+  // The caller names the file (a batch's own work file, or a single job's result); the loop
+  // never picks one itself, so two jobs can never meet in one file.
   if (ctx.outputPath.empty()) {
     errorBox(kMsgNoOutputNamed);
     return 0;
@@ -120,20 +93,19 @@ int convertAviToAvi(ModeContext& ctx) {
   VfwCompressor compressor;
   int result = 0;
 
-  uint32_t frames = 0;
-  int continuation = 0;
-  const int openCode = ctx.avi.openAviSource(ctx.moviePath, frames, continuation);
-  const int width = static_cast<int>(ctx.avi.width());
-  const int height = static_cast<int>(ctx.avi.height());
-  std::string refusal = openCode == 0 ? resizeRefusal(ctx.options, width, height) : "";
-  if (openCode == 0 && refusal.empty()) refusal = checkAviSource(ctx, frames);
-  if (openCode != 0) {
-    errorBox(aviErrorMessage(openCode));
+  const std::string openError = ctx.reader.open(ctx.moviePath);
+  const MovieFormat& format = ctx.reader.format();
+  const int width = format.width;
+  const int height = format.height;
+  std::string refusal = openError.empty() ? resizeRefusal(ctx.options, width, height) : "";
+  if (openError.empty() && refusal.empty()) refusal = ctx.reader.check(ctx.job.salvageDamaged != 0);
+  if (!openError.empty()) {
+    errorBox(openError);
   } else if (!refusal.empty()) {
     errorBox(refusal);
   } else {
-    const uint32_t rate = ctx.avi.rate();
-    const uint32_t scale = ctx.avi.scale();
+    const uint32_t rate = format.rate;
+    const uint32_t scale = format.scale;
     // No change of rate: the output keeps the source's timing.
     if (rate > 0 && scale > 0) {
       job.outputTimeScale = static_cast<int>(rate);
@@ -149,15 +121,22 @@ int convertAviToAvi(ModeContext& ctx) {
     ctx.aviOutput.width = outWidth;
     ctx.aviOutput.height = outHeight;
 
-    // The audio chunks are copied as they are, so the output's sound header takes the source's
+    MovieOutputSpec spec;
+    spec.width = outWidth;
+    spec.height = outHeight;
+    spec.rate = rate;
+    spec.scale = scale;
+    spec.frameCount = static_cast<uint32_t>(ctx.reader.frameCount());
+    spec.tapeName = ctx.tapeName;
+    // The sound blocks are copied as they are, so the output's sound header takes the source's
     // format (its own wave format when the sound is not PCM).
-    ctx.writer.setAudioFormat(ctx.avi.audioFormat());
+    spec.sound = format.sound;
 
     int begun = 0;
     if (ctx.options.userSelectsCompression) {
       job.defaultDvAvi = 0;
       job.uncompressedAviOutput = ctx.compressor.handler.isZero() ? 1 : 0;
-      begun = beginCompressedOutput(ctx, compressor, frames, rate, scale, outWidth, outHeight);
+      begun = beginCompressedOutput(ctx, compressor, spec);
     } else if (outWidth == 720 && (outHeight == 576 || outHeight == 480)) {
       const bool pal = outHeight == 576;
       // The DV raster decides the codec, whatever the rate says.
@@ -166,20 +145,19 @@ int convertAviToAvi(ModeContext& ctx) {
       job.uncompressedAviOutput = 0;
       ctx.aviOutput.form = AviOutputForm::DvAvi;
       ctx.aviOutput.codecType = job.outputCodecType;
-      begun = ctx.writer.beginDvAviOutput(ctx.outputPath, frames, pal, rate, scale, false, 0,
-                                          tapeNameFor(ctx.outputPath));
+      spec.form = MovieOutputForm::Dv;
+      begun = ctx.writer.begin(ctx.outputPath, spec);
     } else {
       job.defaultDvAvi = 0;
       job.uncompressedAviOutput = 1;
       ctx.aviOutput.form = AviOutputForm::UncompressedRgb;
-      begun = ctx.writer.beginRgbAviOutput(ctx.outputPath, frames, rate, scale, outHeight, outWidth,
-                                           0, tapeNameFor(ctx.outputPath));
+      spec.form = MovieOutputForm::Uncompressed;
+      begun = ctx.writer.begin(ctx.outputPath, spec);
     }
-    ctx.writer.setAviOutputGeometry(outWidth, outHeight, job.uncompressedAviOutput != 0);
 
     if (begun) {
       if (job.stopRequest) {
-        ctx.writer.finishAviOutput();
+        ctx.writer.finish();
         job.setProgress("", 0);
         if (ctx.hooks.closeProgressDialog) ctx.hooks.closeProgressDialog();
         noticeBox(kMsgProcessStopped);
@@ -194,8 +172,8 @@ int convertAviToAvi(ModeContext& ctx) {
     compressor.close();
     ctx.aviOutput.compressor = nullptr;
   }
-  if (!ctx.writer.finishAviOutput()) result = 0;
-  ctx.avi.closeAviSource();
+  if (!ctx.writer.finish()) result = 0;
+  ctx.reader.close();
   job.setProgress("", 0);
   if (ctx.hooks.progressChanged) ctx.hooks.progressChanged();
   if (ctx.hooks.closeProgressDialog) ctx.hooks.closeProgressDialog();

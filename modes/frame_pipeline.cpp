@@ -55,6 +55,8 @@ PipelineEnd runFramePipeline(FrameStages& stages, int64_t frameCount, int depth,
   if (depth < workers + 4) depth = workers + 4;
   PipelineState st;
   st.decodedRead.assign(static_cast<size_t>(depth), -1);
+  // What each ring item's filter step emitted; read by its encoder once the step is counted.
+  std::vector<FilterOutput> emitted(static_cast<size_t>(depth));
   const int64_t reads = frameCount + 1;
   bool stopped = false;
   // Reads the filter may use: all that were read, or with decode threads those decoded in an
@@ -119,7 +121,11 @@ PipelineEnd runFramePipeline(FrameStages& stages, int64_t frameCount, int depth,
           if (st.failed || st.filtered <= n) break;
         }
         const int current = static_cast<int>(n % depth);
-        if (!stages.encodeFrame(n, current, w)) {
+        const FilterOutput& out = emitted[static_cast<size_t>(current)];
+        bool ok = true;
+        for (int j = 0; j < out.count && ok; ++j)
+          if (out.frames[j] == EmittedFrame::Encoded) ok = stages.encodeFrame(n, j, current, w);
+        if (!ok) {
           st.update(kAllWait, [&] { st.failed = true; });
           break;
         }
@@ -128,7 +134,10 @@ PipelineEnd runFramePipeline(FrameStages& stages, int64_t frameCount, int depth,
           st.encodersCv.wait(lock, [&] { return st.failed || st.written == n; });
           if (st.failed) break;
         }
-        if (!stages.writeFrame(n, current, static_cast<int>((n + 1) % depth), w)) {
+        const int next = static_cast<int>((n + 1) % depth);
+        for (int j = 0; j < out.count && ok; ++j)
+          ok = stages.writeFrame(n, j, out.frames[j], current, next, w);
+        if (!ok) {
           st.update(kAllWait, [&] { st.failed = true; });
           break;
         }
@@ -154,7 +163,10 @@ PipelineEnd runFramePipeline(FrameStages& stages, int64_t frameCount, int depth,
         break;
       }
     }
-    if (!stages.filterFrame(n, static_cast<int>(n % depth), static_cast<int>((n + 1) % depth))) {
+    FilterOutput& out = emitted[static_cast<size_t>(n % depth)];
+    out = FilterOutput{};
+    if (!stages.filterFrame(n, static_cast<int>(n % depth), static_cast<int>((n + 1) % depth), out) ||
+        out.count < 0 || out.count > kMaxEmittedFrames) {
       st.update(kAllWait, [&] { st.failed = true; });
       break;
     }

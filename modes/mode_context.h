@@ -1,7 +1,8 @@
 // The records a mode loop works on, gathered so the engine can hand them over in one piece.
 //
-// The engine owns every record; the context only refers to them. outputPath is the file the loop
-// writes, named by the job loop (a batch's work file, or a single job's "newmovie.avi").
+// The engine owns every record; the context only refers to them. The loops read the source through
+// a MovieReader and write through a MovieWriter, whatever containers they are. outputPath is the
+// file the loop writes and tapeName the name recorded in it, both chosen by the job loop.
 #pragma once
 
 #include <functional>
@@ -14,8 +15,8 @@
 
 namespace kelvo {
 
-struct AviSource;
-class AviWriter;
+class MovieReader;
+class MovieWriter;
 class VfwCompressor;
 
 // How the AVI output's frames are made; chosen by convertAviToAvi before the frame loop.
@@ -40,7 +41,10 @@ struct ModeHooks {
   std::function<void()> closeProgressDialog;  // the progress dialog should close
   std::function<void()> progressChanged;      // JobState's progress text or percent changed
   std::function<void()> showAviGuide;         // the guide's after-processing text, AVI wording
-  ShowFrameFn showFrame;                      // preview of a processed frame (bottom-up BGR)
+  // Preview of each finished frame, in output order, as bottom-up BGR rows of its width and
+  // height. Called on the loop's filter thread; the rows are valid only during the call, so a
+  // front end that paints on its own thread copies them. kelvo-cli leaves it empty.
+  ShowFrameFn showFrame;
 };
 
 // The compressor the user chose for AVI output ("User selects compression").
@@ -54,12 +58,13 @@ struct ModeContext {
   JobState& job;               // the running job's flags, timing and progress
   SourceKind& source;          // kind of the open source movie
   FrameStore& frames;          // frame store with the side buffers
-  AviSource& avi;              // the open AVI source
-  AviWriter& writer;           // the one AVI output
+  MovieReader& reader;         // the source movie
+  MovieWriter& writer;         // the one output movie
 
   std::string moviePath;        // path of the open source movie
   std::string sourceDirectory;  // folder of the source, with its trailing separator
   std::string outputPath;       // the file the loop writes, as the job loop named it
+  std::string tapeName;         // the tape name the output records, as the job loop named it
 
   UserCompressor compressor;  // used when options.userSelectsCompression is on
   AviOutputSetup aviOutput;   // filled by convertAviToAvi for processAviFrames

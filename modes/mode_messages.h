@@ -19,8 +19,6 @@ inline constexpr const char* kMsgCompressYuv =
     "CompressImage Error, Possible Problem:\nCodec does not support YUV option\n(uncheck YUV in Advanced Options)\n";
 inline constexpr const char* kMsgCompress = "CompressImage Error, Possible problem: Codec not installed\n";
 inline constexpr const char* kMsgDecompressStart = "Decompress error";
-inline constexpr const char* kMsgRenameNewmovie =
-    "newmovie must be renamed with File->SaveAs before further processing.";
 // Ours: a caller that named no output file (a fault of the caller, never of the user's input).
 inline constexpr const char* kMsgNoOutputNamed = "No output file was named for this job";
 inline constexpr const char* kMsgProcessStopped = "Process stopped by user";

@@ -25,23 +25,12 @@
 #include <memory>
 
 #include "core/fourcc.h"
+#include "core/image.h"
 
 namespace kelvo {
 
-// Pixel layout of a working image.
-enum class PixelFormat {
-  Rgb24,  // 3 bytes per pixel: R, G, B
-  Yuvs,   // 2 bytes per pixel, pairs Y0 Cb Y1 Cr
-};
-
 // A caller-owned picture buffer (the off-screen image a loop decodes into and encodes from).
-struct WorkingImage {
-  uint8_t* data = nullptr;                  // first byte of the top row
-  int width = 0;                            // pixels per row
-  int height = 0;                           // rows
-  int rowBytes = 0;                         // bytes from one row start to the next
-  PixelFormat format = PixelFormat::Rgb24;  // pixel layout
-};
+using WorkingImage = Image;
 
 // Codec types the loops name.
 inline constexpr FourCC kCodecDvNtsc{"dvc "};   // NTSC DV25

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace kelvo {
 namespace {
 
@@ -61,6 +65,17 @@ TEST(SplitPath, NameAndExtension) {
   folder.userSelectsOutputFolder = true;
   folder.outputFolder = "/out";
   EXPECT_EQ(outputBasePath("/v/clip.avi", folder), "/out/clip");
+}
+
+// Every output records the single job's name in its folder as its tape name, so a batch's
+// work file, named after its process, does not make two runs of one job differ.
+TEST(BatchTarget, TapeNameIsTheOutputFoldersSingleJobName) {
+  for (const auto& [output, tape] : std::vector<std::pair<std::string, std::string>>{
+           {"/out/newmovie-123-4.avi", "/out/newmovie.avi"},
+           {"/out/newmovie.avi", "/out/newmovie.avi"},
+           {"C:\\v\\newmovie-1-1.avi", "C:\\v\\newmovie.avi"},
+           {"newmovie-1-1.avi", "newmovie.avi"}})
+    EXPECT_EQ(tapeNameFor(output), tape) << output;
 }
 
 TEST(BatchTarget, NamingRules) {

@@ -208,6 +208,16 @@ TEST_F(OpenMovieTest, UncompressedSourceWithYuvProcessingIsRefusedInABatch) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("newmovie.avi")));
 }
 
+// An unsaved result is not processed again: the engine refuses it before any mode runs.
+TEST_F(OpenMovieTest, AnUnsavedResultIsNotConvertedAgain) {
+  const std::string made = aviFile("newmovie.avi", AviSpec{});
+  ASSERT_EQ(engine.openMovie(made), 1);
+  const std::string bytes = test::readFile(made);
+  EXPECT_EQ(engine.convertAviToAvi(), 0);
+  EXPECT_EQ(onlyMessage(), kTextNewmovieMustBeRenamed);
+  EXPECT_EQ(test::readFile(made), bytes);
+}
+
 TEST(EngineSlots, PascalStringsRoundTrip) {
   CQuickTime engine;
   char text[300] = "clip.avi";

@@ -36,6 +36,35 @@ TEST(FrameStore, BitmapToFrameFlipsAndReordersIgnoringTheFourthByte) {
   EXPECT_EQ(0, memcmp(f4, expected, 12));
 }
 
+TEST(FrameStore, BitmapToFrameSkipsTheBitmapsRowPadding) {
+  // 1x2 bottom-up 24-bit bitmap, rows padded to four bytes.
+  const uint8_t bgr[] = {1, 2, 3, 99, /*top*/ 4, 5, 6, 99};
+  uint8_t frame[6];
+  bitmapToFrame(frame, bgr, 2, 1, 3, 4);
+  const uint8_t expected[] = {6, 5, 4, 3, 2, 1};
+  EXPECT_EQ(0, memcmp(frame, expected, 6));
+}
+
+// In YUV mode a frame's 'yuvs' rows become the same B, G, R rows the display gets, bottom-up.
+TEST(FrameStore, FrameToBitmapConvertsYuvsRowsInYuvMode) {
+  FrameStore fs;
+  std::vector<uint8_t> temp(64);
+  fs.tempFrame = temp.data();
+  setYuvMode(fs);
+  // Two rows of two pixels: a grey row on top, a coloured one below.
+  const uint8_t yuvs[] = {128, 128, 128, 128, /*second row*/ 100, 168, 100, 178};
+  uint8_t bitmap[12];
+  frameToBitmap(fs, bitmap, yuvs, 2, 2);
+  std::vector<uint8_t> shown;
+  frameToDisplay(fs, yuvs, 2, 2, [&](int w, int h, const uint8_t* bgr) {
+    shown.assign(bgr, bgr + w * h * 3);
+  });
+  ASSERT_EQ(shown.size(), 12u);
+  EXPECT_EQ(0, memcmp(bitmap, shown.data(), 12));
+  // The grey top row is the bitmap's last.
+  for (int i = 6; i < 12; ++i) EXPECT_EQ(bitmap[i], 128) << i;
+}
+
 TEST(FrameStore, FrameToOutputBitmapSkipsRowPadding) {
   FrameStore fs;
   fs.clipWidth = 1;

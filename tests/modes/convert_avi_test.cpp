@@ -254,6 +254,27 @@ TEST_F(ConvertAviTest, ResizedOutputHasTheTargetSize) {
   EXPECT_NE(info.find("width=160\nheight=120\nnb_read_frames=12"), std::string::npos) << info;
 }
 
+// The preview hook sees every finished frame once, in order: after the resize, the very
+// picture that is written.
+TEST_F(ConvertAviTest, ThePreviewHookSeesEachFinishedFrame) {
+  const std::string src = localCopy("rgb.avi");
+  ModeJob job(src, folder());
+  job.options.resizeEnabled = 1;
+  job.options.resizeWidth = 160;
+  job.options.resizeHeight = 120;
+  std::vector<std::vector<uint8_t>> previews;
+  job.ctx.hooks.showFrame = [&](int width, int height, const uint8_t* bgr) {
+    EXPECT_EQ(width, 160);
+    EXPECT_EQ(height, 120);
+    previews.emplace_back(bgr, bgr + static_cast<size_t>(width) * height * 3);
+  };
+  ASSERT_EQ(convertAviToAvi(job.ctx), 1) << job.messages();
+  const AviContents out = readAviContents(job.ctx.outputPath);
+  ASSERT_EQ(out.frames.size(), 12u);
+  ASSERT_EQ(previews.size(), out.frames.size());
+  for (size_t i = 0; i < previews.size(); ++i) EXPECT_TRUE(previews[i] == out.frames[i]) << i;
+}
+
 TEST_F(ConvertAviTest, StopRequestEndsTheRunEarly) {
   const std::string src = localCopy("ntsc.avi");
   ModeJob job(src, folder());
@@ -288,16 +309,6 @@ TEST_F(ConvertAviTest, TruncatedSourceFailsWithItsMessage) {
 }
 
 TEST_F(ConvertAviTest, RefusalsBeforeAnyFrame) {
-  // An unsaved result is not processed again.
-  {
-    test::TempDir other;
-    const std::string src = other.file("newmovie.avi");
-    std::filesystem::copy_file(input("ntsc.avi"), src);
-    ModeJob job(src, other.path().string());
-    EXPECT_EQ(convertAviToAvi(job.ctx), 0);
-    EXPECT_EQ(job.messages(),
-              "error: newmovie must be renamed with File->SaveAs before further processing.\n");
-  }
   // A file that is no AVI gives the reader's message and no output.
   {
     const std::string src = work_->file("junk.avi");

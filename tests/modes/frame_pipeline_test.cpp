@@ -23,7 +23,9 @@ class FakeStages : public FrameStages {
   static constexpr int kUndecoded = 1000000;
 
   FakeStages(int depth, int workers, int decodeThreads = 0)
-      : items(depth, -1000), readAt(depth, -1), encoded(workers, 0), decoders(decodeThreads) {}
+      : items(depth), readAt(depth, -1), encoded(workers, 0), decoders(decodeThreads) {
+    for (std::atomic<int>& item : items) item = -1000;
+  }
 
   bool readFrame(int64_t k, int item, int previousItem) override {
     if (k == failRead) return false;
@@ -44,21 +46,21 @@ class FakeStages : public FrameStages {
     decodes.fetch_add(1);
     return true;
   }
-  bool filterFrame(int64_t n, int current, int next) override {
+  bool filterFrame(int64_t n, int current, int next, FilterOutput&) override {
     if (n == failFilter) return false;
     filterLog.push_back({items[current], items[next]});
     if (items[current] != n || items[next] != n + 1) sawBadWindow = true;
     items[current] = -items[current];
     return true;
   }
-  bool encodeFrame(int64_t n, int current, int worker) override {
+  bool encodeFrame(int64_t n, int, int current, int worker) override {
     if (n == failEncode) return false;
     // Give the workers a chance to overtake one another.
     if (n % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
     encoded[worker] = items[current] * 2;
     return true;
   }
-  bool writeFrame(int64_t n, int, int next, int worker) override {
+  bool writeFrame(int64_t n, int, EmittedFrame, int, int next, int worker) override {
     if (n == failWrite) return false;
     std::lock_guard<std::mutex> lock(mutex);
     written.push_back(encoded[worker]);
@@ -69,8 +71,9 @@ class FakeStages : public FrameStages {
   bool pausePoint() override { return stopAt >= 0 && static_cast<int64_t>(filterLog.size()) >= stopAt; }
   bool stopRequested() override { return false; }
 
-  std::vector<int> items;
-  std::vector<int> readAt;  // the read each item last received (written by the reader only)
+  // Atomic: the writer of frame n looks at item n + 1 while the filter may be at work on it.
+  std::vector<std::atomic<int>> items;
+  std::vector<int> readAt;  // the read each item last received (reader thread only)
   std::vector<int> encoded;
   std::vector<std::pair<int, int>> filterLog;
   std::vector<int> written;
@@ -130,6 +133,68 @@ TEST(FramePipeline, AFailureInAnyStageEndsTheRun) {
     EXPECT_LE(st.written.size(), 6u) << c.stage;
     for (size_t n = 0; n < st.written.size(); ++n) EXPECT_EQ(st.written[n], -2 * static_cast<int>(n));
   }
+}
+
+// A step that emits by n % 3: nothing, one encoded frame, or an encoded frame followed by the
+// source's own sample. Only encoded frames are encoded; everything emitted is written in order.
+class EmittingStages : public FakeStages {
+ public:
+  using FakeStages::FakeStages;
+  bool filterFrame(int64_t n, int current, int next, FilterOutput& out) override {
+    if (!FakeStages::filterFrame(n, current, next, out)) return false;
+    if (n % 3 == 0) out.clear();
+    if (n % 3 == 2) out.emit(EmittedFrame::SourceSample);
+    return true;
+  }
+  bool encodeFrame(int64_t n, int index, int current, int worker) override {
+    if (index != 0) badEncode = true;
+    encodes.fetch_add(1);
+    return FakeStages::encodeFrame(n, index, current, worker);
+  }
+  bool writeFrame(int64_t n, int index, EmittedFrame kind, int current, int next,
+                  int worker) override {
+    const bool source = kind == EmittedFrame::SourceSample;
+    if (source != (index == 1)) badKind = true;
+    if (!source) return FakeStages::writeFrame(n, index, kind, current, next, worker);
+    std::lock_guard<std::mutex> lock(mutex);
+    written.push_back(static_cast<int>(1000 + n));  // the source sample of frame n
+    return true;
+  }
+  std::atomic<int> encodes{0};
+  std::atomic<bool> badEncode{false}, badKind{false};
+};
+
+TEST(FramePipeline, AStepMayEmitNoFrameOrSeveralAndPassTheSourceSampleOn) {
+  for (int workers : {1, 3}) {
+    SCOPED_TRACE(testing::Message() << workers << " workers");
+    EmittingStages st(workers + 6, workers, 2);
+    ASSERT_EQ(runFramePipeline(st, 10, workers + 6, workers, 2), PipelineEnd::Completed);
+    std::vector<int> expected;
+    for (int n = 0; n < 10; ++n) {
+      if (n % 3 != 0) expected.push_back(-2 * n);
+      if (n % 3 == 2) expected.push_back(1000 + n);
+    }
+    EXPECT_EQ(st.written, expected);
+    EXPECT_EQ(st.encodes.load(), 6);  // frames 1, 2, 4, 5, 7, 8
+    EXPECT_FALSE(st.badEncode);
+    EXPECT_FALSE(st.badKind);
+    EXPECT_FALSE(st.sawBadWindow);
+  }
+}
+
+// A step that says it emits more frames than the pipeline carries is a fault of the stage.
+TEST(FramePipeline, AStepThatEmitsTooManyFramesFails) {
+  struct Overfull : FakeStages {
+    using FakeStages::FakeStages;
+    bool filterFrame(int64_t n, int current, int next, FilterOutput& out) override {
+      if (!FakeStages::filterFrame(n, current, next, out)) return false;
+      if (n == 3) out.count = kMaxEmittedFrames + 1;
+      return true;
+    }
+  };
+  Overfull st(8, 2);
+  EXPECT_EQ(runFramePipeline(st, 10, 8, 2), PipelineEnd::Failed);
+  EXPECT_LE(st.written.size(), 3u);
 }
 
 TEST(FramePipeline, NoFramesMeansNoWork) {

@@ -11,6 +11,8 @@
 #include "core/job_state.h"
 #include "core/messages.h"
 #include "filters/frame_store.h"
+#include "modes/avi_movie_reader.h"
+#include "modes/avi_movie_writer.h"
 #include "modes/mode_context.h"
 #include "options/processing_options.h"
 #include "tests/support/run_program.h"
@@ -73,8 +75,10 @@ struct ModeJob {
   FrameStore frames;
   AviSource avi;
   AviWriter writer;
+  AviMovieReader reader{avi};
+  AviMovieWriter movieWriter{writer};
   RecordingSink sink;
-  ModeContext ctx{options, job, source, frames, avi, writer, {}, {}, {}, {}, {}, {}};
+  ModeContext ctx{options, job, source, frames, reader, movieWriter, {}, {}, {}, {}, {}, {}, {}};
 
   ModeJob(const std::string& moviePath, const std::string& folder) {
     installMessageSink(&sink);
@@ -83,6 +87,7 @@ struct ModeJob {
     ctx.sourceDirectory = folder + "/";
     // The job loop names the file; a single job's name beside the source unless a test says.
     ctx.outputPath = folder + "/newmovie.avi";
+    ctx.tapeName = ctx.outputPath;
   }
   ~ModeJob() {
     installMessageSink(nullptr);

@@ -1,0 +1,64 @@
+// The output side of every mode: a movie file begun with its form, filled with pictures and
+// sound in order, and finished. The AVI writer is the first implementation; a QuickTime writer
+// takes the same calls.
+//
+// A picture reaches the writer either as a source sample passed through unchanged (DV to DV
+// with nothing changed in the picture) or as a frame the mode's encoders made from a working
+// image. The encoders run side by side ahead of the ordered write step, so compressing is not
+// the writer's work; the writer only stores what it is given, in order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "containers/avi/avi_writer.h"
+#include "core/fourcc.h"
+
+namespace kelvo {
+
+// How the output's pictures are stored.
+enum class MovieOutputForm {
+  Dv,            // DV25 frames (720 x 480 or 720 x 576)
+  Uncompressed,  // 24-bit BGR frames, bottom-up
+  Compressed,    // frames of the user's compressor, described by the fields below
+};
+
+// Everything a writer needs to begin one output.
+struct MovieOutputSpec {
+  MovieOutputForm form = MovieOutputForm::Dv;
+  int width = 0;             // output frame width
+  int height = 0;            // output frame height
+  uint32_t rate = 0;         // time units per second
+  uint32_t scale = 0;        // time units per frame
+  uint32_t frameCount = 0;   // frames expected (the writer patches the real count at the end)
+  std::string tapeName;      // the tape name recorded in the file
+  // The sound, in the source's own format (its blocks are written as they are).
+  AviAudioFormat sound;
+  // Compressed: the compressor's output description.
+  FourCC compression;
+  int planes = 1;
+  int bitCount = 24;
+  uint32_t imageSize = 0;
+  std::vector<uint8_t> extraData;
+};
+
+class MovieWriter {
+ public:
+  virtual ~MovieWriter() = default;
+
+  // Creates path and writes what precedes the first picture. false after showing the message
+  // (nothing is open then).
+  virtual bool begin(const std::string& path, const MovieOutputSpec& spec) = 0;
+  // Appends a source sample unchanged as the next picture.
+  virtual bool writeSourceSample(const uint8_t* data, size_t size) = 0;
+  // Appends a frame the mode's encoder made as the next picture.
+  virtual bool writeEncodedFrame(const uint8_t* data, size_t size) = 0;
+  // Appends one block of sound in the source's format.
+  virtual bool writeSound(const uint8_t* data, size_t size) = 0;
+  // Completes the file; true when all of it was written. Does nothing (false) when none is open.
+  virtual bool finish() = 0;
+};
+
+}  // namespace kelvo
