@@ -269,6 +269,29 @@ Mp2DecodeResult decodeMp2ToAiff(const std::string& mp2Path, Mpeg2WorkFile& aiff)
   return r;
 }
 
+Mp2DecodeResult runMp2Decode(const std::vector<std::string>& args) {
+  std::string input;
+  std::string output;
+  bool usable = !args.empty();
+  for (size_t i = 1; i < args.size() && usable; ++i) {
+    if (args[i] == "-Q") continue;
+    if (args[i] == "-o" && i + 1 < args.size() && output.empty()) {
+      output = args[++i];
+    } else if (!args[i].empty() && args[i][0] != '-' && input.empty()) {
+      input = args[i];
+    } else {
+      usable = false;
+    }
+  }
+  if (!usable || input.empty() || output.empty()) {
+    mpeg2Debug("mp2decode: usage: mp2decode INPUT -Q -o OUTPUT.aiff\n");
+    Mp2DecodeResult r;
+    r.error = EINVAL;
+    return r;
+  }
+  return decodeMp2ToAiff(input, output);
+}
+
 const char* mp2DecodeWarning(const Mp2DecodeResult& result) {
   switch (result.status) {
     case Mp2DecodeStatus::kDone:

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "containers/mpeg2/mpeg2_work_file.h"
 
@@ -32,6 +33,12 @@ struct Mp2DecodeResult {
 Mp2DecodeResult decodeMp2ToAiff(const std::string& mp2Path, const std::string& aiffPath);
 // The same into a work file, which is removed when it cannot be written whole.
 Mp2DecodeResult decodeMp2ToAiff(const std::string& mp2Path, Mpeg2WorkFile& aiff);
+
+// The front end's command-line form, as the driver runs it: {"mp2decode", input, "-Q", "-o",
+// output}, output a work file made for it, the options in any order after the tool name ("-Q",
+// quiet, is the only way it runs: its lines go to the debug output). Another argument list
+// decodes nothing and gives kInputFailed with EINVAL.
+Mp2DecodeResult runMp2Decode(const std::vector<std::string>& args);
 
 // The warning the driver shows for a result without sound: "Warning: No Audio in Mpeg-2" when
 // the AIFF holds none, "Warning: No Audio track found" when there is no AIFF to open; null when

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 #include "containers/mpeg2/mpeg2_debug.h"
 
@@ -11,6 +12,10 @@ std::string WavTrackOutput::trackPath(const std::string& basePath, int track) {
   char tail[32];
   std::snprintf(tail, sizeof tail, "-Track%d.wav", track);
   return basePath + tail;
+}
+
+std::string WavTrackOutput::basePathFor(const std::string& sourcePath) {
+  return std::filesystem::path(sourcePath).replace_extension().string();
 }
 
 bool WavTrackOutput::openTrack(int track, int /*audioKind*/) {

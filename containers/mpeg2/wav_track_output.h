@@ -25,6 +25,8 @@ class WavTrackOutput : public MpegAudioOutput {
 
   // "<base>-Track<n>.wav".
   static std::string trackPath(const std::string& basePath, int track);
+  // The base of a source's track files: its path without the extension, so they lie beside it.
+  static std::string basePathFor(const std::string& sourcePath);
 
   bool openTrack(int track, int audioKind) override;
   void routePcm(int track, const uint8_t* data, size_t size) override {

@@ -192,6 +192,25 @@ TEST_F(Mp2Decode, WorkFileIsTheJobsOwnAndGoesWithIt) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+TEST_F(Mp2Decode, CommandLineForm) {
+  const std::string mp2 = makeMp2(dir, 48000, 2, 0.2);
+  const std::string aiff = dir.file("temp.aiff");
+  writeFile(aiff, "");
+  const Mp2DecodeResult r = runMp2Decode({"mp2decode", mp2, "-Q", "-o", aiff});
+  EXPECT_EQ(r.status, Mp2DecodeStatus::kDone);
+  EXPECT_EQ(r.sampleFrames * 4 + 54, std::filesystem::file_size(aiff));
+  using Args = std::vector<std::string>;
+  for (const Args& bad : {Args{}, Args{"mp2decode", mp2}, Args{"mp2decode", "-o", aiff},
+                          Args{"mp2decode", mp2, "-o"}, Args{"mp2decode", mp2, "-x", "-o", aiff},
+                          Args{"mp2decode", mp2, mp2, "-o", aiff}}) {
+    DebugCapture debug;
+    const Mp2DecodeResult b = runMp2Decode(bad);
+    EXPECT_EQ(b.status, Mp2DecodeStatus::kInputFailed);
+    EXPECT_EQ(b.error, EINVAL);
+    EXPECT_EQ(debug.count("mp2decode: usage: mp2decode INPUT -Q -o OUTPUT.aiff\n"), 1);
+  }
+}
+
 TEST_F(Mp2Decode, FullDiskIsAFailure) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   const std::string mp2 = makeMp2(dir, 48000, 2, 0.5);

@@ -187,6 +187,11 @@ TEST(WavDelay, TakesOnlyStereo16BitPcmAt48kOr44k) {
   EXPECT_EQ(compensateWavDelay(dir.file("absent.wav"), 10).status,
             WavDelayStatus::kSourceUnreadable);
 
+  // Silence past what a WAV header can count is refused before anything is written.
+  writeWav(src, pattern(400));
+  EXPECT_EQ(compensateWavDelay(src, 30'000'000).status, WavDelayStatus::kTooLong);
+  EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"src.wav"});
+
   // A file never finished (sizes still 0) gives the data it holds.
   writeWav(src, pattern(400));
   std::string bytes = readFile(src);
@@ -270,7 +275,8 @@ int64_t runStream(const Bytes& s, MpegAudioOutput& audio) {
 
 TEST(WavTracks, Ac3TracksGoToTheirFilesWithTheirDelay) {
   TempDir dir;
-  const std::string base = dir.file("movie");
+  const std::string base = WavTrackOutput::basePathFor(dir.file("movie.vob"));
+  EXPECT_EQ(base, dir.file("movie"));
   FakeAc3 ac3;
   const Bytes eight(ac3.pcm, ac3.pcm + 8);
   struct Case {
