@@ -186,8 +186,7 @@ Mp2DecodeResult decodeMp2ToAiff(const std::string& mp2Path, const std::string& a
       if (MAD_RECOVERABLE(stream.error)) {
         // Bytes before the first frame (or the guard at the end) are not frames.
         if (stream.error != MAD_ERROR_LOSTSYNC || r.frames > 0) {
-          if (!(atEnd && stream.error == MAD_ERROR_LOSTSYNC))
-            damaged(mad_stream_errorstr(&stream));
+          if (!(atEnd && stream.error == MAD_ERROR_LOSTSYNC)) damaged(mad_stream_errorstr(&stream));
         }
         continue;
       }

@@ -21,12 +21,12 @@ enum class Mp2DecodeStatus {
 
 struct Mp2DecodeResult {
   Mp2DecodeStatus status = Mp2DecodeStatus::kInputFailed;
-  uint64_t sampleFrames = 0;  // per channel
-  unsigned sampleRate = 0;    // of the first decoded frame; 0 without one
-  int channels = 0;           // of the first decoded frame (later frames are made to fit)
-  unsigned frames = 0;        // frames decoded
-  unsigned damagedFrames = 0; // frames passed over (lost sync, bad data, another rate)
-  int error = 0;              // errno of an input or output failure
+  uint64_t sampleFrames = 0;   // per channel
+  unsigned sampleRate = 0;     // of the first decoded frame; 0 without one
+  int channels = 0;            // of the first decoded frame (later frames are made to fit)
+  unsigned frames = 0;         // frames decoded
+  unsigned damagedFrames = 0;  // frames passed over (lost sync, bad data, another rate)
+  int error = 0;               // errno of an input or output failure
 };
 
 // Decodes mp2Path into aiffPath, which must exist (a work file made for it) and is overwritten.

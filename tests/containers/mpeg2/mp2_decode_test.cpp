@@ -32,7 +32,10 @@ std::string makeMp2(const TempDir& dir, int rate, int channels, double seconds) 
   EXPECT_TRUE(ffmpeg({"-f", "lavfi", "-i",
                       "sine=f=440:r=" + std::to_string(rate) + ":d=" + std::to_string(seconds),
                       "-ac", std::to_string(channels), "-c:a", "mp2", "-b:a",
-                      rate < 32000 ? "128k" : channels == 1 ? "96k" : "192k", "-f", "mp2", path}));
+                      rate < 32000    ? "128k"
+                      : channels == 1 ? "96k"
+                                      : "192k",
+                      "-f", "mp2", path}));
   return path;
 }
 
@@ -97,8 +100,8 @@ TEST_F(Mp2Decode, MatchesFfmpegsDecode) {
     EXPECT_EQ(r.damagedFrames, 0u);
     const uint64_t wantFrames = want->output.size() / 2 / static_cast<size_t>(c.channels);
     EXPECT_EQ(r.sampleFrames, wantFrames);
-    EXPECT_EQ(debug.count("mp2decode: " + std::to_string(r.frames) + " frames decoded, 0 damaged\n"),
-              1);
+    EXPECT_EQ(
+        debug.count("mp2decode: " + std::to_string(r.frames) + " frames decoded, 0 damaged\n"), 1);
 
     auto probe = runProgram({"ffprobe", "-v", "error", "-show_entries",
                              "stream=codec_name,sample_rate,channels,duration_ts", "-of",
@@ -200,9 +203,9 @@ TEST_F(Mp2Decode, CommandLineForm) {
   EXPECT_EQ(r.status, Mp2DecodeStatus::kDone);
   EXPECT_EQ(r.sampleFrames * 4 + 54, std::filesystem::file_size(aiff));
   using Args = std::vector<std::string>;
-  for (const Args& bad : {Args{}, Args{"mp2decode", mp2}, Args{"mp2decode", "-o", aiff},
-                          Args{"mp2decode", mp2, "-o"}, Args{"mp2decode", mp2, "-x", "-o", aiff},
-                          Args{"mp2decode", mp2, mp2, "-o", aiff}}) {
+  for (const Args& bad :
+       {Args{}, Args{"mp2decode", mp2}, Args{"mp2decode", "-o", aiff}, Args{"mp2decode", mp2, "-o"},
+        Args{"mp2decode", mp2, "-x", "-o", aiff}, Args{"mp2decode", mp2, mp2, "-o", aiff}}) {
     DebugCapture debug;
     const Mp2DecodeResult b = runMp2Decode(bad);
     EXPECT_EQ(b.status, Mp2DecodeStatus::kInputFailed);

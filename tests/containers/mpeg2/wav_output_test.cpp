@@ -86,10 +86,10 @@ TEST(WavFile, HeaderAndSizes) {
   ASSERT_EQ(f.finish(), 0);
   const std::string bytes = readFile(path);
   ASSERT_EQ(bytes.size(), 44u + 1000u);
-  const uint8_t want[44] = {'R', 'I', 'F', 'F', 0x0C, 0x04, 0, 0, 'W', 'A', 'V', 'E',
-                            'f', 'm', 't', ' ', 16,   0,    0, 0, 1,   0,   2,   0,
-                            0x80, 0xBB, 0, 0, 0x00, 0xEE, 0x02, 0, 4, 0, 16, 0,
-                            'd', 'a', 't', 'a', 0xE8, 0x03, 0, 0};
+  const uint8_t want[44] = {'R', 'I', 'F',  'F',  0x0C, 0x04, 0,    0,    'W',  'A', 'V',
+                            'E', 'f', 'm',  't',  ' ',  16,   0,    0,    0,    1,   0,
+                            2,   0,   0x80, 0xBB, 0,    0,    0x00, 0xEE, 0x02, 0,   4,
+                            0,   16,  0,    'd',  'a',  't',  'a',  0xE8, 0x03, 0,   0};
   EXPECT_EQ(std::memcmp(bytes.data(), want, 44), 0);
   EXPECT_EQ(bytes.substr(44), data);
   EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"a.wav"});
@@ -133,7 +133,7 @@ TEST(WavDelay, CopiesWithSilenceInFrontOrTheStartDropped) {
       {0, false, "src 48KHz DELAY 0ms compensated.wav", 0, 0},
       {-1000, false, "src 48KHz DELAY -1000ms compensated.wav", 0, 40000},  // all of it
       {10, true, "src 44.1KHz DELAY 10ms compensated.wav", 1764, 0},
-      {3, true, "src 44.1KHz DELAY 3ms compensated.wav", 528, 0},    // 529.2 to whole samples
+      {3, true, "src 44.1KHz DELAY 3ms compensated.wav", 528, 0},     // 529.2 to whole samples
       {-7, true, "src 44.1KHz DELAY -7ms compensated.wav", 0, 1232},  // 1234.8
   };
   for (const Case& c : cases) {
@@ -178,8 +178,10 @@ TEST(WavDelay, TakesOnlyStereo16BitPcmAt48kOr44k) {
     writeWav(src, pattern(400));
     std::string bytes = readFile(src);
     auto* p = reinterpret_cast<uint8_t*>(bytes.data()) + c.offset;
-    if (c.width == 2) writeLE16(p, static_cast<uint16_t>(c.value));
-    else writeLE32(p, c.value);
+    if (c.width == 2)
+      writeLE16(p, static_cast<uint16_t>(c.value));
+    else
+      writeLE32(p, c.value);
     writeFile(src, bytes);
     EXPECT_EQ(compensateWavDelay(src, 10).status, c.status);
     EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"src.wav"});
@@ -352,13 +354,35 @@ TEST(WavTracks, DvdLpcmGivesTheSourceSamples) {
   if (!programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not available";
   TempDir dir;
   const std::string vob = dir.file("dvd.vob");
-  auto made = runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                          "testsrc=size=720x480:rate=30000/1001", "-f", "lavfi", "-i",
-                          "sine=r=48000:f=1000", "-t", "0.5", "-c:v", "mpeg2video", "-b:v", "2M",
-                          "-c:a", "pcm_s16be", "-ac", "2", "-f", "dvd", vob});
+  auto made = runProgram({"ffmpeg",
+                          "-nostdin",
+                          "-v",
+                          "error",
+                          "-y",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          "testsrc=size=720x480:rate=30000/1001",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          "sine=r=48000:f=1000",
+                          "-t",
+                          "0.5",
+                          "-c:v",
+                          "mpeg2video",
+                          "-b:v",
+                          "2M",
+                          "-c:a",
+                          "pcm_s16be",
+                          "-ac",
+                          "2",
+                          "-f",
+                          "dvd",
+                          vob});
   ASSERT_TRUE(made && made->exitCode == 0);
-  auto source = runProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", vob, "-map", "0:a", "-f",
-                            "s16le", "-"});
+  auto source = runProgram(
+      {"ffmpeg", "-nostdin", "-v", "error", "-i", vob, "-map", "0:a", "-f", "s16le", "-"});
   ASSERT_TRUE(source && source->exitCode == 0);
   ASSERT_GT(source->output.size(), 40000u);
   padToBlocks(vob);
