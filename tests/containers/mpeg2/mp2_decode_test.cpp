@@ -12,6 +12,7 @@
 #include "containers/mpeg2/mp2_aiff_decode.h"
 #include "containers/mpeg2/mpeg2_messages.h"
 #include "containers/mpeg2/mpeg2_work_file.h"
+#include "containers/mpeg2/ts_audio_extract.h"
 #include "core/byte_order.h"
 #include "tests/containers/mpeg2/mpeg2_test_util.h"
 #include "tests/support/run_program.h"
@@ -193,6 +194,71 @@ TEST_F(Mp2Decode, WorkFileIsTheJobsOwnAndGoesWithIt) {
     path = aiff.path();
   }
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(Mp2Decode, StreamsThatChangeOnTheWay) {
+  // Mono frames behind stereo ones are spread to both channels; frames at another rate cannot
+  // join the file's rate and are passed over as damaged.
+  auto encode = [&](const std::string& name, int rate, int channels) {
+    const std::string path = dir.file(name);
+    EXPECT_TRUE(
+        ffmpeg({"-f", "lavfi", "-i", "sine=f=440:r=" + std::to_string(rate) + ":d=0.24", "-ac",
+                std::to_string(channels), "-c:a", "mp2", "-b:a", "128k", "-f", "mp2", path}));
+    return readFile(path);
+  };
+  const std::string stereo = encode("s.mp2", 48000, 2);
+  const std::string mono = encode("m.mp2", 48000, 1);
+  const std::string other = encode("o.mp2", 32000, 2);
+  const unsigned framesEach = static_cast<unsigned>(0.24 * 48000 / 1152 + 0.999);
+  struct Change {
+    const char* name;
+    std::string bytes;
+    unsigned frames;
+    unsigned damaged;
+  };
+  const unsigned otherFrames = static_cast<unsigned>(0.24 * 32000 / 1152 + 0.999);
+  for (const Change& c : {Change{"stereo then mono", stereo + mono, 2 * framesEach, 0},
+                          Change{"48 then 32 kHz", stereo + other, framesEach, otherFrames}}) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir.file("mix.mp2"), c.bytes);
+    writeFile(dir.file("mix.aiff"), "");
+    const Mp2DecodeResult r = decodeMp2ToAiff(dir.file("mix.mp2"), dir.file("mix.aiff"));
+    EXPECT_EQ(r.status, Mp2DecodeStatus::kDone);
+    EXPECT_EQ(r.channels, 2);
+    EXPECT_EQ(r.sampleRate, 48000u);
+    EXPECT_EQ(r.frames, c.frames);
+    EXPECT_EQ(r.damagedFrames, c.damaged);
+    EXPECT_EQ(r.sampleFrames, c.frames * 1152ull);
+    EXPECT_EQ(std::filesystem::file_size(dir.file("mix.aiff")), 54 + r.sampleFrames * 4);
+  }
+}
+
+TEST_F(Mp2Decode, TransportStreamSoundThroughBothWorkFiles) {
+  // The road of an HDV source's sound: its audio PID into the .mp2 work file, that into the
+  // .aiff one, as many samples as ffmpeg decodes from the transport stream itself.
+  const std::string ts = dir.file("hdv.ts");
+  ASSERT_TRUE(ffmpeg({"-f",        "lavfi",   "-i",        "testsrc=size=1440x1080:rate=25",
+                      "-f",        "lavfi",   "-i",        "sine=r=48000:f=440",
+                      "-t",        "0.4",     "-c:v",      "mpeg2video",
+                      "-g",        "5",       "-c:a",      "mp2",
+                      "-b:a",      "192k",    "-ac",       "2",
+                      "-f",        "mpegts",  "-streamid", "0:0x810",
+                      "-streamid", "1:0x814", ts}));
+  auto want = runProgram(
+      {"ffmpeg", "-nostdin", "-v", "error", "-i", ts, "-map", "0:a", "-f", "s16be", "-"});
+  ASSERT_TRUE(want && want->exitCode == 0);
+  const std::string folder = dir.path().string() + "/";
+  Mpeg2WorkFile mp2;
+  Mpeg2WorkFile aiff;
+  ASSERT_EQ(mp2.create(folder, "temp", ".mp2"), 0);
+  ASSERT_EQ(aiff.create(folder, "temp", ".aiff"), 0);
+  ASSERT_EQ(extractTsAudio(ts, mp2.path()).status, TsAudioStatus::kDone);
+  const Mp2DecodeResult r = runMp2Decode({"mp2decode", mp2.path(), "-Q", "-o", aiff.path()});
+  EXPECT_EQ(r.status, Mp2DecodeStatus::kDone);
+  EXPECT_EQ(r.damagedFrames, 0u);
+  const std::string got = aiffSamples(aiff.path());
+  ASSERT_EQ(got.size(), want->output.size());
+  EXPECT_LE(compareS16be(got, want->output).maxAbs, 2);
 }
 
 TEST_F(Mp2Decode, CommandLineForm) {
