@@ -67,6 +67,7 @@ int WavTrackOutput::finish() {
       mpeg2Debug("Cannot write %s, errno %d\n", trackPath(basePath_, t).c_str(), error);
       fail(error);
     }
+    if (replaced) mpeg2Debug("Replaced %s\n", trackPath(basePath_, t).c_str());
     replacedAny_ = replacedAny_ || replaced;
     files_[t].reset();
   }

@@ -280,7 +280,7 @@ TEST(WavTracks, Ac3TracksGoToTheirFilesWithTheirDelay) {
   const std::string base = WavTrackOutput::basePathFor(dir.file("movie.vob"));
   EXPECT_EQ(base, dir.file("movie"));
   FakeAc3 ac3;
-  const Bytes eight(ac3.pcm, ac3.pcm + 8);
+  writeFile(dir.file("movie-Track1.wav"), "from an earlier run");
   struct Case {
     int offsetMs;
     size_t silence;
@@ -293,9 +293,15 @@ TEST(WavTracks, Ac3TracksGoToTheirFilesWithTheirDelay) {
     Collect movie;
     WavTrackOutput out(base, &movie, &ac3);
     EXPECT_EQ(runStream(twoTrackStream(c.offsetMs), out), 0);
-    EXPECT_FALSE(fs::exists(WavTrackOutput::trackPath(base, 1)));  // not before finish
+    // Until finish the name holds what it held before.
+    if (c.offsetMs == 50) {
+      EXPECT_EQ(readFile(WavTrackOutput::trackPath(base, 1)), "from an earlier run");
+    } else {
+      EXPECT_FALSE(fs::exists(WavTrackOutput::trackPath(base, 1)));
+    }
     EXPECT_EQ(movie.pcm, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(out.finish(), 0);
+    EXPECT_EQ(out.replacedAny(), c.offsetMs == 50);  // a file of an earlier run is replaced
     const std::string wav = readFile(dir.file("movie-Track1.wav"));
     std::string want(c.silence, '\0');
     for (int i = 0; i < 2; ++i) want.append(reinterpret_cast<const char*>(ac3.pcm), 8);
