@@ -1,6 +1,7 @@
 // Fuzz target for the MPEG-2 demultiplexer: every input is read as an elementary, program and
 // transport stream through the video feed (with private-stream audio taken and its tracks
-// started), run through the transport-stream audio pre-processor, and cut into PES headers.
+// started), run through the transport-stream audio pre-processor, decoded as MPEG audio (libmad),
+// read as a WAV file's chunks, and cut into PES headers.
 // Nothing may crash, over-read, hand out a payload outside its buffer or loop without end.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "containers/mpeg2/mp2_aiff_decode.h"
 #include "containers/mpeg2/mpeg_audio_output.h"
 #include "containers/mpeg2/mpeg_demux.h"
 #include "containers/mpeg2/mpeg_stream_reader.h"
@@ -16,6 +18,7 @@
 #include "containers/mpeg2/pes_header.h"
 #include "containers/mpeg2/ts_audio_extract.h"
 #include "containers/mpeg2/ts_packet.h"
+#include "containers/mpeg2/wav_file.h"
 
 namespace {
 
@@ -82,6 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (writeInput(input, data, size)) {
     const kelvo::TsAudioResult r = kelvo::extractTsAudio(input, output);
     if (r.bytesOut < 0 || r.bytesOut > static_cast<int64_t>(size)) __builtin_trap();
+    // The decoded sound is thrown away; only the decoding of damaged frames matters here.
+    const kelvo::Mp2DecodeResult m = kelvo::decodeMp2ToAiff(input, "/dev/null");
+    if (m.channels < 0 || m.channels > 2) __builtin_trap();
+    const kelvo::WavInfo w = kelvo::readWavInfo(input);
+    if (w.readable && w.dataOffset + w.dataBytes > size) __builtin_trap();
   }
 
   kelvo::PesHeader pes;
