@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 class QPlainTextEdit;
@@ -56,7 +57,7 @@ class CBatchDlg : public QDialog {
 
   CQuickTime& engine_;
   QPlainTextEdit* edit_ = nullptr;
-  bool shown_ = false;
+  std::atomic<bool> shown_{false};  // also read by a batch's worker opening its entries
   std::function<void()> jobStarted_;
 };
 
