@@ -1,6 +1,5 @@
 #include "app/shell/gui_message_sink.h"
 
-#include <QThread>
 #include <QWidget>
 #include <string>
 
@@ -10,14 +9,7 @@ GuiMessageSink::GuiMessageSink(QObject* parent) : QObject(parent) {}
 
 QString GuiMessageSink::title() { return QStringLiteral("Quorvid Kelvo"); }
 
-void GuiMessageSink::runOnUiThread(const std::function<void()>& fn) {
-  // A blocking queued call from the object's own thread would wait for itself forever.
-  if (QThread::currentThread() == thread()) {
-    fn();
-  } else {
-    QMetaObject::invokeMethod(this, fn, Qt::BlockingQueuedConnection);
-  }
-}
+void GuiMessageSink::runOnUiThread(const std::function<void()>& fn) { mailbox_.call(fn); }
 
 void GuiMessageSink::present(QMessageBox::Icon icon, std::string_view text) {
   const QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

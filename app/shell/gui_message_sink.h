@@ -1,8 +1,8 @@
 // The desktop program's message sink: every errorBox, noticeBox and plain message becomes an
 // application-modal QMessageBox with an OK button, shown on the user-interface thread.
 //
-// A worker that raises a message waits until the user has pressed OK: the box is shown through a
-// blocking queued call, so no worker ever touches a widget. The other side of that bargain is
+// A worker that raises a message waits until the user has pressed OK: the box is shown through the
+// sink's mailbox, and the worker waits for it, so no worker ever touches a widget. The other side of that bargain is
 // that the user-interface thread must never block on a worker with its event loop stopped (it
 // would wait for a worker that waits for it); it waits with waitWithEvents instead.
 #pragma once
@@ -14,6 +14,7 @@
 #include <functional>
 #include <string_view>
 
+#include "app/shell/ui_mailbox.h"
 #include "core/messages.h"
 
 namespace kelvo {
@@ -45,6 +46,7 @@ class GuiMessageSink : public QObject, public MessageSink {
   void runOnUiThread(const std::function<void()>& fn);
   void present(QMessageBox::Icon icon, std::string_view text);
 
+  UiMailbox mailbox_;
   QPointer<QWidget> window_;
   std::function<void()> hideProgress_;
   Presenter presenter_;

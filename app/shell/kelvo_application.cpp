@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QThread>
 #include <filesystem>
 #include <system_error>
 
@@ -20,16 +19,6 @@
 
 namespace kelvo {
 namespace {
-
-// Runs fn on context's thread: at once when that is this thread, else queued (the caller does
-// not wait). For window calls the worker makes.
-void onUiThread(QObject* context, std::function<void()> fn) {
-  if (QThread::currentThread() == context->thread()) {
-    fn();
-  } else {
-    QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
-  }
-}
 
 QString defaultChooseMovie(QWidget* parent) {
   const QString filters = QStringLiteral(
@@ -89,25 +78,25 @@ CRozuziZiriMFCApp::~CRozuziZiriMFCApp() {
 
 void CRozuziZiriMFCApp::connectEngine() {
   ShellHooks& h = engine_.hooks();
-  QObject* ui = frame_.get();
+  UiMailbox* ui = &mailbox_;
   h.optionsDialogOpen = [this] { return model_.isShown(OptionDialog::Options); };
   h.advancedDialogOpen = [this] { return model_.isShown(OptionDialog::Advanced); };
   h.editing24pDialogOpen = [this] { return model_.isShown(OptionDialog::Edit24p); };
   h.batchWindowShown = [this] { return batch_->batchWindowShown(); };
-  h.batchListChanged = [this, ui] { onUiThread(ui, [this] { batch_->refresh(); }); };
+  h.batchListChanged = [this, ui] { ui->post([this] { batch_->refresh(); }); };
   h.enableProcessMenu = [this](bool on) { frame_->setProcessMenuEnabled(on); };
   h.hideOptionsAndBatch = [this] {
     dialogs_.options->hide();
     batch_->hideBatchWindow();
   };
   h.openDocument = [this](const std::string& path) { openDocument(path); };
-  h.setGuideTopic = [this, ui](int topic) { onUiThread(ui, [this, topic] { setGuideTopic(topic); }); };
-  h.clearWindowToWhite = [this, ui] { onUiThread(ui, [this] { frame_->clearToWhite(); }); };
+  h.setGuideTopic = [this, ui](int topic) { ui->post([this, topic] { setGuideTopic(topic); }); };
+  h.clearWindowToWhite = [this, ui] { ui->post([this] { frame_->clearToWhite(); }); };
   h.setWindowTitle = [this, ui](const std::string& title) {
-    onUiThread(ui, [this, title] { frame_->setWindowTitle(QString::fromStdString(title)); });
+    ui->post([this, title] { frame_->setWindowTitle(QString::fromStdString(title)); });
   };
   h.turnOff24pInDialog = [this, ui] {
-    onUiThread(ui, [this] { dialogs_.edit24p->refreshFromModel(); });
+    ui->post([this] { dialogs_.edit24p->refreshFromModel(); });
   };
   progress_->connectModeHooks(h.modes);
 }

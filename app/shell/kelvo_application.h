@@ -15,6 +15,7 @@
 
 #include "app/dialogs/options_dialog.h"
 #include "app/dialogs/options_dialog_model.h"
+#include "app/shell/ui_mailbox.h"
 #include "options/options_file.h"
 
 class QWidget;
@@ -88,6 +89,7 @@ class CRozuziZiriMFCApp {
 
   CQuickTime& engine_;
   AppSetup setup_;
+  UiMailbox mailbox_;  // the engine's window calls made on the worker
   std::string optionsPath_;
   OptionsFile optionsFile_;
   OptionDialogsModel model_;

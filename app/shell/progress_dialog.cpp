@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -104,31 +103,20 @@ void CProgressDlg::reject() {
 }
 
 void CProgressDlg::connectModeHooks(ModeHooks& hooks) {
-  // The dialog outlives every job (the worker is waited for before the windows go), so the
-  // worker may read the pointer; the queued call checks it again on the dialog's thread.
-  QPointer<CProgressDlg> self(this);
-  auto queued = [self](void (CProgressDlg::*member)()) {
-    return [self, member] {
-      if (!self) return;
-      QMetaObject::invokeMethod(
-          self.data(), [self, member] { if (self) (self.data()->*member)(); },
-          Qt::QueuedConnection);
-    };
-  };
-  hooks.showProgressDialog = queued(&CProgressDlg::showProgress);
-  hooks.closeProgressDialog = queued(&CProgressDlg::hideProgress);
-  // The loops report every frame; one refresh waiting in the queue is enough, since it reads
+  // The dialog outlives every job (the worker is waited for before the windows go).
+  UiMailbox* box = &mailbox_;
+  CProgressDlg* self = this;
+  hooks.showProgressDialog = [box, self] { box->post([self] { self->showProgress(); }); };
+  hooks.closeProgressDialog = [box, self] { box->post([self] { self->hideProgress(); }); };
+  // The loops report every frame; one refresh waiting in the mailbox is enough, since it reads
   // the latest text and percentage when it runs.
   auto pending = std::make_shared<std::atomic<bool>>(false);
-  hooks.progressChanged = [self, pending] {
-    if (!self || pending->exchange(true)) return;
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, pending] {
-          pending->store(false);
-          if (self) self->refresh();
-        },
-        Qt::QueuedConnection);
+  hooks.progressChanged = [box, self, pending] {
+    if (pending->exchange(true)) return;
+    box->post([self, pending] {
+      pending->store(false);
+      self->refresh();
+    });
   };
 }
 

@@ -3,12 +3,13 @@
 //
 // The worker never calls the dialog: it writes the text and percentage into JobState and asks,
 // through the mode hooks this dialog hands out, for the dialog to show, refresh or close; those
-// requests are queued to the user-interface thread.
+// requests go through the dialog's mailbox to the user-interface thread.
 #pragma once
 
 #include <QDialog>
 #include <functional>
 
+#include "app/shell/ui_mailbox.h"
 #include "modes/mode_context.h"
 
 class QPlainTextEdit;
@@ -36,7 +37,7 @@ class CProgressDlg : public QDialog {
   }
 
   // The mode hooks' progress calls, safe to call from the worker: show, close and refresh are
-  // queued to this dialog's thread. The other members of hooks are left as they are.
+  // posted to this dialog's thread. The other members of hooks are left as they are.
   void connectModeHooks(ModeHooks& hooks);
 
   // Title: the pointer to further help on the web site.
@@ -53,6 +54,7 @@ class CProgressDlg : public QDialog {
   void onPauseResume();
 
   JobState& job_;
+  UiMailbox mailbox_;
   QPlainTextEdit* text_ = nullptr;
   QProgressBar* bar_ = nullptr;
   std::function<void()> stopMpeg2_;

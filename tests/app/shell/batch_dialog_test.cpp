@@ -93,7 +93,7 @@ TEST_F(BatchDialogTest, TwoDroppedFilesBecomeTwoLinesAndClearAllBringsThePlaceho
                     QUrl::fromLocalFile(QString::fromStdString(b))}));
   EXPECT_EQ(engine.batchList(), a + "\r\n" + b + "\r\n");
   EXPECT_EQ(edit()->toPlainText().toStdString(), a + "\n" + b + "\n");
-  EXPECT_FALSE(test::screenshot(dialog, "batch_window").isNull());
+  EXPECT_TRUE(test::screenshot(dialog, "batch_window"));
 
   EXPECT_FALSE(drop({QUrl("https://example.com/clip.avi")})) << "only local files are taken";
   EXPECT_EQ(engine.batchList(), a + "\r\n" + b + "\r\n");

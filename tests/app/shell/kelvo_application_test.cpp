@@ -86,7 +86,7 @@ TEST_F(RealEngineApp, EveryWindowIsBuiltHiddenAndTheMainFrameShown) {
   EXPECT_EQ(app->batchWindow().objectName(), "BATCH_LIST");
   EXPECT_EQ(app->guideTopic(), 0);
   EXPECT_TRUE(texts().empty());
-  EXPECT_FALSE(test::screenshot(app->mainFrame(), "main_window").isNull());
+  EXPECT_TRUE(test::screenshot(app->mainFrame(), "main_window"));
 }
 
 TEST_F(RealEngineApp, OpenTakesAnAviThroughTheEngineAndShowsTheOptions) {

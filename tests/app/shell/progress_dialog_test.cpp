@@ -51,7 +51,7 @@ TEST_F(ProgressDialogTest, WorkerCallsShowAndRefreshItOnTheUiThread) {
   worker.join();
   waitWithEvents([&] { return dialog.isVisible() && bar()->value() == 50; });
   EXPECT_EQ(text()->toPlainText(), "Processing frame 5 of 10");
-  EXPECT_FALSE(test::screenshot(dialog, "progress_dialog").isNull());
+  EXPECT_TRUE(test::screenshot(dialog, "progress_dialog"));
 
   std::thread closer([&] { hooks.closeProgressDialog(); });
   closer.join();

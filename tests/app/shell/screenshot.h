@@ -1,5 +1,7 @@
-// Saves a window's picture when KELVO_SCREENSHOT_DIR names a folder, for looking at the windows
-// of an offscreen run. Without the variable nothing is written.
+// Saves a window's picture as <dir>/<name>.png when KELVO_SCREENSHOT_DIR names a folder, for
+// looking at the windows of an offscreen run. Without the variable nothing is grabbed at all:
+// grabbing converts the picture on Qt's own pooled threads, which a race checker run of the
+// tests (Qt not being built for it) would report.
 #pragma once
 
 #include <QPixmap>
@@ -9,14 +11,13 @@
 
 namespace kelvo::test {
 
-// The window's picture; also saved as <dir>/<name>.png when the variable is set.
-inline QPixmap screenshot(QWidget& window, const char* name) {
+// True when no picture was asked for, or when it was grabbed and saved.
+inline bool screenshot(QWidget& window, const char* name) {
+  const char* dir = std::getenv("KELVO_SCREENSHOT_DIR");
+  if (dir == nullptr || *dir == '\0') return true;
   window.adjustSize();
-  QPixmap picture = window.grab();
-  if (const char* dir = std::getenv("KELVO_SCREENSHOT_DIR"); dir != nullptr && *dir != '\0') {
-    picture.save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
-  }
-  return picture;
+  const QPixmap picture = window.grab();
+  return !picture.isNull() && picture.save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
 }
 
 }  // namespace kelvo::test
