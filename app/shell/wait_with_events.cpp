@@ -1,5 +1,6 @@
 #include "app/shell/wait_with_events.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -9,13 +10,14 @@ namespace kelvo {
 
 void waitWithEvents(const std::function<bool()>& done, int pollMs) {
   if (done()) return;
-  QEventLoop loop;
+  // Events are processed here directly rather than in a nested QEventLoop, which returns at
+  // once once the application has been told to quit, and leaving the application is exactly
+  // when a running worker is waited for. The timer wakes the wait at least every pollMs.
   QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
   poll.start(pollMs);
-  loop.exec();
+  while (!done()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
 }
 
 void waitForWorkerWithEvents(JobControl& control) {
