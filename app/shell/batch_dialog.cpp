@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/engine.h"
 #include "app/job_control.h"
@@ -131,14 +132,23 @@ void CBatchDlg::onClearAll() {
 }
 
 void CBatchDlg::onStartBatch() {
-  // The typed text is taken only over a list that has entries: over the placeholder it would
-  // turn the invitation into paths.
-  if (!engine_.job().jobBusy && !engine_.batchList().empty()) {
+  // The typed text becomes the list only over a list that has entries (over the placeholder it
+  // would turn the invitation into paths), and only when the batch starts: a start refused
+  // because a dialog is open leaves the list as it was. While a job runs the list is the
+  // worker's and is not touched.
+  std::string& list = engine_.batchList();
+  const bool takeTyped = !engine_.job().jobBusy && !list.empty();
+  std::string previous;
+  if (takeTyped) {
     std::string typed = fromEditText(edit_->toPlainText());
     if (typed.size() > kBatchListCapacity) typed.resize(kBatchListCapacity);
-    engine_.batchList() = std::move(typed);
+    previous = std::exchange(list, std::move(typed));
   }
-  if (startBatchCommand(engine_) && jobStarted_) jobStarted_();
+  if (startBatchCommand(engine_)) {
+    if (jobStarted_) jobStarted_();
+  } else if (takeTyped) {
+    list = std::move(previous);
+  }
 }
 
 void CBatchDlg::dragEnterEvent(QDragEnterEvent* event) {

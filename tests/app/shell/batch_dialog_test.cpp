@@ -160,5 +160,20 @@ TEST_F(BatchDialogTest, TextEditedOverAListIsTakenAtStart) {
   EXPECT_TRUE(fs::exists(dir.file("NEWb.avi")));
 }
 
+TEST_F(BatchDialogTest, AStartRefusedForAnOpenDialogKeepsTheListAsItWas) {
+  test::BoxDismisser dismisser;
+  const std::string a = addSource("a.avi");
+  ASSERT_TRUE(dialog.appendPath(a));
+  engine.hooks().advancedDialogOpen = [] { return true; };
+  dialog.showBatchWindow();
+  edit()->setPlainText("typed over");
+  click("1031");
+  ASSERT_EQ(dismisser.seen.size(), 1u);
+  EXPECT_EQ(dismisser.seen[0].text, kTextOkOrCancelAdvanced);
+  EXPECT_EQ(engine.batchList(), a + "\r\n");
+  EXPECT_FALSE(timer.isActive());
+  EXPECT_TRUE(engine.operations().empty());
+}
+
 }  // namespace
 }  // namespace kelvo
