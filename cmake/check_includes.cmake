@@ -5,7 +5,8 @@
 #        control bar, cli
 #
 # A file may include files of its own layer and of every layer to its left; layers side by side
-# do not include each other (platform/movie, platform/vfw and platform/decoders are one layer).
+# do not include each other (platform/movie, platform/vfw and platform/decoders are one layer),
+# except app/shell, which uses app/dialogs.
 # FFmpeg headers only in platform/, Qt headers only in app/dialogs, app/shell and the control bar
 # (viewer/control_bar*), libmad only in containers/mpeg2/. A test under tests/X/ follows X's row;
 # tests/support, bench/ and fuzz/ may use any layer but no outside library of the table.
@@ -36,6 +37,8 @@ set(_layers
   "app/shell|8|app/shell/"
   "app|7|app/"
   "cli|8|cli/")
+# Uses across one rank: the desktop application creates and shows the option dialogs.
+set(_side_uses "app/shell>app/dialogs")
 set(_FFMPEG_layers "platform")
 set(_QT_layers "app/dialogs" "app/shell" "viewer control bar")
 set(_LIBMAD_layers "containers/mpeg2")
@@ -138,7 +141,8 @@ foreach(_file ${_files})
         endif()
       elseif(_client AND _own_NAME STREQUAL "")
         # tests/support, bench, fuzz: any layer.
-      elseif(NOT _inc_NAME STREQUAL _own_NAME AND NOT _inc_RANK LESS _own_RANK)
+      elseif(NOT _inc_NAME STREQUAL _own_NAME AND NOT _inc_RANK LESS _own_RANK
+             AND NOT "${_own_NAME}>${_inc_NAME}" IN_LIST _side_uses)
         set(_problem "${_own_NAME} may not use ${_inc_NAME}")
       endif()
     endif()

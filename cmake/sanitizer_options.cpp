@@ -29,10 +29,20 @@ __attribute__((used, visibility("default"))) const char* __tsan_default_options(
 // another worker's writes to the same scratch buffer at the next call. Those reports are about
 // libav* internals, not about this program's threads, and are left out. A race between two of our
 // own threads whose stacks do not pass through libav* is still reported.
+//
+// Qt's image code (painting a window, converting a picture) splits its work onto Qt's own pooled
+// threads and hands it over through atomics inside Debian's Qt libraries, which are not built for
+// ThreadSanitizer either: the pool's copies, frees and reallocations of Qt's own buffers look
+// unordered. The memory calls Qt Core and Qt Gui make themselves are therefore not watched
+// (called_from_lib); our own code's accesses still are, and our threads hand calls to the
+// user-interface thread through a std::mutex (app/shell/ui_mailbox.h), so races between them are
+// still reported.
 __attribute__((used, visibility("default"))) const char* __tsan_default_suppressions() {
   return "race:libavcodec.so\n"
          "race:libavutil.so\n"
-         "race:libswscale.so\n";
+         "race:libswscale.so\n"
+         "called_from_lib:libQt6Core.so\n"
+         "called_from_lib:libQt6Gui.so\n";
 }
 
 // fontconfig, which Qt's font database starts, keeps its configuration and caches in memory it

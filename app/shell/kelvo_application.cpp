@@ -1,0 +1,231 @@
+#include "app/shell/kelvo_application.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <filesystem>
+#include <system_error>
+
+#include "app/engine.h"
+#include "app/job_control.h"
+#include "app/job_texts.h"
+#include "app/shell/batch_dialog.h"
+#include "app/shell/gui_message_sink.h"
+#include "app/shell/job_timer.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/progress_dialog.h"
+#include "app/shell/wait_with_events.h"
+#include "core/messages.h"
+
+namespace kelvo {
+namespace {
+
+QString defaultChooseMovie(QWidget* parent) {
+  const QString filters = QStringLiteral(
+      "Movie File (*.mov, *.avi, *.mxf) (*.mov *.avi *.mxf);;"
+      "MPEG-2 Transport Stream (*.m2t, *.ts, *.trp) (*.m2t *.ts *.trp);;"
+      "MPEG-2 (DVD) Stream (*.vob, *.m2p, *.m2v, *.mpv, *.mpg) (*.vob *.m2p *.m2v *.mpv *.mpg);;"
+      "All Files (*.*) (*)");
+  QFileDialog dialog(parent, QString(), QString(), filters);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front();
+}
+
+QString defaultChooseSaveName(QWidget* parent, bool aviSource) {
+  const QString filter = aviSource ? QStringLiteral("AVI Files (*.avi)")
+                                   : QStringLiteral("Quicktime Files (*.mov)");
+  // The overwrite prompt is the dialog's own.
+  return QFileDialog::getSaveFileName(parent, QString(), QString(), filter);
+}
+
+}  // namespace
+
+CRozuziZiriMFCApp::CRozuziZiriMFCApp(CQuickTime& engine, AppSetup setup)
+    : engine_(engine), setup_(std::move(setup)), model_(engine.options(), engine.job()) {
+  if (!setup_.chooseMovie) setup_.chooseMovie = defaultChooseMovie;
+  if (!setup_.chooseSaveName) setup_.chooseSaveName = defaultChooseSaveName;
+  optionsPath_ = setup_.optionsPath.empty() ? optionsFilePath() : setup_.optionsPath;
+
+  frame_ = std::make_unique<CMainFrame>();
+  if (setup_.showMessageBoxes) {
+    sink_ = std::make_unique<GuiMessageSink>();
+    sink_->setParentWindow(frame_.get());
+    installMessageSink(sink_.get());
+  }
+  // The modeless windows, created hidden, in their start-up order.
+  dialogs_ = makeOptionDialogs(model_);
+  progress_ = std::make_unique<CProgressDlg>(engine_.job(), frame_.get());
+  batch_ = std::make_unique<CBatchDlg>(engine_, frame_.get());
+  timer_ = std::make_unique<CJobTimer>(engine_, setup_.timerIntervalMs);
+  if (sink_) sink_->setHideProgress([this] { progress_->hideProgress(); });
+
+  connectEngine();
+  connectMenu();
+  connectDialogs();
+}
+
+CRozuziZiriMFCApp::~CRozuziZiriMFCApp() {
+  if (engine_.jobControl().workerStarted()) {
+    engine_.job().stopRequest = 1;
+    engine_.job().pauseRequest = 0;
+    waitForWorkerWithEvents(engine_.jobControl());
+  }
+  engine_.hooks() = ShellHooks{};
+  if (sink_ && currentMessageSink() == sink_.get()) installMessageSink(nullptr);
+}
+
+void CRozuziZiriMFCApp::connectEngine() {
+  ShellHooks& h = engine_.hooks();
+  UiMailbox* ui = &mailbox_;
+  h.optionsDialogOpen = [this] { return model_.isShown(OptionDialog::Options); };
+  h.advancedDialogOpen = [this] { return model_.isShown(OptionDialog::Advanced); };
+  h.editing24pDialogOpen = [this] { return model_.isShown(OptionDialog::Edit24p); };
+  h.batchWindowShown = [this] { return batch_->batchWindowShown(); };
+  h.batchListChanged = [this, ui] { ui->post([this] { batch_->refresh(); }); };
+  h.enableProcessMenu = [this](bool on) { frame_->setProcessMenuEnabled(on); };
+  h.hideOptionsAndBatch = [this] {
+    dialogs_.options->hide();
+    batch_->hideBatchWindow();
+  };
+  h.openDocument = [this](const std::string& path) { openDocument(path); };
+  h.setGuideTopic = [this, ui](int topic) { ui->post([this, topic] { setGuideTopic(topic); }); };
+  h.clearWindowToWhite = [this, ui] { ui->post([this] { frame_->clearToWhite(); }); };
+  h.setWindowTitle = [this, ui](const std::string& title) {
+    ui->post([this, title] { frame_->setWindowTitle(QString::fromStdString(title)); });
+  };
+  h.turnOff24pInDialog = [this, ui] {
+    ui->post([this] { dialogs_.edit24p->refreshFromModel(); });
+  };
+  progress_->connectModeHooks(h.modes);
+}
+
+void CRozuziZiriMFCApp::connectMenu() {
+  CMainFrame& f = *frame_;
+  f.setCommand(kCmdOpen, [this] { onOpen(); });
+  f.setCommand(kCmdClose, [this] {
+    engine_.closeMovie();
+    frame_->setWindowTitle(QStringLiteral("Untitled"));
+  });
+  f.setCommand(kCmdSaveAs, [this] { onSaveAs(); });
+  f.setCommand(kCmdExport, [] { showMessage(kTextExportMissing); });
+  f.setCommand(kCmdExit, [this] { frame_->close(); });
+  f.setCommand(kCmdViewOptions, [this] { dialogs_.options->showOptionsDialog(); });
+  f.setCommand(kCmdStartProcess, [this] { onStartProcess(); });
+  f.setCommand(kCmdBatch, [this] {
+    batch_->showBatchWindow();
+    setGuideTopic(6);
+  });
+  f.setCommand(kCmdAbout, [this] { onAbout(); });
+  f.setCommand(kCmdGuide, [] { showMessage(kTextGuideMissing); });
+  f.setFilesDropped([this](const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) openDocument(path);
+  });
+  batch_->setOnJobStarted([this] { timer_->startIfJobStarted(); });
+}
+
+void CRozuziZiriMFCApp::connectDialogs() {
+  for (COptionsDlg* dialog : {dialogs_.options.get(), dialogs_.advanced.get(),
+                              dialogs_.edit24p.get()}) {
+    QObject::connect(dialog, &COptionsDlg::guideTopic, frame_.get(),
+                     [this](int topic) { setGuideTopic(topic); });
+    QObject::connect(dialog, &COptionsDlg::optionsCommitted, frame_.get(), [this](bool save) {
+      // Only a file that already exists is written; the guide creates it.
+      if (save && optionsFile_.isOpen()) optionsFile_.save(engine_.options());
+    });
+  }
+  QObject::connect(dialogs_.options.get(), &COptionsDlg::startRequested, frame_.get(), [this] {
+    if (startFromOptionsDialog(engine_)) timer_->startIfJobStarted();
+  });
+}
+
+bool CRozuziZiriMFCApp::initInstance(const std::vector<std::string>& args) {
+  // The movie toolbox stand-in needs no start-up call and has no version to check.
+  const bool fileNamed = !args.empty();
+  if (fileNamed) {
+    if (!openDocument(args.front())) return false;
+  } else if (!setup_.programFolder.empty()) {
+    // The welcome picture, when one is installed beside the program.
+    const std::string welcome =
+        (std::filesystem::path(setup_.programFolder) / "welcome.jpg").string();
+    std::error_code ec;
+    if (std::filesystem::exists(welcome, ec) && engine_.openMovie(welcome)) {
+      engine_.controllerAction();
+    }
+  }
+  // The guide's initialisation loads the options file; without one the guide would show.
+  optionsFile_.load(optionsPath_, engine_.options());
+  appInitialised_ = true;
+  frame_->show();
+  if (fileNamed) {
+    setGuideTopic(1);
+    dialogs_.options->showOptionsDialog();
+  }
+  return true;
+}
+
+bool CRozuziZiriMFCApp::openDocument(const std::string& path) {
+  const bool opened = engine_.openMovie(path) != 0;
+  if (opened) {
+    if (engine_.source().sourceViaQuickTime) engine_.controllerAction();
+    if (appInitialised_) {
+      setGuideTopic(1);
+      if (!batch_->batchWindowShown() && !engine_.job().openingResult) {
+        dialogs_.options->showOptionsDialog();
+      }
+    }
+  }
+  engine_.job().openingResult = 0;
+  return opened;
+}
+
+bool CRozuziZiriMFCApp::saveOptionsFromGuide() {
+  // The per-user configuration folder and its "Quorvid" folder may not exist yet on a fresh
+  // system; they are made before the file is created in them.
+  if (!optionsFile_.isOpen()) {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(optionsPath_).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  }
+  if (optionsFile_.saveFromGuide(optionsPath_, engine_.options())) return true;
+  showMessage(kOptionsCreateFailedText);
+  return false;
+}
+
+void CRozuziZiriMFCApp::setGuideTopic(int topic) {
+  if (topic >= 0 && topic <= 36) guideTopic_ = topic;
+}
+
+void CRozuziZiriMFCApp::onOpen() {
+  const QString path = setup_.chooseMovie(frame_.get());
+  if (path.isEmpty()) return;
+  openDocument(path.toStdString());
+  setGuideTopic(1);
+}
+
+void CRozuziZiriMFCApp::onSaveAs() {
+  const QString name = setup_.chooseSaveName(frame_.get(), engine_.source().sourceIsAvi != 0);
+  if (name.isEmpty()) return;
+  engine_.saveMovieAs(name.toStdString());
+}
+
+void CRozuziZiriMFCApp::onStartProcess() {
+  if (batch_->batchWindowShown()) {
+    showMessage(kTextPressStartBatch);
+    return;
+  }
+  engine_.job().batchMode = 0;
+  engine_.startProcessCommand();
+  timer_->startIfJobStarted();
+}
+
+void CRozuziZiriMFCApp::onAbout() {
+  QMessageBox box(QMessageBox::Information, QStringLiteral("About Quorvid Kelvo"),
+                  QString::fromUtf8(kAboutText.data(), kAboutText.size()), QMessageBox::Ok,
+                  frame_.get());
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+}  // namespace kelvo

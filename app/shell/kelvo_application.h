@@ -1,0 +1,106 @@
+// CRozuziZiriMFCApp: the desktop application. It builds the main frame and the modeless windows
+// once, connects the engine's window calls to them, runs the start-up steps and carries out the
+// menu commands.
+//
+// The engine is the caller's (the program's main, or a test with a stand-in engine) and must
+// outlive the application. Leaving the application stops a running job and waits for its
+// worker with the event loop running, so a box the worker raises meanwhile still shows.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/dialogs/options_dialog.h"
+#include "app/dialogs/options_dialog_model.h"
+#include "app/shell/ui_mailbox.h"
+#include "options/options_file.h"
+
+class QWidget;
+
+namespace kelvo {
+
+class CQuickTime;
+class CMainFrame;
+class CProgressDlg;
+class CBatchDlg;
+class CJobTimer;
+class GuiMessageSink;
+
+// Messages of ours for the commands this build does not have yet.
+inline constexpr std::string_view kTextExportMissing =
+    "Export is not available yet in this version of Quorvid Kelvo";
+inline constexpr std::string_view kTextGuideMissing =
+    "The Quick-Start Guide is not available yet in this version of Quorvid Kelvo";
+// The about box.
+inline constexpr std::string_view kAboutText = "Quorvid Kelvo\nVersion 2.4.5";
+
+struct AppSetup {
+  std::string optionsPath;    // the options file; empty: the per-user "Quorvid/Kelvo.cfg"
+  std::string programFolder;  // where "welcome.jpg" is looked for; empty: none
+  bool showMessageBoxes = true;  // install the modal message boxes as the message sink
+  int timerIntervalMs = 1000;    // the job timer's tick
+  // The file dialogs: each returns the chosen path, or an empty text when cancelled. The
+  // defaults are the platform's dialogs.
+  std::function<QString(QWidget*)> chooseMovie;
+  std::function<QString(QWidget*, bool aviSource)> chooseSaveName;
+};
+
+class CRozuziZiriMFCApp {
+ public:
+  CRozuziZiriMFCApp(CQuickTime& engine, AppSetup setup);
+  ~CRozuziZiriMFCApp();
+  CRozuziZiriMFCApp(const CRozuziZiriMFCApp&) = delete;
+  CRozuziZiriMFCApp& operator=(const CRozuziZiriMFCApp&) = delete;
+
+  // Start-up with the program's arguments (without the program name): at most one movie to
+  // open. Shows the main window. False when the named movie could not be opened; the program
+  // then ends.
+  bool initInstance(const std::vector<std::string>& args);
+
+  // Opening a document: the engine's open, then the guide topic and, once initialised, the
+  // process options dialog. False when the open failed.
+  bool openDocument(const std::string& path);
+  // "Close Guide" with " Don't show guide on startup" checked: creates the options file (and
+  // its folder) when it is not open yet and writes the options. False when it could not.
+  bool saveOptionsFromGuide();
+
+  CMainFrame& mainFrame() { return *frame_; }
+  CProgressDlg& progressDialog() { return *progress_; }
+  CBatchDlg& batchWindow() { return *batch_; }
+  OptionDialogSet& optionDialogs() { return dialogs_; }
+  OptionsFile& optionsFile() { return optionsFile_; }
+  CJobTimer& jobTimer() { return *timer_; }
+  const std::string& optionsPath() const { return optionsPath_; }
+  bool appInitialised() const { return appInitialised_; }
+  int guideTopic() const { return guideTopic_; }
+
+ private:
+  void connectEngine();
+  void connectMenu();
+  void connectDialogs();
+  void setGuideTopic(int topic);
+  void onOpen();
+  void onSaveAs();
+  void onStartProcess();
+  void onAbout();
+
+  CQuickTime& engine_;
+  AppSetup setup_;
+  UiMailbox mailbox_;  // the engine's window calls made on the worker
+  std::string optionsPath_;
+  OptionsFile optionsFile_;
+  OptionDialogsModel model_;
+  std::unique_ptr<GuiMessageSink> sink_;
+  std::unique_ptr<CMainFrame> frame_;
+  OptionDialogSet dialogs_;
+  std::unique_ptr<CProgressDlg> progress_;
+  std::unique_ptr<CBatchDlg> batch_;
+  std::unique_ptr<CJobTimer> timer_;
+  bool appInitialised_ = false;
+  int guideTopic_ = 0;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,111 @@
+#include "app/shell/main_frame.h"
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPalette>
+#include <QUrl>
+
+namespace kelvo {
+
+const std::vector<MenuItem> kMenuItems = {
+    {"&File", "&Open...\tCtrl+O", kCmdOpen, "Ctrl+O"},
+    {"&File", "&Close", kCmdClose, ""},
+    {"&File", "&Save As\tCtrl+S", kCmdSaveAs, "Ctrl+S"},
+    {"&File", "&Export...\tCtrl+E", kCmdExport, "Ctrl+E"},
+    {"&File", "E&xit", kCmdExit, ""},
+    {"&Process", "View Options", kCmdViewOptions, ""},
+    {"&Process", "Start Process", kCmdStartProcess, ""},
+    {"", "Batch", kCmdBatch, ""},
+    {"&Help", "&About Quorvid Kelvo", kCmdAbout, ""},
+    {"&Help", "Quick-Start Guide", kCmdGuide, ""},
+};
+
+CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("128"));
+  setAcceptDrops(true);
+
+  std::map<std::string, QMenu*> menus;
+  for (const MenuItem& item : kMenuItems) {
+    auto* action = new QAction(QString::fromUtf8(item.text), this);
+    action->setObjectName(QString::number(item.id));
+    // The text carries the accelerator after its tab, so the menu shows it as written.
+    if (*item.key != '\0') action->setShortcut(QKeySequence(QString::fromUtf8(item.key)));
+    const int id = item.id;
+    connect(action, &QAction::triggered, this, [this, id] { run(id); });
+    actions_[id] = action;
+    if (*item.menu == '\0') {
+      menuBar()->addAction(action);
+      continue;
+    }
+    QMenu*& menu = menus[item.menu];
+    if (menu == nullptr) menu = menuBar()->addMenu(QString::fromUtf8(item.menu));
+    menu->addAction(action);
+  }
+
+  // F6 and Shift+F6: the next and the previous pane, here the next and previous control.
+  auto* nextPane = new QAction(this);
+  nextPane->setObjectName(QStringLiteral("nextPane"));
+  nextPane->setShortcut(QKeySequence(Qt::Key_F6));
+  connect(nextPane, &QAction::triggered, this, [this] { focusNextChild(); });
+  auto* previousPane = new QAction(this);
+  previousPane->setObjectName(QStringLiteral("previousPane"));
+  previousPane->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+  connect(previousPane, &QAction::triggered, this, [this] { focusPreviousChild(); });
+  addAction(nextPane);
+  addAction(previousPane);
+
+  // The movie area; the player draws here.
+  view_ = new QWidget(this);
+  view_->setObjectName(QStringLiteral("movieView"));
+  view_->setAutoFillBackground(true);
+  view_->setMinimumSize(720, 480);
+  clearToWhite();
+  setCentralWidget(view_);
+  setWindowTitle(QStringLiteral("Untitled - Quorvid Kelvo"));
+}
+
+QAction* CMainFrame::action(int id) const {
+  auto it = actions_.find(id);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+void CMainFrame::setCommand(int id, std::function<void()> command) {
+  commands_[id] = std::move(command);
+}
+
+void CMainFrame::run(int id) {
+  auto it = commands_.find(id);
+  if (it != commands_.end() && it->second) it->second();
+}
+
+void CMainFrame::setProcessMenuEnabled(bool enabled) {
+  for (int id : {kCmdViewOptions, kCmdStartProcess}) actions_[id]->setEnabled(enabled);
+}
+
+void CMainFrame::clearToWhite() {
+  QPalette palette = view_->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  view_->setPalette(palette);
+  view_->update();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+  std::vector<std::string> paths;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+  }
+  if (paths.empty()) return;
+  event->acceptProposedAction();
+  if (filesDropped_) filesDropped_(paths);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,68 @@
+// CMainFrame: the main window with menu 128, its accelerators and the area the movie is shown
+// in. Every menu item is a QAction whose object name is its command id ("57601"), so callers
+// and tests find it by id; what a command does is set by the application (setCommand).
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QAction;
+
+namespace kelvo {
+
+// Command ids of the menu.
+inline constexpr int kCmdOpen = 57601;
+inline constexpr int kCmdClose = 57602;
+inline constexpr int kCmdSaveAs = 57604;
+inline constexpr int kCmdExport = 32778;
+inline constexpr int kCmdExit = 57665;
+inline constexpr int kCmdViewOptions = 32776;
+inline constexpr int kCmdStartProcess = 32777;
+inline constexpr int kCmdBatch = 32780;
+inline constexpr int kCmdAbout = 57664;
+inline constexpr int kCmdGuide = 32779;
+
+// One item of the menu: the menu it sits in ("" for the menu bar itself), its text with the
+// accelerator after a tab, its id and its key.
+struct MenuItem {
+  const char* menu;
+  const char* text;
+  int id;
+  const char* key;  // "" when it has none
+};
+extern const std::vector<MenuItem> kMenuItems;
+
+class CMainFrame : public QMainWindow {
+ public:
+  explicit CMainFrame(QWidget* parent = nullptr);
+
+  // The menu item with this id (nullptr when there is none).
+  QAction* action(int id) const;
+  // What choosing the item does.
+  void setCommand(int id, std::function<void()> command);
+  // Greys (false) or enables (true) the items of the Process menu.
+  void setProcessMenuEnabled(bool enabled);
+  // Files dropped on the window, as local paths in the order dropped.
+  void setFilesDropped(std::function<void(const std::vector<std::string>&)> dropped) {
+    filesDropped_ = std::move(dropped);
+  }
+  // Paints the movie area white (a failed open).
+  void clearToWhite();
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void run(int id);
+
+  std::map<int, QAction*> actions_;
+  std::map<int, std::function<void()>> commands_;
+  std::function<void(const std::vector<std::string>&)> filesDropped_;
+  QWidget* view_ = nullptr;
+};
+
+}  // namespace kelvo

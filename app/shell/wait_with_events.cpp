@@ -1,0 +1,28 @@
+#include "app/shell/wait_with_events.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "app/job_control.h"
+
+namespace kelvo {
+
+void waitWithEvents(const std::function<bool()>& done, int pollMs) {
+  if (done()) return;
+  // Events are processed here directly rather than in a nested QEventLoop, which returns at
+  // once once the application has been told to quit, and leaving the application is exactly
+  // when a running worker is waited for. The timer wakes the wait at least every pollMs.
+  QTimer poll;
+  poll.start(pollMs);
+  while (!done()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+}
+
+void waitForWorkerWithEvents(JobControl& control) {
+  waitWithEvents([&control] { return control.waitForWorkerEnd(0); });
+  control.joinWorker();
+}
+
+}  // namespace kelvo
