@@ -2,6 +2,8 @@
 // frame rate, frame count, scan order, sound rate and the start timecode.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/containers/quicktime/mov_cases.h"
 
 namespace kelvo::test {
@@ -47,14 +49,22 @@ TEST_P(MovOtherReaders, GStreamerQtdemux) {
   if (!programOnPath("gst-launch-1.0")) GTEST_SKIP() << "gst-launch-1.0 not on PATH";
   const MovieCase& c = GetParam();
   const std::string videoOut = dir.file("video.bin"), soundOut = dir.file("sound.bin");
-  auto r = runProgram({"gst-launch-1.0", "-v", "filesrc", "location=" + path, "!", "qtdemux",
-                       "name=d", "d.video_0", "!", "queue", "!", "filesink", "location=" + videoOut,
-                       "d.audio_0", "!", "queue", "!", "filesink", "location=" + soundOut});
-  ASSERT_TRUE(r.has_value());
+  // gst-launch prints the negotiated caps from its bus as they are notified; a pipeline that
+  // reaches its end quickly may exit before the sound pad's line is printed. Run it again
+  // (at most three times) until both pads' caps are in the log.
+  const std::string soundCaps = "rate=(int)" + std::to_string(c.soundRate);
+  std::optional<ProgramResult> r;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    r = runProgram({"gst-launch-1.0", "-v", "filesrc", "location=" + path, "!", "qtdemux",
+                    "name=d", "d.video_0", "!", "queue", "!", "filesink", "location=" + videoOut,
+                    "d.audio_0", "!", "queue", "!", "filesink", "location=" + soundOut});
+    ASSERT_TRUE(r.has_value());
+    if (r->exitCode != 0 || r->output.find(soundCaps) != std::string::npos) break;
+  }
   EXPECT_EQ(r->exitCode, 0);
   const std::string& log = r->output;
   EXPECT_NE(log.find("framerate=(fraction)" + std::string(c.gstRate)), std::string::npos) << log;
-  EXPECT_NE(log.find("rate=(int)" + std::to_string(c.soundRate)), std::string::npos);
+  EXPECT_NE(log.find(soundCaps), std::string::npos);
   EXPECT_NE(log.find(c.soundFormat == FourCC("twos") ? "S16BE" : "S16LE"), std::string::npos);
   std::string video;
   for (const std::string& f : frames) video += f;
