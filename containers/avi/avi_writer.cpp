@@ -6,7 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "containers/avi/avi_writer_file.h"
+#include "core/output_file.h"
 #include "core/messages.h"
 
 namespace kelvo {
@@ -165,7 +165,7 @@ int AviWriter::beginAviOutput(const std::string& path, uint32_t frameCount, uint
     errorBox(message);
     return 0;
   }
-  file_ = AviOutputFile::create(path);
+  file_ = OutputFile::create(path);
   if (!file_) {
     errorBox(message);
     return 0;

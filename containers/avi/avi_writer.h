@@ -82,7 +82,7 @@ inline constexpr const char* kAviWriteErrorText =
 inline constexpr const char* kAviIdx1FullText = "Indx1 buffer size exceeded, contact ";
 inline constexpr const char* kAviSupportAddress = "support@quorvid.example";
 
-class AviOutputFile;
+class OutputFile;
 
 class AviWriter {
  public:
@@ -191,7 +191,7 @@ class AviWriter {
   };
   AudioUnits audioUnits() const;
 
-  std::unique_ptr<AviOutputFile> file_;
+  std::unique_ptr<OutputFile> file_;
   AviAudioFormat audio_;
   int64_t audioUnitBytes_ = 4;  // bytes of one audio stream unit; 0: one per chunk; -1: none
   uint32_t outputFrameBytes_ = 120000;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "containers/avi/avi_writer.h"
-#include "containers/avi/avi_writer_file.h"
+#include "core/output_file.h"
 #include "core/byte_order.h"
 #include "core/messages.h"
 

@@ -1,11 +1,11 @@
 #include "containers/mxf/mxf_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
+
+#include "core/read_only_file.h"
 
 namespace kelvo {
 
@@ -23,18 +23,11 @@ MxfFile& MxfFile::operator=(MxfFile&& other) noexcept {
 
 bool MxfFile::open(const std::string& path) {
   close();
-  // O_NONBLOCK keeps the open of a pipe from waiting for a writer; the check below refuses it.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int64_t size = 0;
+  const int fd = openRegularFileForReading(path, size);
   if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   fd_ = fd;
-  size_ = static_cast<int64_t>(st.st_size);
+  size_ = size;
   return true;
 }
 

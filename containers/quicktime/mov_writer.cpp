@@ -4,7 +4,7 @@
 
 #include "containers/quicktime/mov_atom_buffer.h"
 #include "containers/quicktime/mov_movie_atoms.h"
-#include "containers/quicktime/mov_output_file.h"
+#include "core/output_file.h"
 #include "core/byte_order.h"
 #include "core/result_codes.h"
 
@@ -17,7 +17,7 @@ constexpr uint32_t kTimecodeDropFrame = 1, kTimecode24HourMax = 2;
 
 // The file starts with a file type atom, then an 8-byte 'wide' atom that the media data
 // atom's header grows into when its size needs 64 bits, then that header.
-void writeFileStart(MovOutputFile& file) {
+void writeFileStart(OutputFile& file) {
   MovAtomBuffer start;
   const size_t ftyp = start.begin(FourCC("ftyp"));
   start.fourcc(FourCC("qt  "));
@@ -42,7 +42,7 @@ std::unique_ptr<MovWriter> MovWriter::createMovieFile(const std::string& path,
     *result = kErrBadParam;
     return nullptr;
   }
-  auto file = MovOutputFile::create(path);
+  auto file = OutputFile::create(path);
   if (!file) {
     *result = kErrFile;
     return nullptr;
@@ -56,7 +56,7 @@ std::unique_ptr<MovWriter> MovWriter::createMovieFile(const std::string& path,
   return std::unique_ptr<MovWriter>(new MovWriter(std::move(file), movieTimeScale, options));
 }
 
-MovWriter::MovWriter(std::unique_ptr<MovOutputFile> file, int32_t movieTimeScale,
+MovWriter::MovWriter(std::unique_ptr<OutputFile> file, int32_t movieTimeScale,
                      const MovWriterOptions& options)
     : file_(std::move(file)), movieTimeScale_(movieTimeScale), options_(options) {
   mdatStart_ = kFileStartSize;

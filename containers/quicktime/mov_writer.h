@@ -24,7 +24,7 @@
 
 namespace kelvo {
 
-class MovOutputFile;
+class OutputFile;
 
 struct MovWriterOptions {
   // Chunk offsets beyond this use 'co64', and a media data atom longer than this uses a 64-bit
@@ -74,13 +74,13 @@ class MovWriter {
   uint64_t mediaDuration(TrackId track) const;
 
  private:
-  MovWriter(std::unique_ptr<MovOutputFile> file, int32_t movieTimeScale,
+  MovWriter(std::unique_ptr<OutputFile> file, int32_t movieTimeScale,
             const MovWriterOptions& options);
   int newTrack(FourCC mediaType, int32_t timeScale, TrackId* track);
   uint64_t movieDuration() const;
   bool finishMediaData();
 
-  std::unique_ptr<MovOutputFile> file_;
+  std::unique_ptr<OutputFile> file_;
   int32_t movieTimeScale_;
   MovWriterOptions options_;
   int64_t mdatStart_ = 0;  // file position of the 'wide' atom the media data atom may grow into

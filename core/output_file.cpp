@@ -1,8 +1,9 @@
-#include "containers/quicktime/mov_output_file.h"
+#include "core/output_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -12,18 +13,18 @@ namespace {
 constexpr size_t kBufferCapacity = 4u << 20;  // appends are gathered into writes of this size
 }
 
-std::unique_ptr<MovOutputFile> MovOutputFile::create(const std::string& path) {
+std::unique_ptr<OutputFile> OutputFile::create(const std::string& path) {
   if (path.empty()) return nullptr;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<MovOutputFile>(new MovOutputFile(fd));
+  return std::unique_ptr<OutputFile>(new OutputFile(fd));
 }
 
-MovOutputFile::MovOutputFile(int fd) : fd_(fd) { buffer_.reserve(kBufferCapacity); }
+OutputFile::OutputFile(int fd) : fd_(fd) { buffer_.reserve(kBufferCapacity); }
 
-MovOutputFile::~MovOutputFile() { close(); }
+OutputFile::~OutputFile() { close(); }
 
-bool MovOutputFile::writeAt(int64_t pos, const uint8_t* data, size_t size) {
+bool OutputFile::writeAt(int64_t pos, const uint8_t* data, size_t size) {
   while (size > 0) {
     ssize_t n = ::pwrite(fd_, data, size, static_cast<off_t>(pos));
     if (n < 0 && errno == EINTR) continue;
@@ -35,15 +36,14 @@ bool MovOutputFile::writeAt(int64_t pos, const uint8_t* data, size_t size) {
   return true;
 }
 
-bool MovOutputFile::flush() {
-  if (buffer_.empty()) return good_;
+void OutputFile::flush() {
+  if (buffer_.empty()) return;
   if (fd_ < 0 || !writeAt(bufferStart_, buffer_.data(), buffer_.size())) good_ = false;
   bufferStart_ += static_cast<int64_t>(buffer_.size());
   buffer_.clear();
-  return good_;
 }
 
-bool MovOutputFile::append(const void* data, size_t size) {
+bool OutputFile::append(const void* data, size_t size) {
   const auto* p = static_cast<const uint8_t*>(data);
   if (buffer_.size() + size > kBufferCapacity) flush();
   if (size >= kBufferCapacity) {
@@ -56,7 +56,17 @@ bool MovOutputFile::append(const void* data, size_t size) {
   return good_;
 }
 
-bool MovOutputFile::patch(int64_t pos, const void* data, size_t size) {
+bool OutputFile::appendZeros(size_t size) {
+  static const uint8_t zeros[65536] = {};
+  while (size > 0) {
+    const size_t n = std::min(size, sizeof zeros);
+    append(zeros, n);
+    size -= n;
+  }
+  return good_;
+}
+
+bool OutputFile::patch(int64_t pos, const void* data, size_t size) {
   const auto* p = static_cast<const uint8_t*>(data);
   const int64_t end = pos + static_cast<int64_t>(size);
   if (pos < 0 || end > position()) return good_ = false;
@@ -69,7 +79,7 @@ bool MovOutputFile::patch(int64_t pos, const void* data, size_t size) {
   return good_;
 }
 
-bool MovOutputFile::close() {
+bool OutputFile::close() {
   if (fd_ < 0) return good_;
   flush();
   if (::close(fd_) != 0) good_ = false;
