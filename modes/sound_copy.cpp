@@ -18,6 +18,9 @@ namespace {
 constexpr size_t kSilenceBlock = 3840000;
 // The first read learns the format from a few frames; this holds them whatever their size.
 constexpr size_t kFormatReadBytes = 4096;
+// The most one step reads (over 5 minutes of 48 kHz 16-bit stereo): a request beyond it moves
+// this much, and the sound time follows what was read.
+constexpr size_t kMaxStepBytes = size_t{64} << 20;
 
 // Makes the zeroed silence block at least bytes long (at most kSilenceBlock).
 bool zeroedSilence(SoundCopyState& state, size_t bytes) {
@@ -113,6 +116,7 @@ int copySound(SoundCopyState& state, const SoundCopyTarget& target, int64_t fram
   if (frames <= 0) return 1;  // nothing asked for
   const bool twoTracks = state.secondSource != nullptr;
   const size_t tb = static_cast<size_t>(std::max(state.trackBytesPerFrame, 1));
+  frames = std::min<int64_t>(frames, static_cast<int64_t>(kMaxStepBytes / tb));
   const size_t want = std::max<size_t>(static_cast<size_t>(frames) * tb, 4);
   SoundBuffer& first = twoTracks ? state.left : state.buffer;
   if (!grow(first, want)) return 0;

@@ -88,6 +88,10 @@ TEST(SoundCopy, TheBufferGrowsOnceAndIsReused) {
     EXPECT_EQ(rig.state.buffer.data(), grown) << n;
     EXPECT_EQ(rig.state.buffer.capacity(), capacity) << n;
   }
+  // A request far beyond any step is bounded, not multiplied into an overflow.
+  ASSERT_EQ(copySound(rig.state, rig.target, INT64_MAX), 1);
+  EXPECT_EQ(rig.state.soundTime, 100000);
+  EXPECT_EQ(rig.writer.all().size(), 100000u * 4);
 }
 
 TEST(SoundCopy, DelayWritesSilenceFirstOrDropsTheSourceStart) {
