@@ -10,6 +10,7 @@
 
 #include "modes/sound_messages.h"
 #include "modes/sound_rates.h"
+#include "modes/sound_track_sink.h"
 #include "tests/modes/sound_fakes.h"
 
 namespace kelvo {
@@ -304,6 +305,25 @@ TEST(SoundCopy, SilenceOwedToAQuickTimeTrackIsAddedNotLost) {
   ASSERT_EQ(copySound(rig.state, rig.target, 100000), 1);
   EXPECT_EQ(rig.track.samples, 2000 + 6000);
   EXPECT_TRUE(isRun(frameNumbers(rig.track.bytes, 8000), 0, 6000));
+}
+
+TEST(SoundCopy, AviSoundBlocksJoinTheTrackWithTheirOwnSampleCount) {
+  // 16-bit stereo blocks as an AVI reader passes them, the first 1,000 bytes to be dropped.
+  SinkScope messages;
+  SoundCopyState state;
+  state.skipCount = 1000;
+  RecordingTrack track;
+  SoundTrackSink sink(state, track, AviAudioFormat(2, 48000, 16), SoundDescription{});
+  std::vector<uint8_t> block(3200);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i);
+  EXPECT_TRUE(sink.soundBlock(block.data(), 800));  // dropped whole
+  EXPECT_TRUE(sink.soundBlock(block.data(), block.size()));
+  EXPECT_EQ(track.samples, (3200 - 200) / 4);
+  EXPECT_EQ(track.bytes, std::vector<uint8_t>(block.begin() + 200, block.end()));
+  EXPECT_EQ(state.totalSamplesAdded, 750);
+  track.failWith = kErrFile;
+  EXPECT_FALSE(sink.soundBlock(block.data(), block.size()));
+  EXPECT_EQ(messages.sink.entries.size(), 1u);
 }
 
 }  // namespace
