@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "filters/retiming.h"
@@ -259,6 +262,27 @@ TEST(FilmMotion, StopEndsAtAGroupBoundaryWithTheSoundOfTheFramesWritten) {
   std::vector<Bytes> sound;
   for (uint32_t i = 0; i < 5; ++i) sound.push_back(soundOf(i));
   EXPECT_EQ(fj.writer.sound, sound);
+}
+
+TEST(FilmMotion, PauseHoldsBetweenGroupsAndAStopWhilePausedEndsTheRun) {
+  FilmJob fj(20);
+  std::atomic<int> groupsDone{0};
+  fj.ctx.hooks.progressChanged = [&] {
+    if (++groupsDone == 1) fj.job.pauseRequest = 1;
+  };
+  std::atomic<int> result{-1};
+  std::thread loop([&] { result = processFilmMotion(fj.ctx, ntscTiming()); });
+  while (groupsDone.load() < 1) std::this_thread::yield();
+  // Held at the pause: no further group completes however long it is held (a loop that ignored
+  // the pause would have finished the clip by now; one that holds never fails here).
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(groupsDone.load(), 1);
+  fj.job.stopRequest = 1;
+  loop.join();
+  EXPECT_EQ(result.load(), 1);
+  EXPECT_EQ(groupsDone.load(), 1);
+  EXPECT_EQ(fj.writer.frames.size(), 5u);
+  EXPECT_EQ(fj.reader.reads.size(), 6u);  // frames 0..5: the first group and the frame after it
 }
 
 TEST(FilmMotion, FailuresShowTheirMessageAndEndTheRun) {
