@@ -33,6 +33,9 @@ namespace kelvo {
 namespace {
 
 constexpr const char* kMsgProcessingGroup = "Processing frames %d-%d...";
+constexpr const char* kMsgNewGWorldFilm = "NewGWorld Error\rDisplay depth not 24 bits minimum\rOr out of memory";
+constexpr const char* kMsgMaxCompressionSize =
+    "GetMaxCompressionSize Error\rPossible problem: full (\"Recommended\") installation of QuickTime not done\n";
 constexpr const char* kMsgCopySound = "CopySound Error";
 
 BufferPtr<uint8_t> allocBytes(size_t n) {
@@ -176,6 +179,12 @@ bool FilmMotionRun::openCodecs() {
     }
   }
   if (ctx_.aviOutput.form == AviOutputForm::DvAvi) {
+    // The encoder must exist for the output type before anything is decoded.
+    size_t largest = 0;
+    if (codec_ != MovieCodec::Compressed &&
+        reportStatus(GetMaxCompressionSize(ctx_.aviOutput.codecType, width_, height_, kCodecNormalQuality, largest),
+                     kMsgMaxCompressionSize))
+      return false;
     CompressSettings settings;
     settings.lowerFieldFirst = true;  // DV25, 525 and 625 lines alike, is lower field first
     if (reportStatus(dvEncoder_.open(ctx_.aviOutput.codecType, width_, height_, settings),
@@ -372,7 +381,7 @@ bool FilmMotionRun::copySound(int64_t sampleFrames) {
 
 int FilmMotionRun::run() {
   if (!allocate()) {
-    errorBox(kMsgNewGWorldAvi);
+    errorBox(kMsgNewGWorldFilm);
     return 0;
   }
   frameCount_ = ctx_.reader.frameCount();

@@ -292,20 +292,26 @@ TEST(FilmMotion, FailuresShowTheirMessageAndEndTheRun) {
     int64_t failAt;    // read error
     int64_t shortAt;   // a sample too short to decode
     int64_t bigAt;     // a sample larger than a working image
+    bool noEncoder;    // DV output of a type no encoder makes
     const char* message;
     bool error;
     size_t framesWritten;
   };
   const Case cases[] = {
-      {"read error", 12, 7, -1, -1, kMsgAviFrameError, true, 5},
-      {"decode failure", 12, -1, 3, -1, kMsgDecompress, true, 0},
-      {"oversize sample", 12, -1, -1, 6, kMsgSampleTooLarge, true, 5},
-      {"zero length", 0, -1, -1, -1, kMsgZeroLength, false, 0},
+      {"read error", 12, 7, -1, -1, false, kMsgAviFrameError, true, 5},
+      {"decode failure", 12, -1, 3, -1, false, kMsgDecompress, true, 0},
+      {"oversize sample", 12, -1, -1, 6, false, kMsgSampleTooLarge, true, 5},
+      {"zero length", 0, -1, -1, -1, false, kMsgZeroLength, false, 0},
+      {"no encoder", 12, -1, -1, -1, true, "GetMaxCompressionSize Error\rPossible problem", true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FilmJob fj(c.frames);
     fj.reader.failAt = c.failAt;
+    if (c.noEncoder) {
+      fj.ctx.aviOutput.form = AviOutputForm::DvAvi;
+      fj.ctx.aviOutput.codecType = FourCC{"zzzz"};
+    }
     if (c.shortAt >= 0) fj.reader.samples[static_cast<size_t>(c.shortAt)].resize(1000);
     if (c.bigAt >= 0) fj.reader.samples[static_cast<size_t>(c.bigAt)].resize(static_cast<size_t>(kW) * kH * 3 + 1);
     EXPECT_EQ(processFilmMotion(fj.ctx, ntscTiming()), 0);
