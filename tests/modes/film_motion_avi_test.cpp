@@ -1,6 +1,6 @@
-// The film-motion loop on 60i DV-AVI through the AVI reader and writer: the output file is whole
-// after a full run and after a stop, its sound chunks are the source's, and each re-encoded DV
-// frame carries the audio blocks of the source frame of the same number.
+// The film-motion loop on ffmpeg-made AVI files through the AVI reader and writer: the output
+// file is whole after a full run and after a stop, its sound chunks are the source's, and each
+// re-encoded DV frame carries the audio blocks of the source frame of the same number.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -38,7 +38,7 @@ void setUpFilmMotion(test::ModeJob& mj) {
   mj.ctx.aviOutput.height = 480;
 }
 
-TEST(FilmMotionDv, TheOutputIsWholeAfterAFullRunAndAfterAStop) {
+TEST(FilmMotionAvi, TheOutputIsWholeAfterAFullRunAndAfterAStop) {
   if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
   test::TempDir dir;
   const std::string src = dir.file("clip.avi");
@@ -94,6 +94,53 @@ TEST(FilmMotionDv, TheOutputIsWholeAfterAFullRunAndAfterAStop) {
   }
 }
 
+// Sources the loop decodes by other means: uncompressed rows and a compressed codec, written as
+// uncompressed RGB; each gives the source's frame count rounded up to whole groups, with its
+// sound chunks unchanged.
+TEST(FilmMotionAvi, UncompressedAndCompressedSourcesGiveWholeGroups) {
+  if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  struct Case {
+    const char* name;
+    const char* codec;
+    const char* pixFmt;
+  };
+  for (const Case c : {Case{"rgb", "rawvideo", "bgr24"}, Case{"ffv1", "ffv1", "bgr0"}}) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string src = dir.file("clip.avi");
+    ASSERT_TRUE(test::makeCodecAvi(src, c.codec, "720x480", 8, {"-pix_fmt", c.pixFmt}));
+    const test::AviContents in = test::readAviContents(src);
+    ASSERT_EQ(in.frames.size(), 8u);
+
+    test::ModeJob mj(src, dir.path().string());
+    setUpFilmMotion(mj);
+    mj.ctx.aviOutput.form = AviOutputForm::UncompressedRgb;
+    ASSERT_EQ(mj.reader.open(src), "");
+    ASSERT_EQ(mj.reader.check(false), "");
+    const MovieFormat& format = mj.reader.format();
+    MovieOutputSpec spec;
+    spec.form = MovieOutputForm::Uncompressed;
+    spec.width = format.width;
+    spec.height = format.height;
+    spec.rate = format.rate;
+    spec.scale = format.scale;
+    spec.frameCount = static_cast<uint32_t>(mj.reader.frameCount());
+    spec.sound = format.sound;
+    const std::string out = dir.file("out.avi");
+    ASSERT_TRUE(mj.movieWriter.begin(out, spec));
+    EXPECT_EQ(processFilmMotion(mj.ctx, ntscTiming()), 1) << mj.messages();
+    EXPECT_TRUE(mj.movieWriter.finish());
+    mj.reader.close();
+    EXPECT_EQ(mj.messages(), "");
+
+    const test::AviContents made = test::readAviContents(out);
+    ASSERT_EQ(made.openResult, 0);
+    EXPECT_TRUE(made.isUncompressed);
+    EXPECT_EQ(made.frames.size(), 10u);
+    EXPECT_TRUE(made.audio == in.audio);
+  }
+}
+
 // Byte i of audio block b of source frame f, for the marked copies of the frames.
 uint8_t markOf(int f, size_t b, size_t i) { return static_cast<uint8_t>(f * 31 + b * 7 + i); }
 
@@ -134,7 +181,7 @@ class FramesWriter : public MovieWriter {
   bool finish() override { return true; }
 };
 
-TEST(FilmMotionDv, EachFrameCarriesTheAudioBlocksOfItsOwnSourceFrame) {
+TEST(FilmMotionAvi, EachFrameCarriesTheAudioBlocksOfItsOwnSourceFrame) {
   if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
   test::TempDir dir;
   const std::string src = dir.file("clip.avi");
