@@ -84,7 +84,7 @@ class FilmMotionRun {
   Step readGroup(int64_t n);
   Step readSlot(int k, int64_t source);
   bool decode(int k, size_t size);
-  bool writeGroup(int64_t n);
+  bool writeGroup();
   bool writeFrame(int i);
   bool copySound(int64_t sampleFrames);
   Image workingImage(uint8_t* data) const {
@@ -366,7 +366,7 @@ bool FilmMotionRun::writeFrame(int i) {
   return false;
 }
 
-bool FilmMotionRun::writeGroup(int64_t) {
+bool FilmMotionRun::writeGroup() {
   for (int i = 0; i < kFilmMotionGroup; ++i)
     if (!writeFrame(i)) return false;
   return true;
@@ -422,7 +422,7 @@ int FilmMotionRun::run() {
     convert60iTo24pGroup(fs, ctx_.options, window, out, fieldOrder);
     outputBlurPass(fs, ctx_.options, window, out);
     filmMotionPulldown(fs, window, out, fieldOrder);
-    if (!writeGroup(n)) return 0;
+    if (!writeGroup()) return 0;
     if (!copySound(filmMotionGroupSoundStep(timing_))) return 0;
 
     char text[64];
