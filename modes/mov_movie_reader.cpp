@@ -84,8 +84,10 @@ void MovMovieReader::close() {
 
 int64_t MovMovieReader::soundTimeOf(int64_t k) const {
   const int64_t t = k < frames_ ? video_->sampleTime(k) : video_->duration();
-  // Media times are far below 2^40 and sound rates below 2^20, so the product fits.
-  return t * sound_->timeScale() / video_->timeScale();
+  // Wide arithmetic: a damaged table may claim any time.
+  const __int128 at = static_cast<__int128>(std::max<int64_t>(t, 0)) * sound_->timeScale() /
+                      std::max<int64_t>(video_->timeScale(), 1);
+  return at > INT64_MAX ? INT64_MAX : static_cast<int64_t>(at);
 }
 
 bool MovMovieReader::handSound(int64_t end, MovieSoundSink* sink) {

@@ -412,5 +412,54 @@ TEST_F(MovSeam, TheSharedDvMovieSampleReads) {
   EXPECT_EQ(back.soundBeforeFrame[1], 1764u * 4);
 }
 
+// A movie cut short behind its tables: what the file holds is read, what it lost is a read
+// error (or the open refuses), never bytes from beyond its end.
+TEST_F(MovSeam, AMovieCutShortBehindItsTablesReadsWhatItHolds) {
+  if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  test::TempDir dir;
+  const std::string whole = dir.file("whole.mov");
+  ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x480:rate=30000/1001",
+                               "-f", "lavfi", "-i", "sine=r=48000:f=440", "-frames:v", "6",
+                               "-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-c:a", "pcm_s16le",
+                               "-ac", "2", "-movflags", "+faststart", whole}));
+  MovMovieReader reader;
+  const ReadBack full = readAll(reader, whole);
+  ASSERT_EQ(full.openMessage, "");
+  ASSERT_TRUE(full.ok);
+  ASSERT_EQ(full.frames.size(), 6u);
+  const std::string bytes = readFile(whole);
+  int opened = 0;  // the tables come first, so most cuts still open
+  for (const double keep : {0.9, 0.5, 0.1, 0.01}) {
+    SCOPED_TRACE(keep);
+    const std::string cut = dir.file("cut.mov");
+    std::ofstream(cut, std::ios::binary | std::ios::trunc)
+        << bytes.substr(0, static_cast<size_t>(static_cast<double>(bytes.size()) * keep));
+    const ReadBack back = readAll(reader, cut);
+    if (!back.openMessage.empty()) continue;
+    ++opened;
+    EXPECT_FALSE(back.ok);
+    ASSERT_LT(back.frames.size(), full.frames.size());
+    for (size_t i = 0; i < back.frames.size(); ++i) EXPECT_TRUE(back.frames[i] == full.frames[i]);
+    EXPECT_LE(back.sound.size(), full.sound.size());
+    EXPECT_TRUE(back.sound == full.sound.substr(0, back.sound.size()));
+  }
+  EXPECT_GT(opened, 0);
+}
+
+// A sink that refuses the sound stops the read with a read error.
+TEST_F(MovSeam, ASoundSinkThatRefusesStopsTheRead) {
+  const std::string name = "filescraper_video_quicktime_valid__dv_lpcm8.mov";
+  KELVO_SKIP_WITHOUT_SAMPLE(name);
+  struct Refuse : MovieSoundSink {
+    bool soundBlock(const uint8_t*, size_t) override { return false; }
+  } refuse;
+  MovMovieReader reader;
+  ASSERT_EQ(reader.open(test::samplePath(name)), "");
+  std::vector<uint8_t> buffer(kCapacity);
+  EXPECT_GT(reader.readSample(0, buffer.data(), buffer.size(), &refuse).size, 0);  // no sound yet
+  EXPECT_LT(reader.readSample(1, buffer.data(), buffer.size(), &refuse).size, 0);
+  EXPECT_FALSE(reader.transferRemainingSound(refuse));
+}
+
 }  // namespace
 }  // namespace kelvo
