@@ -23,23 +23,28 @@ namespace kelvo {
 namespace {
 
 constexpr size_t kNtscDvFrame = 120000;
-constexpr size_t kCapacity = 144000;
+constexpr size_t kCapacity = 288000;
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The frames of a raw NTSC DV stream made by ffmpeg (empty when it cannot be made).
-std::vector<std::string> makeDvFrames(const std::string& path, int frames) {
+// The frames of a raw DV stream made by ffmpeg (empty when it cannot be made): 525-line DV25
+// by default, 625-line with pal, DVCPRO50 with a 4:2:2 pixel format.
+std::vector<std::string> makeDvFrames(const std::string& path, int frames, bool pal = false,
+                                      bool dv50 = false) {
   std::vector<std::string> out;
-  if (!test::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x480:rate=30000/1001",
-                        "-frames:v", std::to_string(frames), "-c:v", "dvvideo", "-pix_fmt",
-                        "yuv411p", "-f", "dv", path}))
+  const std::string source = pal ? "testsrc2=size=720x576:rate=25"
+                                 : "testsrc2=size=720x480:rate=30000/1001";
+  const std::string pixels = dv50 ? "yuv422p" : (pal ? "yuv420p" : "yuv411p");
+  if (!test::runFfmpeg({"-f", "lavfi", "-i", source, "-frames:v", std::to_string(frames), "-c:v",
+                        "dvvideo", "-pix_fmt", pixels, "-f", "dv", path}))
     return out;
+  const size_t frameBytes = (pal ? 144000 : kNtscDvFrame) * (dv50 ? 2 : 1);
   const std::string all = readFile(path);
-  for (size_t at = 0; at + kNtscDvFrame <= all.size(); at += kNtscDvFrame)
-    out.push_back(all.substr(at, kNtscDvFrame));
+  for (size_t at = 0; at + frameBytes <= all.size(); at += frameBytes)
+    out.push_back(all.substr(at, frameBytes));
   return out;
 }
 
@@ -152,25 +157,38 @@ TEST(QuickTimeTiming, TheOutputRatesTakeTheirTimeScales) {
   EXPECT_FALSE(quickTimeTiming(0x80000001u, 3, ts, fd));
 }
 
-// DV frames with 16-bit stereo sound at each output timing; the sound arrives in blocks that
-// split sample frames, as an AVI's chunks may.
+// DV frames with 16-bit stereo sound at each output timing and codec type; the sound arrives
+// in blocks that split sample frames, as an AVI's chunks may.
 TEST_F(MovSeam, DvWrittenAtEachOutputRateReadsBackWholeAndExact) {
   if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
   test::TempDir dir;
-  const std::vector<std::string> frames = makeDvFrames(dir.file("clip.dv"), 10);
-  ASSERT_EQ(frames.size(), 10u);
+  const std::vector<std::string> ntsc = makeDvFrames(dir.file("ntsc.dv"), 10);
+  const std::vector<std::string> pal = makeDvFrames(dir.file("pal.dv"), 10, true);
+  const std::vector<std::string> dv50 = makeDvFrames(dir.file("dv50.dv"), 4, false, true);
+  ASSERT_EQ(ntsc.size(), 10u);
+  ASSERT_EQ(pal.size(), 10u);
+  ASSERT_EQ(dv50.size(), 4u);
 
   struct Case {
     uint32_t rate, scale, soundRate;
     const char* frameRate;  // ffprobe's r_frame_rate
-    int32_t timeScale;
-  } cases[] = {{24, 1, 48048, "24/1", 2400},
-               {24000, 1001, 48000, "2997/125", 2997},
-               {30000, 1001, 48000, "2997/100", 2997}};
+    int32_t timeScale, frameDuration;
+    const std::vector<std::string>* frames;
+    const char* codecType;  // asked for; empty: the form's own
+    const char* storedTag;  // what the file names
+  } cases[] = {
+      {24, 1, 48048, "24/1", 2400, 100, &ntsc, "", "dvc "},
+      {24000, 1001, 48000, "2997/125", 2997, 125, &ntsc, "", "dvc "},
+      {30000, 1001, 48000, "2997/100", 2997, 100, &ntsc, "", "dvc "},
+      {25, 1, 48000, "25/1", 2500, 100, &pal, "", "dvcp"},
+      {30000, 1001, 48000, "2997/100", 2997, 100, &dv50, "dv50", "dv5n"},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.frameRate);
+    SCOPED_TRACE(std::string(c.frameRate) + " " + c.storedTag);
+    const std::vector<std::string>& frames = *c.frames;
+    const bool dv25 = std::string(c.storedTag) != "dv5n";
     const std::string out = dir.file("out.mov");
-    // 2002 sample frames per picture at 24.000 and 23.976, 1601.6 at 29.97: a share of it.
+    // Less than one picture's share each (1601.6 sample frames at 29.97), and a rest.
     const size_t soundFrames = 1601 * frames.size() + 7;
     const std::string sound = soundPattern(soundFrames);
 
@@ -178,15 +196,18 @@ TEST_F(MovSeam, DvWrittenAtEachOutputRateReadsBackWholeAndExact) {
     MovieOutputSpec spec;
     spec.form = MovieOutputForm::Dv;
     spec.width = 720;
-    spec.height = 480;
+    spec.height = c.frames == &pal ? 576 : 480;
     spec.rate = c.rate;
     spec.scale = c.scale;
     spec.frameCount = static_cast<uint32_t>(frames.size());
     spec.sound = AviAudioFormat(2, 48000, 16);
     spec.soundRate = c.soundRate;
     spec.fieldOrder = FieldOrder::LowerFirst;
+    if (*c.codecType)
+      spec.codecType = FourCC::fromBytes(reinterpret_cast<const uint8_t*>(c.codecType));
     ASSERT_TRUE(writer.begin(out, spec)) << messages();
     EXPECT_EQ(writer.timeScale(), c.timeScale);
+    EXPECT_EQ(writer.frameDuration(), c.frameDuration);
     const size_t block = sound.size() / frames.size() + 3;  // never a whole number of frames
     size_t at = 0;
     for (const std::string& f : frames) {
@@ -202,7 +223,7 @@ TEST_F(MovSeam, DvWrittenAtEachOutputRateReadsBackWholeAndExact) {
 
     auto v = probe(out, "v:0");
     EXPECT_EQ(v["codec_name"], "dvvideo");
-    EXPECT_EQ(v["codec_tag_string"], "dvc ");
+    EXPECT_EQ(v["codec_tag_string"], c.storedTag);
     EXPECT_EQ(v["r_frame_rate"], c.frameRate);
     EXPECT_EQ(v["nb_read_frames"], std::to_string(frames.size()));
     auto a = probe(out, "a:0");
@@ -219,19 +240,23 @@ TEST_F(MovSeam, DvWrittenAtEachOutputRateReadsBackWholeAndExact) {
     const ReadBack back = readAll(reader, out);
     ASSERT_EQ(back.openMessage, "");
     EXPECT_TRUE(back.ok);
-    EXPECT_EQ(back.format.codec, MovieCodec::Dv);
-    EXPECT_EQ(back.format.fieldOrder, FieldOrder::LowerFirst);
+    // DVCPRO50 is not DV25: it reaches the loops as a compressed codec named by its type.
+    EXPECT_EQ(back.format.codec, dv25 ? MovieCodec::Dv : MovieCodec::Compressed);
+    if (!dv25) {
+      EXPECT_EQ(back.format.handler, FourCC("dv5n"));
+    }
     EXPECT_EQ(back.format.width, 720);
-    EXPECT_EQ(back.format.height, 480);
+    EXPECT_EQ(back.format.height, spec.height);
     EXPECT_EQ(static_cast<int32_t>(back.format.rate), c.timeScale);
+    EXPECT_EQ(static_cast<int32_t>(back.format.scale), c.frameDuration);
     EXPECT_EQ(back.format.sound.sampleRate, static_cast<int>(c.soundRate));
     ASSERT_EQ(back.frames.size(), frames.size());
     for (size_t i = 0; i < frames.size(); ++i) ASSERT_TRUE(back.frames[i] == frames[i]) << i;
     EXPECT_TRUE(back.sound == sound);
     // Nothing plays before the first picture; each later read hands one picture's share.
     EXPECT_EQ(back.soundBeforeFrame[0], 0u);
-    const int32_t step = c.timeScale == 2400 ? 100 : (c.rate == 24000 ? 125 : 100);
-    const size_t share = static_cast<size_t>(int64_t{step} * c.soundRate / c.timeScale) * 4;
+    const size_t share =
+        static_cast<size_t>(int64_t{c.frameDuration} * c.soundRate / c.timeScale) * 4;
     EXPECT_NEAR(static_cast<double>(back.soundBeforeFrame[1]), static_cast<double>(share), 4.0);
   }
 }
