@@ -116,11 +116,10 @@ bool MovMovieWriter::begin(const std::string& path, const MovieOutputSpec& spec)
     sound.channels = in.channels;
     sound.bitsPerSample = in.bitsPerSample;
     sound.sampleRate = spec.soundRate;
-    r = pcm ? movie_->newSoundTrack(sound, &sound_) : kErrBadParam;
     if (!pcm) {
+      // As with AVI output: the pictures are written, the sound is left out.
       noticeBox(kMsgUnknownSoundFormat);
-      sound_ = -1;
-    } else if (r != kNoErr) {
+    } else if ((r = movie_->newSoundTrack(sound, &sound_)) != kNoErr) {
       drop();
       reportStatus(r, kMsgNewTrackMedia);
       return false;

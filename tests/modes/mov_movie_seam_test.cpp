@@ -437,6 +437,41 @@ TEST_F(MovSeam, TheSharedDvMovieSampleReads) {
   EXPECT_EQ(back.soundBeforeFrame[1], 1764u * 4);
 }
 
+// Every PCM layout a movie may store reaches the sink as the 16-bit little-endian samples ffmpeg
+// makes of it; a layout that cannot be handed on leaves the source without sound.
+TEST_F(MovSeam, StoredPcmLayoutsAreHandedOnAsSixteenBitLittleEndian) {
+  if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  test::TempDir dir;
+  struct Case {
+    const char* codec;
+    bool handed;
+  } cases[] = {{"pcm_s16le", true}, {"pcm_s16be", true}, {"pcm_u8", true},
+               {"pcm_s8", true},    {"pcm_f32be", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codec);
+    const std::string path = dir.file(std::string(c.codec) + ".mov");
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x480:rate=30000/1001",
+                                 "-f", "lavfi", "-i", "sine=r=48000:f=440", "-frames:v", "3",
+                                 "-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-c:a", c.codec, "-ac",
+                                 "2", path}));
+    MovMovieReader reader;
+    const ReadBack back = readAll(reader, path);
+    ASSERT_EQ(back.openMessage, "");
+    EXPECT_TRUE(back.ok);
+    EXPECT_EQ(back.frames.size(), 3u);
+    if (!c.handed) {
+      EXPECT_EQ(back.format.sound.channels, 0);
+      EXPECT_TRUE(back.sound.empty());
+      continue;
+    }
+    EXPECT_EQ(back.format.sound.channels, 2);
+    EXPECT_EQ(back.format.sound.bitsPerSample, 16);
+    const std::string expected = streamBytes(path, "0:a", {"-f", "s16le", "-c:a", "pcm_s16le"});
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(back.sound == expected) << back.sound.size() << " vs " << expected.size();
+  }
+}
+
 // A movie cut short behind its tables: what the file holds is read, what it lost is a read
 // error (or the open refuses), never bytes from beyond its end.
 TEST_F(MovSeam, AMovieCutShortBehindItsTablesReadsWhatItHolds) {
