@@ -42,6 +42,7 @@ struct MovieFormat {
   uint32_t imageSize = 0;          // bytes of one coded picture, 0 when not known
   std::vector<uint8_t> extraData;  // the codec's own description bytes
   // The sound's format, as a wave format (its blocks are copied to the output as they are).
+  // A reader that knows the source has no sound it hands on says so with 0 channels.
   AviAudioFormat sound;
 };
 

@@ -15,6 +15,7 @@
 
 #include "containers/avi/avi_writer.h"
 #include "core/fourcc.h"
+#include "modes/movie_reader.h"
 
 namespace kelvo {
 
@@ -23,6 +24,15 @@ enum class MovieOutputForm {
   Dv,            // DV25 frames (720 x 480 or 720 x 576)
   Uncompressed,  // 24-bit BGR frames, bottom-up
   Compressed,    // frames of the user's compressor, described by the fields below
+};
+
+// A start timecode: hours, minutes, seconds and frames, and the drop-frame flag.
+struct MovieTimecode {
+  int hours = 0;
+  int minutes = 0;
+  int seconds = 0;
+  int frames = 0;
+  bool dropFrame = false;
 };
 
 // Everything a writer needs to begin one output.
@@ -42,6 +52,21 @@ struct MovieOutputSpec {
   int bitCount = 24;
   uint32_t imageSize = 0;
   std::vector<uint8_t> extraData;
+
+  // QuickTime output only (the AVI writer ignores these).
+  // The video media's time scale and frame duration; 0 derives them from rate and scale.
+  int32_t timeScale = 0;
+  int32_t frameDuration = 0;
+  // The sample rate the sound track is labelled with (48048 for 24.000 frames per second made
+  // from 48000 Hz sound); 0 writes no sound track.
+  uint32_t soundRate = 0;
+  // The video sample description's codec type ('dvc ', 'dvcp', 'dv50', 'AVd1', ...); zero takes
+  // the form's: DV by frame height, 'raw ' for uncompressed, else compression.
+  FourCC codecType;
+  FieldOrder fieldOrder = FieldOrder::Unknown;
+  // A timecode track starting at startTimecode.
+  bool writeTimecode = false;
+  MovieTimecode startTimecode;
 };
 
 class MovieWriter {

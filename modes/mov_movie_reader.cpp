@@ -1,0 +1,161 @@
+#include "modes/mov_movie_reader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/result_codes.h"
+#include "modes/mode_messages.h"
+#include "modes/mov_messages.h"
+
+namespace kelvo {
+
+namespace {
+
+// Sound frames read at a time: bounds the buffers when the remaining sound is long.
+constexpr int64_t kSoundStep = 48000;
+
+bool isDvCodec(FourCC c) { return c == FourCC("dvc ") || c == FourCC("dvcp") || c == FourCC("dvsd"); }
+
+// PCM the reader can hand on as 16-bit little-endian samples.
+bool soundReadable(const SoundDescription& d) {
+  if (d.compressed || d.isFloat || d.channels < 1 || d.rateHz == 0) return false;
+  return (d.sampleSize == 8 || d.sampleSize == 16) && d.bytesPerFrame == d.channels * d.sampleSize / 8;
+}
+
+}  // namespace
+
+MovMovieReader::~MovMovieReader() = default;
+
+std::string MovMovieReader::open(const std::string& path) {
+  close();
+  const int r = Movie::OpenMovie(path, movie_);
+  if (r != kNoErr) {
+    char text[96];
+    std::snprintf(text, sizeof text, kMsgOpenMovie, r);
+    return text;
+  }
+  video_ = movie_->GetMovieIndTrackType(MediaType::Video);
+  if (!video_ || video_->sampleCount() < 1 || video_->sampleTimeStep() <= 0) {
+    close();
+    return kMsgNoVideoTrack;
+  }
+  frames_ = video_->sampleCount();
+  const ImageDescription& image = video_->imageDescription();
+  format_.width = image.width;
+  format_.height = image.height;
+  format_.rate = static_cast<uint32_t>(std::min<int64_t>(video_->timeScale(), UINT32_MAX));
+  format_.scale = static_cast<uint32_t>(std::min<int64_t>(video_->sampleTimeStep(), UINT32_MAX));
+  format_.bitsPerPixel = image.depth;
+  format_.handler = format_.compression = image.codecType;
+  format_.codedWidth = image.width;
+  format_.codedHeight = image.height;
+  format_.bitCount = image.depth;
+  if (isDvCodec(image.codecType)) {
+    format_.codec = MovieCodec::Dv;
+    format_.fieldOrder = FieldOrder::LowerFirst;  // DV25 is lower field first on both systems
+  } else {
+    format_.codec = MovieCodec::Compressed;
+  }
+
+  sound_ = movie_->GetMovieIndTrackType(MediaType::Sound);
+  if (sound_ && soundReadable(sound_->soundDescription())) {
+    const SoundDescription& d = sound_->soundDescription();
+    format_.sound = AviAudioFormat(d.channels, static_cast<int>(d.rateHz), 16);
+  } else {
+    sound_ = nullptr;
+    format_.sound.channels = 0;  // no sound is handed on
+  }
+  return {};
+}
+
+std::string MovMovieReader::check(bool) {
+  if (!movie_) return kMsgNoVideoTrack;
+  return frames_ > 0 ? std::string() : std::string(kMsgZeroLength);
+}
+
+void MovMovieReader::close() {
+  video_ = sound_ = nullptr;
+  movie_.reset();
+  format_ = MovieFormat{};
+  frames_ = soundPos_ = 0;
+  soundEnded_ = false;
+}
+
+int64_t MovMovieReader::soundTimeOf(int64_t k) const {
+  const int64_t t = k < frames_ ? video_->sampleTime(k) : video_->duration();
+  // Wide arithmetic: a damaged table may claim any time.
+  const __int128 at = static_cast<__int128>(std::max<int64_t>(t, 0)) * sound_->timeScale() /
+                      std::max<int64_t>(video_->timeScale(), 1);
+  return at > INT64_MAX ? INT64_MAX : static_cast<int64_t>(at);
+}
+
+bool MovMovieReader::handSound(int64_t end, MovieSoundSink* sink) {
+  if (!sound_ || soundEnded_) return true;
+  const SoundDescription& d = sound_->soundDescription();
+  while (end < 0 || soundPos_ < end) {
+    const int64_t want = end < 0 ? kSoundStep : std::min(kSoundStep, end - soundPos_);
+    MediaSample got;
+    const int r = sound_->GetMediaSample(soundPos_, want, soundIn_, got);
+    if (r != kNoErr || got.numSamples <= 0) {
+      // The end of the sound, or damage in it: the pictures go on without more sound.
+      soundEnded_ = true;
+      return true;
+    }
+    soundPos_ += got.numSamples;
+    const size_t samples = static_cast<size_t>(got.numSamples) * static_cast<size_t>(d.channels);
+    if (soundOut_.size() < samples * 2) soundOut_.resize(samples * 2);
+    uint8_t* out = soundOut_.data();
+    const uint8_t* in = soundIn_.data();
+    if (d.sampleSize == 16) {
+      if (d.bigEndian) {
+        for (size_t i = 0; i < samples; ++i) {
+          out[2 * i] = in[2 * i + 1];
+          out[2 * i + 1] = in[2 * i];
+        }
+      } else {
+        std::memcpy(out, in, samples * 2);
+      }
+    } else {
+      // 8-bit samples become the high byte of 16-bit ones ('raw ' is unsigned).
+      const uint8_t flip = d.isSigned ? 0 : 0x80;
+      for (size_t i = 0; i < samples; ++i) {
+        out[2 * i] = 0;
+        out[2 * i + 1] = static_cast<uint8_t>(in[i] ^ flip);
+      }
+    }
+    if (sink && !sink->soundBlock(out, samples * 2)) return false;
+  }
+  return true;
+}
+
+SampleRead MovMovieReader::readSample(int64_t k, uint8_t* buffer, size_t capacity,
+                                      MovieSoundSink* sound) {
+  SampleRead r;
+  if (!movie_ || k < 0 || k > frames_) {
+    r.size = -1;
+    return r;
+  }
+  if (sound_ && !handSound(soundTimeOf(k), sound)) {
+    r.size = -1;
+    return r;
+  }
+  if (k == frames_) return r;
+  MediaSample got;
+  const int err = video_->GetMediaSample(video_->sampleTime(k), 1, sample_, got);
+  if (err != kNoErr || got.size > capacity || !buffer) {
+    r.size = -1;
+    return r;
+  }
+  std::memcpy(buffer, sample_.data(), got.size);
+  r.size = static_cast<int64_t>(got.size);
+  r.delivered = true;
+  return r;
+}
+
+bool MovMovieReader::transferRemainingSound(MovieSoundSink& sound) {
+  if (!movie_) return false;
+  return handSound(-1, &sound);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,55 @@
+// QuickTime movies and raw DV streams as a MovieReader, through the platform's movie reading:
+// the first video media gives the pictures, the first sound media the sound.
+//
+// The sound handed with sample k is the sound media's time before picture k starts, as a share
+// of the media time proportional to the pictures' (reading k = frameCount() hands what plays
+// with the last picture); transferRemainingSound hands whatever follows the pictures' end. It
+// always arrives as 16-bit little-endian PCM of the media's channels and rate, whatever the
+// movie stores ('sowt', 'twos', 8-bit 'raw ' or 'twos' are widened or byte-swapped).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modes/movie_reader.h"
+#include "platform/movie/movie_file.h"
+
+namespace kelvo {
+
+class MovMovieReader : public MovieReader {
+ public:
+  MovMovieReader() = default;
+  ~MovMovieReader() override;
+
+  std::string open(const std::string& path) override;
+  std::string check(bool salvage) override;
+  void close() override;
+  int64_t frameCount() const override { return frames_; }
+  const MovieFormat& format() const override { return format_; }
+  // Any k may be read; the sound moves forward only, so reading back hands none.
+  SampleRead readSample(int64_t k, uint8_t* buffer, size_t capacity,
+                        MovieSoundSink* sound) override;
+  bool transferRemainingSound(MovieSoundSink& sound) override;
+
+ private:
+  // Hands the sound from the sound position up to sample frame end (-1: the media's end).
+  // false when the sink refused a block; a read error ends the sound silently.
+  bool handSound(int64_t end, MovieSoundSink* sink);
+  // The sound sample frame at which picture k starts (k = frames_: the pictures' end).
+  int64_t soundTimeOf(int64_t k) const;
+
+  std::unique_ptr<Movie> movie_;
+  Media* video_ = nullptr;
+  Media* sound_ = nullptr;  // null when the movie has no sound the reader hands on
+  MovieFormat format_;
+  int64_t frames_ = 0;
+  int64_t soundPos_ = 0;     // the next sound sample frame to hand
+  bool soundEnded_ = false;  // the sound met its end or a read error
+  std::vector<uint8_t> sample_;
+  std::vector<uint8_t> soundIn_;
+  std::vector<uint8_t> soundOut_;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,236 @@
+#include "modes/mov_movie_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/messages.h"
+#include "core/result_codes.h"
+#include "modes/mov_messages.h"
+
+namespace kelvo {
+
+namespace {
+
+// The codec type the video sample description names.
+FourCC outputCodecType(const MovieOutputSpec& spec) {
+  if (!spec.codecType.isZero()) return spec.codecType;
+  switch (spec.form) {
+    case MovieOutputForm::Dv:
+      return spec.height == 576 ? FourCC("dvcp") : FourCC("dvc ");
+    case MovieOutputForm::Uncompressed:
+      return FourCC("raw ");
+    case MovieOutputForm::Compressed:
+      break;
+  }
+  return spec.compression.isZero() ? FourCC("raw ") : spec.compression;
+}
+
+MovFieldOrder movFieldOrder(FieldOrder order) {
+  switch (order) {
+    case FieldOrder::UpperFirst:
+      return MovFieldOrder::kUpperFirst;
+    case FieldOrder::LowerFirst:
+      return MovFieldOrder::kLowerFirst;
+    case FieldOrder::Unknown:
+      break;
+  }
+  return MovFieldOrder::kUnknown;
+}
+
+}  // namespace
+
+bool quickTimeTiming(uint32_t rate, uint32_t scale, int32_t& timeScale, int32_t& frameDuration) {
+  if (rate == 0 || scale == 0) return false;
+  const uint64_t r = rate, s = scale;
+  struct Known {
+    uint64_t num, den;  // frames per second as num / den
+    int32_t timeScale, frameDuration;
+  };
+  static constexpr Known kKnown[] = {
+      {24, 1, 2400, 100}, {24000, 1001, 2997, 125}, {2997, 125, 2997, 125},
+      {30000, 1001, 2997, 100}, {2997, 100, 2997, 100}, {25, 1, 2500, 100}};
+  for (const Known& k : kKnown) {
+    if (r * k.den == s * k.num) {
+      timeScale = k.timeScale;
+      frameDuration = k.frameDuration;
+      return true;
+    }
+  }
+  if (rate > INT32_MAX || scale > INT32_MAX) return false;
+  timeScale = static_cast<int32_t>(rate);
+  frameDuration = static_cast<int32_t>(scale);
+  return true;
+}
+
+MovMovieWriter::~MovMovieWriter() = default;
+
+void MovMovieWriter::drop() {
+  movie_.reset();
+  video_ = sound_ = -1;
+  carried_ = 0;
+}
+
+bool MovMovieWriter::begin(const std::string& path, const MovieOutputSpec& spec) {
+  drop();
+  writeTimecode_ = false;
+  timeScale_ = spec.timeScale;
+  frameDuration_ = spec.frameDuration;
+  if ((timeScale_ <= 0 || frameDuration_ <= 0) &&
+      !quickTimeTiming(spec.rate, spec.scale, timeScale_, frameDuration_)) {
+    reportStatus(kErrBadParam, kMsgNewTrackMedia);
+    return false;
+  }
+
+  int r = kNoErr;
+  movie_ = MovWriter::createMovieFile(path, timeScale_, &r);
+  if (!movie_) {
+    reportStatus(r != kNoErr ? r : kErrFile, kMsgCreateMovieFile);
+    return false;
+  }
+
+  MovVideoFormat video;
+  video.codec = outputCodecType(spec);
+  video.width = spec.width;
+  video.height = spec.height;
+  video.fieldOrder = movFieldOrder(spec.fieldOrder);
+  r = movie_->newVideoTrack(video, timeScale_, &video_);
+  if (r != kNoErr) {
+    drop();
+    reportStatus(r, kMsgNewMovieTrack);
+    return false;
+  }
+  width_ = spec.width;
+  height_ = spec.height;
+  rawRgb_ = video.codec == FourCC("raw ");
+  if (rawRgb_) rgb_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 3);
+
+  if (spec.soundRate > 0) {
+    const AviAudioFormat& in = spec.sound;
+    // The blocks are stored as they come, so only little-endian PCM makes a 'sowt' track.
+    const bool pcm = in.formatTag == 1 && (in.bitsPerSample == 16 || in.bitsPerSample == 24) &&
+                     in.channels >= 1 && in.channels <= 64;
+    MovSoundFormat sound;
+    sound.format = FourCC("sowt");
+    sound.channels = in.channels;
+    sound.bitsPerSample = in.bitsPerSample;
+    sound.sampleRate = spec.soundRate;
+    if (!pcm) {
+      // As with AVI output: the pictures are written, the sound is left out.
+      noticeBox(kMsgUnknownSoundFormat);
+    } else if ((r = movie_->newSoundTrack(sound, &sound_)) != kNoErr) {
+      drop();
+      reportStatus(r, kMsgNewTrackMedia);
+      return false;
+    } else {
+      soundFrameBytes_ = static_cast<size_t>(in.channels) * static_cast<size_t>(in.bitsPerSample / 8);
+      carry_.resize(soundFrameBytes_);
+    }
+  }
+
+  writeTimecode_ = spec.writeTimecode;
+  start_.hours = spec.startTimecode.hours;
+  start_.minutes = spec.startTimecode.minutes;
+  start_.seconds = spec.startTimecode.seconds;
+  start_.frames = spec.startTimecode.frames;
+  start_.dropFrame = spec.startTimecode.dropFrame;
+  return true;
+}
+
+bool MovMovieWriter::writePicture(const uint8_t* data, size_t size) {
+  if (!movie_) return false;
+  const void* stored = data;
+  if (rawRgb_) {
+    // Bottom-up BGR rows become the top-down RGB rows a 'raw ' sample holds.
+    const size_t row = static_cast<size_t>(width_) * 3;
+    if (!data || size != rgb_.size()) {
+      reportStatus(kErrBadParam, "AddMediaSample Error");
+      return false;
+    }
+    for (int y = 0; y < height_; ++y) {
+      const uint8_t* src = data + static_cast<size_t>(height_ - 1 - y) * row;
+      uint8_t* dst = rgb_.data() + static_cast<size_t>(y) * row;
+      for (size_t x = 0; x < row; x += 3) {
+        dst[x] = src[x + 2];
+        dst[x + 1] = src[x + 1];
+        dst[x + 2] = src[x];
+      }
+    }
+    stored = rgb_.data();
+  }
+  const int r = movie_->addMediaSample(video_, stored, size, static_cast<uint32_t>(frameDuration_));
+  if (r != kNoErr) {
+    char text[96];
+    std::snprintf(text, sizeof text, kMsgAddMediaSample, r);
+    reportStatus(r, text);
+    return false;
+  }
+  return true;
+}
+
+bool MovMovieWriter::writeSourceSample(const uint8_t* data, size_t size) {
+  return writePicture(data, size);
+}
+
+bool MovMovieWriter::writeEncodedFrame(const uint8_t* data, size_t size) {
+  return writePicture(data, size);
+}
+
+bool MovMovieWriter::addSound(const uint8_t* data, size_t frames) {
+  const int r = movie_->addMediaSample(sound_, data, frames * soundFrameBytes_, 1,
+                                       static_cast<uint32_t>(frames));
+  if (r != kNoErr) {
+    reportStatus(r, kMsgAddSoundSample);
+    return false;
+  }
+  return true;
+}
+
+bool MovMovieWriter::writeSound(const uint8_t* data, size_t size) {
+  if (!movie_) return false;
+  // Sound the output cannot store (see begin) is left out; the pictures go on.
+  if (sound_ < 0 || size == 0) return true;
+  if (!data) return false;
+  // A block need not end on a sample frame: the split frame is completed by the next block.
+  if (carried_ > 0) {
+    const size_t take = std::min(soundFrameBytes_ - carried_, size);
+    std::memcpy(carry_.data() + carried_, data, take);
+    carried_ += take;
+    data += take;
+    size -= take;
+    if (carried_ < soundFrameBytes_) return true;
+    carried_ = 0;
+    if (!addSound(carry_.data(), 1)) return false;
+  }
+  const size_t frames = size / soundFrameBytes_;
+  if (frames > 0 && !addSound(data, frames)) return false;
+  const size_t rest = size - frames * soundFrameBytes_;
+  if (rest > 0) {
+    std::memcpy(carry_.data(), data + frames * soundFrameBytes_, rest);
+    carried_ = rest;
+  }
+  return true;
+}
+
+bool MovMovieWriter::finish() {
+  if (!movie_) return false;
+  bool ok = true;
+  if (writeTimecode_) {
+    const int r = movie_->addTimecodeTrack(video_, timeScale_, frameDuration_, start_);
+    if (r != kNoErr) {
+      reportStatus(r, kMsgTimecodeTrack);
+      ok = false;
+    }
+  }
+  // A sound frame left incomplete at the end has no sample to become.
+  const int r = movie_->addMovieResource();
+  if (r != kNoErr) {
+    if (ok) reportStatus(r, kMsgAddMovieResource);
+    ok = false;
+  }
+  drop();
+  return ok;
+}
+
+}  // namespace kelvo

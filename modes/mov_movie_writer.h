@@ -1,0 +1,55 @@
+// The QuickTime writer as a MovieWriter: one video track of the output's codec type and timing,
+// a 'sowt' sound track at the rate the output's sound is labelled with, and the timecode track
+// when a start timecode is given. Pictures and sound become media samples in the order they come.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "containers/quicktime/mov_writer.h"
+#include "modes/movie_writer.h"
+
+namespace kelvo {
+
+// The QuickTime time scale and frame duration for a frame rate of rate / scale: 2400/100 for
+// 24.000, 2997/125 for 23.976, 2997/100 for 29.97 and 2500/100 for 25 frames per second, else
+// rate and scale themselves. false when rate or scale is 0 or does not fit a time scale.
+bool quickTimeTiming(uint32_t rate, uint32_t scale, int32_t& timeScale, int32_t& frameDuration);
+
+class MovMovieWriter : public MovieWriter {
+ public:
+  MovMovieWriter() = default;
+  ~MovMovieWriter() override;
+
+  bool begin(const std::string& path, const MovieOutputSpec& spec) override;
+  bool writeSourceSample(const uint8_t* data, size_t size) override;
+  bool writeEncodedFrame(const uint8_t* data, size_t size) override;
+  bool writeSound(const uint8_t* data, size_t size) override;
+  bool finish() override;
+
+  // The video media's time scale and frame duration of the output begun last.
+  int32_t timeScale() const { return timeScale_; }
+  int32_t frameDuration() const { return frameDuration_; }
+
+ private:
+  bool writePicture(const uint8_t* data, size_t size);
+  bool addSound(const uint8_t* data, size_t frames);
+  void drop();
+
+  std::unique_ptr<MovWriter> movie_;
+  MovWriter::TrackId video_ = -1;
+  MovWriter::TrackId sound_ = -1;  // -1: the output has no sound track
+  int32_t timeScale_ = 0;
+  int32_t frameDuration_ = 0;
+  bool rawRgb_ = false;         // pictures arrive as bottom-up BGR and are stored top-down RGB
+  int width_ = 0, height_ = 0;
+  std::vector<uint8_t> rgb_;    // one top-down RGB picture (uncompressed output)
+  size_t soundFrameBytes_ = 0;
+  std::vector<uint8_t> carry_;  // the start of a sound frame split between two blocks
+  size_t carried_ = 0;
+  bool writeTimecode_ = false;
+  MovTimecode start_;
+};
+
+}  // namespace kelvo
