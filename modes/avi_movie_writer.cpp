@@ -2,38 +2,38 @@
 
 namespace kelvo {
 
-bool AviMovieWriter::begin(const std::string& path, const MovieOutputSpec& spec) {
+bool AviMovieWriter::begin(const std::string& path, const MovieOutputSpec& plan) {
   // The sound chunks are copied as they are, so the sound header takes the source's format.
-  writer_.setAudioFormat(spec.sound);
+  writer_.setAudioFormat(plan.sound);
   int begun = 0;
   bool fullFrames = false;
-  switch (spec.form) {
+  switch (plan.form) {
     case MovieOutputForm::Dv:
-      begun = writer_.beginDvAviOutput(path, spec.frameCount, spec.height == 576, spec.rate,
-                                       spec.scale, false, 0, spec.tapeName);
+      begun = writer_.beginDvAviOutput(path, plan.frameCount, plan.height == 576, plan.rate,
+                                       plan.scale, false, 0, plan.tapeName);
       break;
     case MovieOutputForm::Uncompressed:
       fullFrames = true;
-      begun = writer_.beginRgbAviOutput(path, spec.frameCount, spec.rate, spec.scale, spec.height,
-                                        spec.width, 0, spec.tapeName);
+      begun = writer_.beginRgbAviOutput(path, plan.frameCount, plan.rate, plan.scale, plan.height,
+                                        plan.width, 0, plan.tapeName);
       break;
     case MovieOutputForm::Compressed: {
       AviBitmapHeader header;
-      header.width = spec.width;
-      header.height = spec.height;
-      header.planes = static_cast<uint16_t>(spec.planes);
-      header.bitCount = static_cast<uint16_t>(spec.bitCount);
-      header.compression = spec.compression;
-      header.imageSize = spec.imageSize;
-      header.extra = spec.extraData;
-      header.size = static_cast<uint32_t>(40 + spec.extraData.size());
-      fullFrames = spec.compression.isZero();
-      begun = writer_.beginAviOutput(path, spec.frameCount, spec.scale, spec.rate, spec.tapeName,
+      header.width = plan.width;
+      header.height = plan.height;
+      header.planes = static_cast<uint16_t>(plan.planes);
+      header.bitCount = static_cast<uint16_t>(plan.bitCount);
+      header.compression = plan.compression;
+      header.imageSize = plan.imageSize;
+      header.extra = plan.extraData;
+      header.size = static_cast<uint32_t>(40 + plan.extraData.size());
+      fullFrames = plan.compression.isZero();
+      begun = writer_.beginAviOutput(path, plan.frameCount, plan.scale, plan.rate, plan.tapeName,
                                      0, header);
       break;
     }
   }
-  writer_.setAviOutputGeometry(spec.width, spec.height, fullFrames);
+  writer_.setAviOutputGeometry(plan.width, plan.height, fullFrames);
   return begun != 0;
 }
 

@@ -12,7 +12,7 @@ class AviMovieWriter : public MovieWriter {
   // Writes through writer, which the engine owns (one per process).
   explicit AviMovieWriter(AviWriter& writer) : writer_(writer) {}
 
-  bool begin(const std::string& path, const MovieOutputSpec& spec) override;
+  bool begin(const std::string& path, const MovieOutputSpec& plan) override;
   bool writeSourceSample(const uint8_t* data, size_t size) override;
   bool writeEncodedFrame(const uint8_t* data, size_t size) override;
   bool writeSound(const uint8_t* data, size_t size) override;

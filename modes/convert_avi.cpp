@@ -18,17 +18,17 @@
 namespace kelvo {
 namespace {
 
-// Begins the user's compressor for 24-bit frames of spec's size and the output with its
+// Begins the user's compressor for 24-bit frames of plan's size and the output with its
 // format. Returns 1, or 0 after the compressor's message.
-int beginCompressedOutput(ModeContext& ctx, VfwCompressor& compressor, MovieOutputSpec& spec) {
-  const VfwFormat input = rgb24Format(spec.width, spec.height);
-  spec.form = MovieOutputForm::Compressed;
-  spec.tapeName = "Quorvid";
-  spec.bitCount = 24;
-  spec.imageSize = static_cast<uint32_t>(spec.width) * spec.height * 3;
+int beginCompressedOutput(ModeContext& ctx, VfwCompressor& compressor, MovieOutputSpec& plan) {
+  const VfwFormat input = rgb24Format(plan.width, plan.height);
+  plan.form = MovieOutputForm::Compressed;
+  plan.tapeName = "Quorvid";
+  plan.bitCount = 24;
+  plan.imageSize = static_cast<uint32_t>(plan.width) * plan.height * 3;
   if (ctx.compressor.handler.isZero()) {
     ctx.aviOutput.form = AviOutputForm::UncompressedRgb;
-    return ctx.writer.begin(ctx.outputPath, spec);
+    return ctx.writer.begin(ctx.outputPath, plan);
   }
   VfwCompressorSettings settings;
   settings.handler = ctx.compressor.handler;
@@ -50,16 +50,16 @@ int beginCompressedOutput(ModeContext& ctx, VfwCompressor& compressor, MovieOutp
     compressor.close();
     return 0;
   }
-  spec.width = output.width;
-  spec.height = output.height;
-  spec.planes = output.planes;
-  spec.bitCount = output.bitCount;
-  spec.compression = output.compression;
-  spec.imageSize = output.sizeImage;
-  spec.extraData = output.extraData;
+  plan.width = output.width;
+  plan.height = output.height;
+  plan.planes = output.planes;
+  plan.bitCount = output.bitCount;
+  plan.compression = output.compression;
+  plan.imageSize = output.sizeImage;
+  plan.extraData = output.extraData;
   ctx.aviOutput.form = AviOutputForm::Compressor;
   ctx.aviOutput.compressor = &compressor;
-  return ctx.writer.begin(ctx.outputPath, spec);
+  return ctx.writer.begin(ctx.outputPath, plan);
 }
 
 // Empty when the resize the options ask for can be made on width x height frames; otherwise the
@@ -121,22 +121,22 @@ int convertAviToAvi(ModeContext& ctx) {
     ctx.aviOutput.width = outWidth;
     ctx.aviOutput.height = outHeight;
 
-    MovieOutputSpec spec;
-    spec.width = outWidth;
-    spec.height = outHeight;
-    spec.rate = rate;
-    spec.scale = scale;
-    spec.frameCount = static_cast<uint32_t>(ctx.reader.frameCount());
-    spec.tapeName = ctx.tapeName;
+    MovieOutputSpec plan;
+    plan.width = outWidth;
+    plan.height = outHeight;
+    plan.rate = rate;
+    plan.scale = scale;
+    plan.frameCount = static_cast<uint32_t>(ctx.reader.frameCount());
+    plan.tapeName = ctx.tapeName;
     // The sound blocks are copied as they are, so the output's sound header takes the source's
     // format (its own wave format when the sound is not PCM).
-    spec.sound = format.sound;
+    plan.sound = format.sound;
 
     int begun = 0;
     if (ctx.options.userSelectsCompression) {
       job.defaultDvAvi = 0;
       job.uncompressedAviOutput = ctx.compressor.handler.isZero() ? 1 : 0;
-      begun = beginCompressedOutput(ctx, compressor, spec);
+      begun = beginCompressedOutput(ctx, compressor, plan);
     } else if (outWidth == 720 && (outHeight == 576 || outHeight == 480)) {
       const bool pal = outHeight == 576;
       // The DV raster decides the codec, whatever the rate says.
@@ -145,14 +145,14 @@ int convertAviToAvi(ModeContext& ctx) {
       job.uncompressedAviOutput = 0;
       ctx.aviOutput.form = AviOutputForm::DvAvi;
       ctx.aviOutput.codecType = job.outputCodecType;
-      spec.form = MovieOutputForm::Dv;
-      begun = ctx.writer.begin(ctx.outputPath, spec);
+      plan.form = MovieOutputForm::Dv;
+      begun = ctx.writer.begin(ctx.outputPath, plan);
     } else {
       job.defaultDvAvi = 0;
       job.uncompressedAviOutput = 1;
       ctx.aviOutput.form = AviOutputForm::UncompressedRgb;
-      spec.form = MovieOutputForm::Uncompressed;
-      begun = ctx.writer.begin(ctx.outputPath, spec);
+      plan.form = MovieOutputForm::Uncompressed;
+      begun = ctx.writer.begin(ctx.outputPath, plan);
     }
 
     if (begun) {

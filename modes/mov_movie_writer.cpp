@@ -14,17 +14,17 @@ namespace kelvo {
 namespace {
 
 // The codec type the video sample description names.
-FourCC outputCodecType(const MovieOutputSpec& spec) {
-  if (!spec.codecType.isZero()) return spec.codecType;
-  switch (spec.form) {
+FourCC outputCodecType(const MovieOutputSpec& plan) {
+  if (!plan.codecType.isZero()) return plan.codecType;
+  switch (plan.form) {
     case MovieOutputForm::Dv:
-      return spec.height == 576 ? FourCC("dvcp") : FourCC("dvc ");
+      return plan.height == 576 ? FourCC("dvcp") : FourCC("dvc ");
     case MovieOutputForm::Uncompressed:
       return FourCC("raw ");
     case MovieOutputForm::Compressed:
       break;
   }
-  return spec.compression.isZero() ? FourCC("raw ") : spec.compression;
+  return plan.compression.isZero() ? FourCC("raw ") : plan.compression;
 }
 
 MovFieldOrder movFieldOrder(FieldOrder order) {
@@ -72,13 +72,13 @@ void MovMovieWriter::drop() {
   carried_ = 0;
 }
 
-bool MovMovieWriter::begin(const std::string& path, const MovieOutputSpec& spec) {
+bool MovMovieWriter::begin(const std::string& path, const MovieOutputSpec& plan) {
   drop();
   writeTimecode_ = false;
-  timeScale_ = spec.timeScale;
-  frameDuration_ = spec.frameDuration;
+  timeScale_ = plan.timeScale;
+  frameDuration_ = plan.frameDuration;
   if ((timeScale_ <= 0 || frameDuration_ <= 0) &&
-      !quickTimeTiming(spec.rate, spec.scale, timeScale_, frameDuration_)) {
+      !quickTimeTiming(plan.rate, plan.scale, timeScale_, frameDuration_)) {
     reportStatus(kErrBadParam, kMsgNewTrackMedia);
     return false;
   }
@@ -91,23 +91,23 @@ bool MovMovieWriter::begin(const std::string& path, const MovieOutputSpec& spec)
   }
 
   MovVideoFormat video;
-  video.codec = outputCodecType(spec);
-  video.width = spec.width;
-  video.height = spec.height;
-  video.fieldOrder = movFieldOrder(spec.fieldOrder);
+  video.codec = outputCodecType(plan);
+  video.width = plan.width;
+  video.height = plan.height;
+  video.fieldOrder = movFieldOrder(plan.fieldOrder);
   r = movie_->newVideoTrack(video, timeScale_, &video_);
   if (r != kNoErr) {
     drop();
     reportStatus(r, kMsgNewMovieTrack);
     return false;
   }
-  width_ = spec.width;
-  height_ = spec.height;
+  width_ = plan.width;
+  height_ = plan.height;
   rawRgb_ = video.codec == FourCC("raw ");
   if (rawRgb_) rgb_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 3);
 
-  if (spec.soundRate > 0) {
-    const AviAudioFormat& in = spec.sound;
+  if (plan.soundRate > 0) {
+    const AviAudioFormat& in = plan.sound;
     // The blocks are stored as they come, so only little-endian PCM makes a 'sowt' track.
     const bool pcm = in.formatTag == 1 && (in.bitsPerSample == 16 || in.bitsPerSample == 24) &&
                      in.channels >= 1 && in.channels <= 64;
@@ -115,7 +115,7 @@ bool MovMovieWriter::begin(const std::string& path, const MovieOutputSpec& spec)
     sound.format = FourCC("sowt");
     sound.channels = in.channels;
     sound.bitsPerSample = in.bitsPerSample;
-    sound.sampleRate = spec.soundRate;
+    sound.sampleRate = plan.soundRate;
     if (!pcm) {
       // As with AVI output: the pictures are written, the sound is left out.
       noticeBox(kMsgUnknownSoundFormat);
@@ -129,12 +129,12 @@ bool MovMovieWriter::begin(const std::string& path, const MovieOutputSpec& spec)
     }
   }
 
-  writeTimecode_ = spec.writeTimecode;
-  start_.hours = spec.startTimecode.hours;
-  start_.minutes = spec.startTimecode.minutes;
-  start_.seconds = spec.startTimecode.seconds;
-  start_.frames = spec.startTimecode.frames;
-  start_.dropFrame = spec.startTimecode.dropFrame;
+  writeTimecode_ = plan.writeTimecode;
+  start_.hours = plan.startTimecode.hours;
+  start_.minutes = plan.startTimecode.minutes;
+  start_.seconds = plan.startTimecode.seconds;
+  start_.frames = plan.startTimecode.frames;
+  start_.dropFrame = plan.startTimecode.dropFrame;
   return true;
 }
 

@@ -22,7 +22,7 @@ class MovMovieWriter : public MovieWriter {
   MovMovieWriter() = default;
   ~MovMovieWriter() override;
 
-  bool begin(const std::string& path, const MovieOutputSpec& spec) override;
+  bool begin(const std::string& path, const MovieOutputSpec& plan) override;
   bool writeSourceSample(const uint8_t* data, size_t size) override;
   bool writeEncodedFrame(const uint8_t* data, size_t size) override;
   bool writeSound(const uint8_t* data, size_t size) override;

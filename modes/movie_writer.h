@@ -75,7 +75,7 @@ class MovieWriter {
 
   // Creates path and writes what precedes the first picture. false after showing the message
   // (nothing is open then).
-  virtual bool begin(const std::string& path, const MovieOutputSpec& spec) = 0;
+  virtual bool begin(const std::string& path, const MovieOutputSpec& plan) = 0;
   // Appends a source sample unchanged as the next picture.
   virtual bool writeSourceSample(const uint8_t* data, size_t size) = 0;
   // Appends a frame the mode's encoder made as the next picture.

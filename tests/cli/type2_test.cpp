@@ -190,16 +190,16 @@ TEST(ToType2, ReadsAnOpenDmlType1FileAcrossItsPieces) {
   const std::string dv = test::readFile(home.file("stream.dv"));
   // A long capture: RIFF 'AVI ' with 5 frames, then 'AVIX' pieces; the main header counts the
   // first piece, 'dmlh' the whole file.
-  test::AviSpec spec;
-  spec.videoType = "iavs";
-  spec.audioStream = false;
+  test::AviSpec desc;
+  desc.videoType = "iavs";
+  desc.audioStream = false;
   for (size_t pos = 0; pos + 120000 <= dv.size(); pos += 120000)
-    spec.frames.push_back(dv.substr(pos, 120000));
-  spec.framesPerPiece = 5;
-  spec.withOdml = true;
-  spec.withSuperIndex = true;
+    desc.frames.push_back(dv.substr(pos, 120000));
+  desc.framesPerPiece = 5;
+  desc.withOdml = true;
+  desc.withSuperIndex = true;
   const std::string source = home.file("long.avi");
-  test::writeFile(source, test::buildAvi(spec));
+  test::writeFile(source, test::buildAvi(desc));
 
   const CliResult r = runCli({"--to-type2", source}, home);
   ASSERT_EQ(r.exitCode, 0) << r.err;

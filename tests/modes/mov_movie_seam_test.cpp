@@ -193,19 +193,19 @@ TEST_F(MovSeam, DvWrittenAtEachOutputRateReadsBackWholeAndExact) {
     const std::string sound = soundPattern(soundFrames);
 
     MovMovieWriter writer;
-    MovieOutputSpec spec;
-    spec.form = MovieOutputForm::Dv;
-    spec.width = 720;
-    spec.height = c.frames == &pal ? 576 : 480;
-    spec.rate = c.rate;
-    spec.scale = c.scale;
-    spec.frameCount = static_cast<uint32_t>(frames.size());
-    spec.sound = AviAudioFormat(2, 48000, 16);
-    spec.soundRate = c.soundRate;
-    spec.fieldOrder = FieldOrder::LowerFirst;
+    MovieOutputSpec plan;
+    plan.form = MovieOutputForm::Dv;
+    plan.width = 720;
+    plan.height = c.frames == &pal ? 576 : 480;
+    plan.rate = c.rate;
+    plan.scale = c.scale;
+    plan.frameCount = static_cast<uint32_t>(frames.size());
+    plan.sound = AviAudioFormat(2, 48000, 16);
+    plan.soundRate = c.soundRate;
+    plan.fieldOrder = FieldOrder::LowerFirst;
     if (*c.codecType)
-      spec.codecType = FourCC::fromBytes(reinterpret_cast<const uint8_t*>(c.codecType));
-    ASSERT_TRUE(writer.begin(out, spec)) << messages();
+      plan.codecType = FourCC::fromBytes(reinterpret_cast<const uint8_t*>(c.codecType));
+    ASSERT_TRUE(writer.begin(out, plan)) << messages();
     EXPECT_EQ(writer.timeScale(), c.timeScale);
     EXPECT_EQ(writer.frameDuration(), c.frameDuration);
     const size_t block = sound.size() / frames.size() + 3;  // never a whole number of frames
@@ -246,7 +246,7 @@ TEST_F(MovSeam, DvWrittenAtEachOutputRateReadsBackWholeAndExact) {
       EXPECT_EQ(back.format.handler, FourCC("dv5n"));
     }
     EXPECT_EQ(back.format.width, 720);
-    EXPECT_EQ(back.format.height, spec.height);
+    EXPECT_EQ(back.format.height, plan.height);
     EXPECT_EQ(static_cast<int32_t>(back.format.rate), c.timeScale);
     EXPECT_EQ(static_cast<int32_t>(back.format.scale), c.frameDuration);
     EXPECT_EQ(back.format.sound.sampleRate, static_cast<int>(c.soundRate));
@@ -274,17 +274,17 @@ TEST_F(MovSeam, AnAviPassedThroughBecomesAMovieWithItsFramesAndSound) {
   ASSERT_EQ(reader.check(false), "");
   const MovieFormat& format = reader.format();
   MovMovieWriter writer;
-  MovieOutputSpec spec;
-  spec.form = MovieOutputForm::Dv;
-  spec.width = format.width;
-  spec.height = format.height;
-  spec.rate = format.rate;
-  spec.scale = format.scale;
-  spec.sound = format.sound;
-  spec.soundRate = static_cast<uint32_t>(format.sound.sampleRate);
-  spec.writeTimecode = true;
-  spec.startTimecode = {1, 2, 3, 4, true};
-  ASSERT_TRUE(writer.begin(out, spec)) << messages();
+  MovieOutputSpec plan;
+  plan.form = MovieOutputForm::Dv;
+  plan.width = format.width;
+  plan.height = format.height;
+  plan.rate = format.rate;
+  plan.scale = format.scale;
+  plan.sound = format.sound;
+  plan.soundRate = static_cast<uint32_t>(format.sound.sampleRate);
+  plan.writeTimecode = true;
+  plan.startTimecode = {1, 2, 3, 4, true};
+  ASSERT_TRUE(writer.begin(out, plan)) << messages();
 
   struct ToWriter : MovieSoundSink {
     MovieWriter* w = nullptr;
@@ -332,13 +332,13 @@ TEST_F(MovSeam, UncompressedFramesAreStoredTopDownRgb) {
   std::vector<uint8_t> bottomUp(kW * kH * 3);
   for (size_t i = 0; i < bottomUp.size(); ++i) bottomUp[i] = static_cast<uint8_t>(i * 5 + 1);
   MovMovieWriter writer;
-  MovieOutputSpec spec;
-  spec.form = MovieOutputForm::Uncompressed;
-  spec.width = kW;
-  spec.height = kH;
-  spec.rate = 25;
-  spec.scale = 1;
-  ASSERT_TRUE(writer.begin(out, spec)) << messages();
+  MovieOutputSpec plan;
+  plan.form = MovieOutputForm::Uncompressed;
+  plan.width = kW;
+  plan.height = kH;
+  plan.rate = 25;
+  plan.scale = 1;
+  ASSERT_TRUE(writer.begin(out, plan)) << messages();
   ASSERT_TRUE(writer.writeEncodedFrame(bottomUp.data(), bottomUp.size()));
   EXPECT_FALSE(writer.writeEncodedFrame(bottomUp.data(), bottomUp.size() - 3));
   ASSERT_TRUE(writer.finish());
@@ -352,28 +352,28 @@ TEST_F(MovSeam, UncompressedFramesAreStoredTopDownRgb) {
 TEST_F(MovSeam, FailuresAreReportedAndLeaveNothingOpen) {
   test::TempDir dir;
   MovMovieWriter writer;
-  MovieOutputSpec spec;
-  spec.width = 720;
-  spec.height = 480;
-  spec.rate = 30000;
-  spec.scale = 1001;
-  EXPECT_FALSE(writer.begin(dir.file("missing/out.mov"), spec));
+  MovieOutputSpec plan;
+  plan.width = 720;
+  plan.height = 480;
+  plan.rate = 30000;
+  plan.scale = 1001;
+  EXPECT_FALSE(writer.begin(dir.file("missing/out.mov"), plan));
   EXPECT_NE(messages().find(kMsgCreateMovieFile), std::string::npos) << messages();
   uint8_t byte = 0;
   EXPECT_FALSE(writer.writeSourceSample(&byte, 1));
   EXPECT_FALSE(writer.writeSound(&byte, 1));
   EXPECT_FALSE(writer.finish());
 
-  spec.rate = 0;
-  EXPECT_FALSE(writer.begin(dir.file("out.mov"), spec));
+  plan.rate = 0;
+  EXPECT_FALSE(writer.begin(dir.file("out.mov"), plan));
 
   // Sound the movie cannot store is left out with a notice; the pictures still go in.
-  spec.rate = 30000;
-  spec.sound = AviAudioFormat(2, 48000, 16);
-  spec.sound.formatTag = 0x55;
-  spec.soundRate = 48000;
+  plan.rate = 30000;
+  plan.sound = AviAudioFormat(2, 48000, 16);
+  plan.sound.formatTag = 0x55;
+  plan.soundRate = 48000;
   sink_.entries.clear();
-  ASSERT_TRUE(writer.begin(dir.file("out.mov"), spec));
+  ASSERT_TRUE(writer.begin(dir.file("out.mov"), plan));
   EXPECT_NE(messages().find(kMsgUnknownSoundFormat), std::string::npos) << messages();
   EXPECT_TRUE(writer.writeSound(&byte, 1));
   EXPECT_TRUE(writer.finish());

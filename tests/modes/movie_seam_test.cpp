@@ -108,16 +108,16 @@ TEST(MovieSeam, DvSamplesPassedThroughAreWrittenByteForByte) {
   EXPECT_EQ(format.codec, MovieCodec::Dv);
   EXPECT_EQ(format.fieldOrder, FieldOrder::LowerFirst);
 
-  MovieOutputSpec spec;
-  spec.form = MovieOutputForm::Dv;
-  spec.width = format.width;
-  spec.height = format.height;
-  spec.rate = format.rate;
-  spec.scale = format.scale;
-  spec.frameCount = static_cast<uint32_t>(reader.frameCount());
-  spec.tapeName = "seam";
-  spec.sound = format.sound;
-  ASSERT_TRUE(writer.begin(out, spec));
+  MovieOutputSpec plan;
+  plan.form = MovieOutputForm::Dv;
+  plan.width = format.width;
+  plan.height = format.height;
+  plan.rate = format.rate;
+  plan.scale = format.scale;
+  plan.frameCount = static_cast<uint32_t>(reader.frameCount());
+  plan.tapeName = "seam";
+  plan.sound = format.sound;
+  ASSERT_TRUE(writer.begin(out, plan));
 
   PassThroughStages stages(reader, writer, 8);
   EXPECT_EQ(runFramePipeline(stages, reader.frameCount(), 8, 2), PipelineEnd::Completed);

@@ -64,10 +64,10 @@ struct AppFixture : ::testing::Test {
     return out;
   }
   std::string dvAvi(const std::string& name) {
-    test::AviSpec spec;
-    spec.frames = {test::patternBytes(spec.imageSize, 1), test::patternBytes(spec.imageSize, 2)};
+    test::AviSpec desc;
+    desc.frames = {test::patternBytes(desc.imageSize, 1), test::patternBytes(desc.imageSize, 2)};
     const std::string path = dir.file(name);
-    test::writeFile(path, test::buildAvi(spec));
+    test::writeFile(path, test::buildAvi(desc));
     return path;
   }
 };
