@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "containers/avi/dv_frame_audio.h"
+#include "filters/dv_frame_audio.h"
 
 namespace kelvo {
 namespace {

@@ -1,6 +1,6 @@
 // The sound of DV frames: the 12-bit expansion and the checks of the AAUX source pack. The
 // sample shuffle itself is checked against the ffmpeg command line's decode in tests/cli.
-#include "containers/avi/dv_frame_audio.h"
+#include "filters/dv_frame_audio.h"
 
 #include <gtest/gtest.h>
 

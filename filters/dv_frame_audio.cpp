@@ -1,4 +1,4 @@
-#include "containers/avi/dv_frame_audio.h"
+#include "filters/dv_frame_audio.h"
 
 namespace kelvo {
 namespace {
