@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/messages.h"
@@ -79,6 +80,53 @@ TEST(Dvcpro50Decompressor, DecodesFfmpegFramesAsFfmpegDoes) {
       // Both convert with the same library today and agree exactly; allow for its rounding.
       EXPECT_LE(worst, 2);
     }
+  }
+}
+
+// Two sources decoding at once, each on its own worker thread with the object its setup opened,
+// give the pictures one decoder gives on the calling thread.
+TEST(Dvcpro50Decompressor, WorkerThreadsDecodeTheirOwnSources) {
+  if (!test::programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not available";
+  test::TempDir dir;
+  std::string frames[2];
+  for (int i = 0; i < 2; ++i) {
+    const Dv50Case& c = kCases[i];
+    const std::string dv = dir.file(std::to_string(i) + ".dv");
+    auto made = test::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  std::string("testsrc=size=") + c.size + ":rate=" + c.rate,
+                                  "-frames:v", std::to_string(kFrames), "-c:v", "dvvideo",
+                                  "-pix_fmt", "yuv422p", "-f", "dv", dv});
+    ASSERT_TRUE(made && made->exitCode == 0);
+    frames[i] = test::readFile(dv);
+    ASSERT_EQ(frames[i].size(), c.frameBytes * kFrames);
+  }
+  auto decodeAll = [&](Dvcpro50Decompressor& dec, int i, std::vector<uint8_t>& out, int& err) {
+    const size_t picture = dec.outputSize();
+    out.assign(picture * kFrames, 0);
+    err = kNoErr;
+    for (int f = 0; f < kFrames && err == kNoErr; ++f)
+      err = dec.decode(reinterpret_cast<const uint8_t*>(frames[i].data()) +
+                           f * kCases[i].frameBytes,
+                       kCases[i].frameBytes, out.data() + f * picture);
+  };
+  std::vector<uint8_t> expected[2], got[2];
+  int err[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    Dvcpro50Decompressor dec;
+    ASSERT_EQ(dec.open(kCases[i].pal), kNoErr);
+    decodeAll(dec, i, expected[i], err[i]);
+    ASSERT_EQ(err[i], kNoErr);
+  }
+  Dvcpro50Decompressor decs[2];
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(decs[i].open(kCases[i].pal), kNoErr);
+  std::thread workers[2];
+  for (int i = 0; i < 2; ++i)
+    workers[i] = std::thread([&, i] { decodeAll(decs[i], i, got[i], err[i]); });
+  for (auto& w : workers) w.join();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(kCases[i].name);
+    EXPECT_EQ(err[i], kNoErr);
+    EXPECT_TRUE(got[i] == expected[i]);
   }
 }
 

@@ -25,6 +25,9 @@ struct DvCase {
 const DvCase kCases[] = {
     {"NTSC", "720x480:rate=30000/1001:duration=0.4", "yuv411p", 120000, 12},
     {"PAL", "720x576:rate=25:duration=0.4", "yuv420p", 144000, 10},
+    // 50 Mbit/s frames carry a second stereo pair in their second half; the first is taken.
+    {"NTSC DVCPRO50", "720x480:rate=30000/1001:duration=0.4", "yuv422p", 240000, 12},
+    {"PAL DVCPRO50", "720x576:rate=25:duration=0.4", "yuv422p", 288000, 10},
 };
 
 // A DV stream with a different tone on each channel; the sound runs longer than the pictures so
@@ -47,7 +50,7 @@ TEST(MxfDvAudio, FfmpegFramesGiveFfmpegsSound) {
     const std::string frames = readFile(dv);
     ASSERT_EQ(frames.size(), c.frameBytes * c.frames);
     auto decoded = runProgram({"ffmpeg", "-nostdin", "-v", "error", "-f", "dv", "-i", dv, "-map",
-                               "0:a", "-c:a", "pcm_s16le", "-f", "s16le", "-"});
+                               "0:a:0", "-c:a", "pcm_s16le", "-f", "s16le", "-"});
     ASSERT_TRUE(decoded && decoded->exitCode == 0);
 
     std::string ours;
@@ -60,7 +63,7 @@ TEST(MxfDvAudio, FfmpegFramesGiveFfmpegsSound) {
       ours.append(reinterpret_cast<const char*>(out.data()), static_cast<size_t>(samples) * 4);
     }
     for (size_t f = 0; f < counts.size(); ++f) {
-      if (c.frameBytes == 144000) {
+      if (c.frameBytes == 144000 || c.frameBytes == 288000) {
         EXPECT_EQ(counts[f], 1920) << "frame " << f;
       } else {
         EXPECT_TRUE(counts[f] == 1600 || counts[f] == 1602) << "frame " << f;
