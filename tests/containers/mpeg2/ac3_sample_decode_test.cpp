@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "containers/mpeg2/mpeg_ac3_tracks.h"
 #include "containers/mpeg2/mpeg_audio_output.h"
 #include "containers/mpeg2/mpeg_demux.h"
 #include "containers/mpeg2/mpeg_stream_reader.h"
@@ -20,12 +21,14 @@ namespace {
 
 // Decodes every AC-3 payload as the demultiplexer hands it over, keeping the PCM.
 struct DecodingAudio : MpegAudioOutput {
-  Ac3Decoder dec;
+  MpegAc3Tracks dec;
+  int track = -1;
   std::vector<uint8_t> pcm;
   bool openTrack(int, int) override { return true; }
   void routePcm(int, const uint8_t*, size_t) override {}
-  void decodeAc3(int, const uint8_t* data, size_t size, const uint8_t*& out, size_t& n) override {
-    EXPECT_EQ(dec.decode(data, size, out, n), kNoErr);
+  void decodeAc3(int t, const uint8_t* data, size_t size, const uint8_t*& out, size_t& n) override {
+    track = t;
+    dec.decode(t, data, size, out, n);
     pcm.insert(pcm.end(), out, out + n);
   }
 };
@@ -40,14 +43,15 @@ TEST(Mpeg2Ac3Sample, DemultiplexedTrackDecodesLikeFfmpeg) {
   state.streamForm = kMpegProgramStream;
   state.audioWithFrames = state.processingActive = state.firstVideoPtsKnown = true;
   DecodingAudio audio;
-  ASSERT_EQ(audio.dec.init(), kNoErr);
   while (nextVideoPayload(reader, state, &audio) > 0) {
   }
   const uint8_t* out = nullptr;
   size_t n = 0;
-  ASSERT_EQ(audio.dec.flush(out, n), kNoErr);
+  ASSERT_GE(audio.track, 0);
+  audio.dec.flush(audio.track, out, n);
   audio.pcm.insert(audio.pcm.end(), out, out + n);
-  EXPECT_EQ(audio.dec.damagedFrames(), 0u);
+  EXPECT_EQ(audio.dec.error(), kNoErr);
+  EXPECT_EQ(audio.dec.damagedFrames(audio.track), 0u);
   ASSERT_FALSE(audio.pcm.empty());
 
   if (!programOnPath("ffmpeg")) return;
@@ -57,6 +61,22 @@ TEST(Mpeg2Ac3Sample, DemultiplexedTrackDecodesLikeFfmpeg) {
   const long ours = static_cast<long>(audio.pcm.size() / Ac3Decoder::kBytesPerSample);
   const long theirs = static_cast<long>(r->output.size() / Ac3Decoder::kBytesPerSample);
   EXPECT_LE(std::labs(ours - theirs), 1536) << ours << " vs " << theirs;
+}
+
+// Tracks out of range and tracks that never got a payload give no sound and no failure.
+TEST(MpegAc3Tracks, TracksOutOfRangeOrUnusedGiveNothing) {
+  MpegAc3Tracks tracks;
+  const uint8_t bytes[4] = {0x0B, 0x77, 0, 0};
+  const uint8_t* pcm = bytes;
+  size_t n = 1;
+  for (int track : {-1, kMpegAudioTracks}) {
+    tracks.decode(track, bytes, sizeof bytes, pcm, n);
+    EXPECT_EQ(n, 0u);
+  }
+  tracks.flush(3, pcm, n);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(tracks.damagedFrames(3), 0u);
+  EXPECT_EQ(tracks.error(), kNoErr);
 }
 
 }  // namespace
