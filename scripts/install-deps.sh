@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
+  libswresample-dev
   libmad0-dev
   nlohmann-json3-dev
   qt6-base-dev
