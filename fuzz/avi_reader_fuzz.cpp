@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "containers/avi/avi_reader.h"
+#include "fuzz/fuzz_input.h"
 
 namespace {
 
@@ -22,28 +23,8 @@ struct CountingSink : kelvo::AviAudioSink {
   }
 };
 
-// The reader works on paths; an in-memory file stands in for a file on disk.
-const std::string& inputPath() {
-  static const std::string path = [] {
-    const int fd = memfd_create("avi-fuzz-input", 0);
-    return fd < 0 ? std::string() : "/proc/self/fd/" + std::to_string(fd);
-  }();
-  return path;
-}
-
-bool writeInput(const uint8_t* data, size_t size) {
-  const std::string& path = inputPath();
-  if (path.empty()) return false;
-  const int fd = std::stoi(path.substr(path.rfind('/') + 1));
-  if (ftruncate(fd, 0) != 0) return false;
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
+using kelvo::fuzz::inputPath;
+using kelvo::fuzz::writeInput;
 
 }  // namespace
 

@@ -13,32 +13,13 @@
 #include "containers/mxf/mxf_frame_size.h"
 #include "containers/mxf/mxf_klv.h"
 #include "containers/mxf/mxf_reader.h"
+#include "fuzz/fuzz_input.h"
 #include "options/processing_options.h"
 
 namespace {
 
-// The reader works on paths; an in-memory file stands in for a file on disk.
-const std::string& inputPath() {
-  static const std::string path = [] {
-    const int fd = memfd_create("mxf-fuzz-input", 0);
-    return fd < 0 ? std::string() : "/proc/self/fd/" + std::to_string(fd);
-  }();
-  return path;
-}
-
-bool writeInput(const uint8_t* data, size_t size) {
-  const std::string& path = inputPath();
-  if (path.empty()) return false;
-  const int fd = std::stoi(path.substr(path.rfind('/') + 1));
-  if (ftruncate(fd, 0) != 0) return false;
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
+using kelvo::fuzz::inputPath;
+using kelvo::fuzz::writeInput;
 
 // Touches every byte read so an over-read shows up under the address sanitizer.
 size_t touch(const uint8_t* p, int64_t n) {
