@@ -5,6 +5,7 @@
 // file the loop writes and tapeName the name recorded in it, both chosen by the job loop.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -53,6 +54,21 @@ struct UserCompressor {
   int quality = 0;   // encoder quality, 0 for the encoder's default
 };
 
+// How the source's sound reaches the output while a loop writes pictures.
+//
+// Either the reader passes it with the samples (AVI sources: the blocks before each sample go
+// to MovieWriter::writeSound in file order), or the sound is copied by amount from the source's
+// sound media at the steps each loop takes (sources opened through the movie toolbox, whose
+// reader is then asked for no sound). A source without sound has neither.
+struct ModeSound {
+  bool readerPasses = true;  // hand a sink to the reader and write what it passes
+  // Moves up to sampleFrames sample frames of the source's sound into the output; empty when
+  // the sound is not copied by amount. 1 when done (or nothing is left), 0 after its message,
+  // which ends the run.
+  std::function<int(int64_t sampleFrames)> copy;
+  uint32_t outputAudioRate = 0;  // sample frames per second the copy steps are sized with
+};
+
 struct ModeContext {
   ProcessingOptions& options;  // committed processing options
   JobState& job;               // the running job's flags, timing and progress
@@ -67,8 +83,9 @@ struct ModeContext {
   std::string tapeName;         // the tape name the output records, as the job loop named it
 
   UserCompressor compressor;  // used when options.userSelectsCompression is on
-  AviOutputSetup aviOutput;   // filled by convertAviToAvi for processAviFrames
+  AviOutputSetup aviOutput;   // how the loop makes the output's frames, chosen with the output
   ModeHooks hooks;            // user-interface calls
+  ModeSound sound;            // how the sound reaches the output
 };
 
 }  // namespace kelvo
