@@ -132,7 +132,7 @@ ModeContext CQuickTime::aviModeContext() {
                      r.frames,    r.aviReader, r.aviWriter,
                      moviePath_,  sourceDirectory_,
                      workPath_,   tapeNameFor(workPath_),
-                     r.compressor, AviOutputSetup{}, hooks_.modes, ModeSound{}};
+                     r.compressor, StandardCompressionSettings{}, AviOutputSetup{}, hooks_.modes, ModeSound{}};
 }
 
 int CQuickTime::convertAviToAvi() {

@@ -13,6 +13,7 @@
 #include "core/job_state.h"
 #include "filters/frame_store.h"
 #include "options/processing_options.h"
+#include "platform/movie/standard_compression.h"
 
 namespace kelvo {
 
@@ -20,11 +21,13 @@ class MovieReader;
 class MovieWriter;
 class VfwCompressor;
 
-// How the AVI output's frames are made; chosen by convertAviToAvi before the frame loop.
+// How the output's frames are made; chosen with the output, before the frame loop.
 enum class AviOutputForm {
   DvAvi,            // DV25 frames encoded with codecType
   UncompressedRgb,  // bottom-up 24-bit BGR frames
   Compressor,       // frames through the user's compressor
+  Standard,         // movie output: frames through the platform's compressor of codecType
+                    // ('dv50', 'AVd1', or the user's settings in ModeContext::movieCompression)
 };
 
 // The AVI output of one run, as the frame loop needs it.
@@ -82,7 +85,8 @@ struct ModeContext {
   std::string outputPath;       // the file the loop writes, as the job loop named it
   std::string tapeName;         // the tape name the output records, as the job loop named it
 
-  UserCompressor compressor;  // used when options.userSelectsCompression is on
+  UserCompressor compressor;  // used when options.userSelectsCompression is on (AVI output)
+  StandardCompressionSettings movieCompression;  // the same for movie output
   AviOutputSetup aviOutput;   // how the loop makes the output's frames, chosen with the output
   ModeHooks hooks;            // user-interface calls
   ModeSound sound;            // how the sound reaches the output
