@@ -78,7 +78,7 @@ struct ModeJob {
   AviMovieReader reader{avi};
   AviMovieWriter movieWriter{writer};
   RecordingSink sink;
-  ModeContext ctx{options, job, source, frames, reader, movieWriter, {}, {}, {}, {}, {}, {}, {}};
+  ModeContext ctx{options, job, source, frames, reader, movieWriter, {}, {}, {}, {}, {}, {}, {}, {}, {}};
 
   ModeJob(const std::string& moviePath, const std::string& folder) {
     installMessageSink(&sink);
