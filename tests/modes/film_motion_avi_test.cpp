@@ -216,7 +216,7 @@ TEST(FilmMotionAvi, EachFrameCarriesTheAudioBlocksOfItsOwnSourceFrame) {
   RecordingSink sink;
   installMessageSink(&sink);
   bindMessageJobState(&job);
-  ModeContext ctx{options, job, source, frames, reader, writer, {}, {}, {}, {}, {}, {}, {}};
+  ModeContext ctx{options, job, source, frames, reader, writer, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   ctx.aviOutput.form = AviOutputForm::DvAvi;
   ctx.aviOutput.codecType = kCodecDvNtsc;
   EXPECT_EQ(processFilmMotion(ctx, ntscTiming()), 1);

@@ -113,7 +113,7 @@ struct FilmJob {
   ScriptedReader reader;
   RecordingWriter writer;
   RecordingSink sink;
-  ModeContext ctx{options, job, source, frames, reader, writer, {}, {}, {}, {}, {}, {}, {}};
+  ModeContext ctx{options, job, source, frames, reader, writer, {}, {}, {}, {}, {}, {}, {}, {}, {}};
 
   explicit FilmJob(int frameCount) {
     installMessageSink(&sink);
