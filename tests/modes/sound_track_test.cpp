@@ -15,12 +15,15 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "modes/media_sound_source.h"
+#include "modes/mov_movie_reader.h"
 #include "modes/mov_movie_writer.h"
 #include "modes/sound_messages.h"
 #include "modes/sound_steps.h"
 #include "platform/movie/movie_file.h"
 #include "tests/modes/modes_fixtures.h"
 #include "tests/modes/sound_fakes.h"
+#include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
 namespace kelvo {
@@ -184,12 +187,14 @@ const std::string& dvFrame() {
 
 // One run: the job's records, the sound track, and the output the case asks for.
 struct SoundRun {
-  explicit SoundRun(const SoundCase& c, const std::string& moviePath)
-      : options(optionsFor(c.mode, c.delay)) {
-    job.outputIsAvi = c.aviOutput ? 1 : 0;
-    source.sourceIsAvi = c.feed == Feed::Passed;
-    source.sourceViaQuickTime = c.feed != Feed::Passed;
-    MovieWriter& w = c.aviOutput ? static_cast<MovieWriter&>(aviWriter) : movWriter;
+  SoundRun(const SoundCase& c, const std::string& moviePath)
+      : SoundRun(c.mode, c.delay, c.aviOutput, c.feed == Feed::Passed, moviePath) {}
+  SoundRun(Mode mode, int delay, bool aviOutput, bool aviSource, const std::string& moviePath)
+      : options(optionsFor(mode, delay)) {
+    job.outputIsAvi = aviOutput ? 1 : 0;
+    source.sourceIsAvi = aviSource;
+    source.sourceViaQuickTime = !aviSource;
+    MovieWriter& w = aviOutput ? static_cast<MovieWriter&>(aviWriter) : movWriter;
     ctx = std::make_unique<ModeContext>(ModeContext{options, job, source, frames, reader, w,
                                                     moviePath, {}, {}, {}, {}, {}, {}, {}, {}});
     installMessageSink(&sink);
@@ -211,6 +216,28 @@ struct SoundRun {
   RecordingSink sink;
   SoundTrack track;
 };
+
+// Begins a 24 fps DV movie output as the driver does: with a 'sowt' track planned at the
+// output's rate, which the sound track describes anew.
+bool beginMovieOutput(MovMovieWriter& writer, const std::string& path, uint32_t soundRate) {
+  MovieOutputSpec plan;
+  plan.width = 720;
+  plan.height = 480;
+  plan.rate = 24;
+  plan.scale = 1;
+  plan.sound = AviAudioFormat(2, 48000, 16);
+  plan.soundRate = soundRate;
+  return writer.begin(path, plan);
+}
+
+// A few pictures, then the movie is stored.
+bool finishMovieOutput(MovMovieWriter& writer) {
+  const std::string& frame = dvFrame();
+  for (int k = 0; k < 4; ++k)
+    if (!writer.writeSourceSample(reinterpret_cast<const uint8_t*>(frame.data()), frame.size()))
+      return false;
+  return writer.finish();
+}
 
 // The sound blocks an AVI source's reader would pass: sizes that split sample frames.
 void passChunks(SoundRun& run, const SoundCase& c) {
@@ -301,18 +328,7 @@ TEST(SoundTrack, EachCaseThroughBeginCopyAndEnd) {
     const std::string out = dir.file("newmovie.mov");
     SoundRun run(c, dir.file("clip.mov"));
 
-    if (!c.aviOutput) {
-      MovieOutputSpec plan;
-      plan.width = 720;
-      plan.height = 480;
-      plan.rate = 24;
-      plan.scale = 1;
-      // As the driver begins it: a 'sowt' track at the output's rate, which the sound track
-      // redescribes.
-      plan.sound = AviAudioFormat(2, 48000, 16);
-      plan.soundRate = c.outRate;
-      ASSERT_TRUE(run.movWriter.begin(out, plan));
-    }
+    if (!c.aviOutput) ASSERT_TRUE(beginMovieOutput(run.movWriter, out, c.outRate));
 
     const std::string format = c.format;
     NumberedSound left(kSourceFrames, codeOf(c.format), c.channels, c.bits, c.rate);
@@ -367,10 +383,7 @@ TEST(SoundTrack, EachCaseThroughBeginCopyAndEnd) {
       }
       continue;
     }
-    for (int k = 0; k < 4; ++k)
-      ASSERT_TRUE(run.movWriter.writeSourceSample(reinterpret_cast<const uint8_t*>(dvFrame().data()),
-                                                  dvFrame().size()));
-    ASSERT_TRUE(run.movWriter.finish());
+    ASSERT_TRUE(finishMovieOutput(run.movWriter));
 
     const StoredSound stored = readStoredSound(out);
     const std::map<std::string, std::string> probed = probeSound(out);
@@ -391,6 +404,145 @@ TEST(SoundTrack, EachCaseThroughBeginCopyAndEnd) {
     EXPECT_EQ(probed.at("duration_ts"), std::to_string(stored.frames));
     EXPECT_EQ(probed.at("codec_tag_string"), c.stored);
     EXPECT_EQ(probed.at("channels"), std::to_string(stored.description.channels));
+  }
+}
+
+// A 29.97 fps DV movie with the given sound tracks, each a run of PCM in format's layout.
+bool writeSourceMovie(const std::string& path, const std::vector<MovSoundFormat>& formats,
+                      const std::vector<std::vector<uint8_t>>& sounds) {
+  int r = 0;
+  auto movie = MovWriter::createMovieFile(path, 2997, &r);
+  if (!movie) return false;
+  MovVideoFormat video;
+  MovWriter::TrackId v = -1;
+  if (movie->newVideoTrack(video, 2997, &v) != 0) return false;
+  for (size_t i = 0; i < formats.size(); ++i) {
+    MovWriter::TrackId t = -1;
+    const uint32_t frameBytes = formats[i].channels * formats[i].bitsPerSample / 8;
+    if (movie->newSoundTrack(formats[i], &t) != 0 ||
+        movie->addMediaSample(t, sounds[i].data(), sounds[i].size(), 1,
+                              static_cast<uint32_t>(sounds[i].size() / frameBytes)) != 0)
+      return false;
+  }
+  const std::string& frame = dvFrame();
+  for (int k = 0; k < 15; ++k)
+    if (movie->addMediaSample(v, frame.data(), frame.size(), 100) != 0) return false;
+  return movie->addMovieResource() == 0;
+}
+
+// kSourceFrames numbered sample frames as NumberedSound lays them out.
+std::vector<uint8_t> numberedBytes(int channels, int bits, uint64_t salt = 0) {
+  NumberedSound sound(kSourceFrames, FourCC("sowt"), channels, bits, 48000);
+  sound.salt = salt;
+  std::vector<uint8_t> bytes(static_cast<size_t>(kSourceFrames) * channels * bits / 8);
+  SoundRead read;
+  sound.readSound(0, kSourceFrames, bytes.data(), bytes.size(), read);
+  return bytes;
+}
+
+// Movie sources through the reader's sound media, as the driver hands them over: the layouts
+// a movie stores, read from the file and copied into either output.
+TEST(SoundTrack, MovieSourcesThroughTheirSoundMedia) {
+  if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  test::TempDir dir;
+  const std::string twos = dir.file("twos.mov"), mono = dir.file("mono.mov");
+  const std::vector<uint8_t> stereo = numberedBytes(2, 16);
+  const std::vector<uint8_t> left = numberedBytes(1, 16), right = numberedBytes(1, 16, kRightSalt);
+  ASSERT_TRUE(writeSourceMovie(twos, {{FourCC("twos"), 2, 16, 48000}}, {stereo}));
+  ASSERT_TRUE(writeSourceMovie(mono, {{FourCC("sowt"), 1, 16, 48000}, {FourCC("sowt"), 1, 16, 48000}},
+                               {left, right}));
+
+  // 'twos' into an AVI: the same samples, each byte-swapped.
+  std::vector<uint8_t> swapped = stereo;
+  for (size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
+  // Two mono tracks: one stereo track, the first on the left.
+  std::vector<uint8_t> interleaved;
+  for (size_t i = 0; i + 1 < left.size(); i += 2)
+    interleaved.insert(interleaved.end(), {left[i], left[i + 1], right[i], right[i + 1]});
+
+  struct Case {
+    const char* name;
+    std::string path;
+    Mode mode;
+    bool aviOutput;
+    int soundMedia;        // the reader's sound media count
+    int begun;
+    const char* message;   // the one message, or null
+    const char* stored;    // movie output: the track's format
+    uint32_t rate;         // movie output: the track's rate
+    const std::vector<uint8_t>* sound;  // the output's sound; null: as the source stores it
+  } cases[] = {
+      {"8-bit 'raw ' 44.1 kHz sample kept", test::samplePath("filescraper_video_quicktime_valid__dv_lpcm8.mov"),
+       Mode::None, false, 1, 1, nullptr, "raw ", 44100, nullptr},
+      {"8-bit 'raw ' 44.1 kHz sample in a 24P mode", test::samplePath("filescraper_video_quicktime_valid__dv_lpcm8.mov"),
+       Mode::Remove24, false, 1, 0, kMsgQuickTimeSound24p, "", 0, nullptr},
+      {"8-bit 'raw ' sample into an AVI", test::samplePath("filescraper_video_quicktime_valid__dv_lpcm8.mov"),
+       Mode::None, true, 1, 1, kMsgUnknownAudioSilent, "", 0, nullptr},
+      {"'twos' into an AVI", twos, Mode::Remove24, true, 1, 1, nullptr, "", 0, &swapped},
+      {"'twos' into a 24.000 movie", twos, Mode::Remove24, false, 1, 1, nullptr, "twos", 48048, &stereo},
+      {"two mono tracks into a movie", mono, Mode::Remove23976, false, 2, 1, nullptr, "sowt", 48000,
+       &interleaved},
+      {"two mono tracks into an AVI", mono, Mode::Remove24, true, 2, 1, nullptr, "", 0, &interleaved},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.path.find("filescraper") != std::string::npos &&
+        !test::missingSample("filescraper_video_quicktime_valid__dv_lpcm8.mov").empty())
+      continue;
+    MovMovieReader reader;
+    ASSERT_EQ(reader.open(c.path), "");
+    ASSERT_EQ(reader.soundMediaCount(), c.soundMedia);
+    EXPECT_EQ(reader.soundMedia(c.soundMedia + 1), nullptr);
+    MediaSoundSource first(*reader.soundMedia(1));
+    std::unique_ptr<MediaSoundSource> second;
+    if (c.soundMedia == 2) second = std::make_unique<MediaSoundSource>(*reader.soundMedia(2));
+    const StoredSound source = readStoredSound(c.path);
+
+    const std::string out = dir.file("newmovie.mov");
+    SoundRun run(c.mode, 0, c.aviOutput, false, c.path);
+    if (!c.aviOutput) ASSERT_TRUE(beginMovieOutput(run.movWriter, out, c.rate));
+    SoundTrackSetup setup;
+    setup.source = &first;
+    setup.secondSource = second.get();
+    ASSERT_EQ(run.track.begin(*run.ctx, setup), c.begun);
+    if (c.message) {
+      ASSERT_EQ(run.sink.entries.size(), 1u);
+      EXPECT_EQ(run.sink.entries[0].text.rfind(c.message, 0), 0u) << run.sink.entries[0].text;
+    } else {
+      EXPECT_TRUE(run.sink.entries.empty()) << run.sink.entries[0].text;
+    }
+    if (c.begun == 0) continue;
+    if (run.ctx->sound.copy) {
+      const uint32_t r = run.ctx->sound.outputAudioRate;
+      for (int i = 0; i < 2; ++i) ASSERT_EQ(run.ctx->sound.copy(removalSoundStep(r)), 1);
+      ASSERT_EQ(run.ctx->sound.copy(pulldownSoundFinal(r, 125, 2997)), 1);
+    }
+    ASSERT_EQ(run.track.end(*run.ctx), 1);
+    const std::vector<uint8_t>& want = c.sound ? *c.sound : source.bytes;
+    ASSERT_FALSE(want.empty());
+
+    if (c.aviOutput) {
+      EXPECT_TRUE(run.aviWriter.all() == (c.message ? std::vector<uint8_t>{} : want));
+      // The header the driver begins the AVI with describes what the copy writes.
+      const AviAudioFormat header =
+          aviCopiedSoundFormat(reader.soundMedia(1)->soundDescription(), c.soundMedia == 2);
+      EXPECT_EQ(header.channels, c.message ? 0 : 2);
+      if (!c.message) {
+        EXPECT_EQ(header.bitsPerSample, 16);
+        EXPECT_EQ(header.sampleRate, 48000);
+      }
+      continue;
+    }
+    ASSERT_TRUE(finishMovieOutput(run.movWriter));
+    const StoredSound stored = readStoredSound(out);
+    ASSERT_TRUE(stored.present);
+    EXPECT_EQ(stored.description.format, codeOf(c.stored));
+    EXPECT_EQ(stored.timeScale, c.rate);
+    EXPECT_TRUE(stored.bytes == want) << stored.bytes.size() << " bytes, expected " << want.size();
+    const std::map<std::string, std::string> probed = probeSound(out);
+    EXPECT_EQ(probed.at("sample_rate"), std::to_string(c.rate));
+    EXPECT_EQ(probed.at("codec_tag_string"), c.stored);
+    EXPECT_EQ(probed.at("duration_ts"), std::to_string(want.size() / stored.description.bytesPerFrame));
   }
 }
 
