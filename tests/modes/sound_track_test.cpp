@@ -275,6 +275,8 @@ TEST(SoundTrack, EachCaseThroughBeginCopyAndEnd) {
        1, nullptr, 48000, kDelayFrames, 0, ""},
       {"delay -2 into an AVI", Feed::Copied, "sowt", 2, 16, 48000, Mode::Remove24, -2, true,
        1, nullptr, 48000, 0, kDelayFrames, ""},
+      {"a drop longer than the sound", Feed::Copied, "sowt", 2, 16, 48000, Mode::Remove24, -20,
+       false, 1, nullptr, 48048, 0, kSourceFrames, ""},
       {"a movie's delay waits for a removal", Feed::Copied, "sowt", 2, 16, 48000, Mode::None, 2,
        false, 1, nullptr, 48000, 0, 0, "sowt"},
       // Byte order and layouts: kept in a movie, little-endian 16-bit in an AVI.
