@@ -548,5 +548,30 @@ TEST(SoundTrack, MovieSourcesThroughTheirSoundMedia) {
   }
 }
 
+// A movie source whose sound is copied by amount is read with no sink: the reader passes the
+// sound over, and a sink given later gets what plays before the picture it reads.
+TEST(SoundTrack, AMovieReaderWithoutASinkPassesTheSoundOver) {
+  if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  test::TempDir dir;
+  const std::string path = dir.file("mono.mov");
+  ASSERT_TRUE(writeSourceMovie(path, {{FourCC("sowt"), 1, 16, 48000}}, {numberedBytes(1, 16)}));
+  MovMovieReader reader;
+  ASSERT_EQ(reader.open(path), "");
+  std::vector<uint8_t> picture(200000);
+  for (int64_t k = 0; k < 5; ++k)
+    ASSERT_TRUE(reader.readSample(k, picture.data(), picture.size(), nullptr).delivered);
+  struct Keep : MovieSoundSink {
+    std::vector<uint8_t> bytes;
+    bool soundBlock(const uint8_t* data, size_t size) override {
+      bytes.insert(bytes.end(), data, data + size);
+      return true;
+    }
+  } keep;
+  ASSERT_TRUE(reader.readSample(5, picture.data(), picture.size(), &keep).delivered);
+  // Pictures 4 and 5 start at sound frames 4 x 1601.6 and 5 x 1601.6, rounded down.
+  ASSERT_EQ(keep.bytes.size(), (8008u - 6406u) * 2);
+  EXPECT_EQ(NumberedSound::frameNumber(keep.bytes.data(), 2), 6406u);
+}
+
 }  // namespace
 }  // namespace kelvo
