@@ -62,8 +62,21 @@ TEST(SoundTrackLoop, DvAviSoundReachesTheMovieThroughTheProgressiveLoop) {
     mj.source.sourceViaQuickTime = 1;
     mj.job.outputIsAvi = 0;
     MovMovieWriter movie;
-    ModeContext ctx{mj.options, mj.job, mj.source, mj.frames, mj.reader, movie, src,
-                    dir.path().string() + "/", dir.file("newmovie.mov"), "clip", {}, {}, {}, {}, {}};
+    ModeContext ctx{mj.options,
+                    mj.job,
+                    mj.source,
+                    mj.frames,
+                    mj.reader,
+                    movie,
+                    src,
+                    dir.path().string() + "/",
+                    dir.file("newmovie.mov"),
+                    "clip",
+                    {},
+                    {},
+                    {},
+                    {},
+                    {}};
     ctx.aviOutput.form = AviOutputForm::DvAvi;
     ctx.aviOutput.codecType = kCodecDvNtsc;
     ctx.aviOutput.width = 720;
@@ -98,10 +111,9 @@ TEST(SoundTrackLoop, DvAviSoundReachesTheMovieThroughTheProgressiveLoop) {
     EXPECT_EQ(rate, 48000);
     EXPECT_EQ(stored.size(), c.sound->size());
     EXPECT_TRUE(stored == *c.sound);
-    std::istringstream probed(test::runFfprobe({"-ignore_editlist", "1", "-select_streams", "a:0",
-                                                "-show_entries", "stream=duration_ts", "-of",
-                                                "default=noprint_wrappers=1:nokey=1",
-                                                ctx.outputPath}));
+    std::istringstream probed(test::runFfprobe(
+        {"-ignore_editlist", "1", "-select_streams", "a:0", "-show_entries", "stream=duration_ts",
+         "-of", "default=noprint_wrappers=1:nokey=1", ctx.outputPath}));
     std::string samples;
     probed >> samples;
     EXPECT_EQ(samples, std::to_string(c.sound->size() / 4));

@@ -57,10 +57,10 @@ FourCC codeOf(const char* text) {
 
 enum class Mode { None, Remove24, Remove23976, Add32 };
 enum class Feed {
-  Copied,     // a movie source's sound media, copied by amount through ctx.sound.copy
-  TwoMono,    // the same from two mono tracks
-  Passed,     // an AVI source's chunks, which the loop writes with writer.writeSound
-  NoSound,    // a movie without a sound track
+  Copied,   // a movie source's sound media, copied by amount through ctx.sound.copy
+  TwoMono,  // the same from two mono tracks
+  Passed,   // an AVI source's chunks, which the loop writes with writer.writeSound
+  NoSound,  // a movie without a sound track
 };
 
 struct SoundCase {
@@ -73,13 +73,13 @@ struct SoundCase {
   int delay;  // "Delay Audio" frames
   bool aviOutput;
   // What happens.
-  int begun;            // begin's result
-  const char* message;  // the one message shown, or null
-  uint32_t outRate;     // ctx.sound.outputAudioRate (and a movie's track rate)
-  int64_t silence;      // sample frames of silence before the sound
-  int64_t firstFrame;   // the source frame the output's sound starts with
-  const char* stored;   // movie output: the track's format ("" for no track)
-  bool swapped = false; // AVI output: every 16-bit sample byte-swapped
+  int begun;             // begin's result
+  const char* message;   // the one message shown, or null
+  uint32_t outRate;      // ctx.sound.outputAudioRate (and a movie's track rate)
+  int64_t silence;       // sample frames of silence before the sound
+  int64_t firstFrame;    // the source frame the output's sound starts with
+  const char* stored;    // movie output: the track's format ("" for no track)
+  bool swapped = false;  // AVI output: every 16-bit sample byte-swapped
 };
 
 ProcessingOptions optionsFor(Mode mode, int delay) {
@@ -101,7 +101,8 @@ std::vector<uint8_t> frameAtOutput(const SoundCase& c, int64_t k) {
     return f;
   }
   const int bpf = c.channels * sampleBytes;
-  for (int b = 0; b < bpf; ++b) f.push_back(static_cast<uint8_t>(static_cast<uint64_t>(k) >> (8 * b)));
+  for (int b = 0; b < bpf; ++b)
+    f.push_back(static_cast<uint8_t>(static_cast<uint64_t>(k) >> (8 * b)));
   if (c.swapped)
     for (size_t i = 0; i + 1 < f.size(); i += 2) std::swap(f[i], f[i + 1]);
   return f;
@@ -113,15 +114,17 @@ std::vector<uint8_t> frameAtOutput(const SoundCase& c, int64_t k) {
   const size_t bpf = frameAtOutput(c, 0).size();
   const int64_t frames = c.silence + kSourceFrames - c.firstFrame;
   if (out.size() != static_cast<size_t>(frames) * bpf)
-    return ::testing::AssertionFailure() << out.size() / bpf << " sample frames, expected " << frames;
+    return ::testing::AssertionFailure()
+           << out.size() / bpf << " sample frames, expected " << frames;
   for (int64_t i = 0; i < c.silence; ++i)
     for (size_t b = 0; b < bpf; ++b)
-      if (out[i * bpf + b] != 0) return ::testing::AssertionFailure() << "frame " << i << " not silent";
+      if (out[i * bpf + b] != 0)
+        return ::testing::AssertionFailure() << "frame " << i << " not silent";
   for (int64_t i = c.silence; i < frames; ++i) {
     const std::vector<uint8_t> want = frameAtOutput(c, i - c.silence + c.firstFrame);
     if (!std::equal(want.begin(), want.end(), out.begin() + i * bpf))
-      return ::testing::AssertionFailure() << "output frame " << i << " is not source frame "
-                                           << i - c.silence + c.firstFrame;
+      return ::testing::AssertionFailure()
+             << "output frame " << i << " is not source frame " << i - c.silence + c.firstFrame;
   }
   return ::testing::AssertionSuccess();
 }
@@ -159,10 +162,10 @@ StoredSound readStoredSound(const std::string& path) {
 // the movie-time edit, which rounds to the movie's time scale.
 std::map<std::string, std::string> probeSound(const std::string& path) {
   std::map<std::string, std::string> values;
-  std::istringstream lines(test::runFfprobe(
-      {"-ignore_editlist", "1", "-select_streams", "a:0", "-show_entries",
-       "stream=codec_name,codec_tag_string,sample_rate,channels,duration_ts", "-of",
-       "default=noprint_wrappers=1", path}));
+  std::istringstream lines(
+      test::runFfprobe({"-ignore_editlist", "1", "-select_streams", "a:0", "-show_entries",
+                        "stream=codec_name,codec_tag_string,sample_rate,channels,duration_ts",
+                        "-of", "default=noprint_wrappers=1", path}));
   for (std::string line; std::getline(lines, line);) {
     const size_t eq = line.find('=');
     if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
@@ -175,9 +178,8 @@ const std::string& dvFrame() {
   static const std::string frame = [] {
     test::TempDir dir;
     const std::string path = dir.file("one.dv");
-    if (!test::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x480:rate=30000/1001",
-                          "-frames:v", "1", "-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-f", "dv",
-                          path}))
+    if (!test::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x480:rate=30000/1001", "-frames:v",
+                          "1", "-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-f", "dv", path}))
       return std::string();
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -195,8 +197,8 @@ struct SoundRun {
     source.sourceIsAvi = aviSource;
     source.sourceViaQuickTime = !aviSource;
     MovieWriter& w = aviOutput ? static_cast<MovieWriter&>(aviWriter) : movWriter;
-    ctx = std::make_unique<ModeContext>(ModeContext{options, job, source, frames, reader, w,
-                                                    moviePath, {}, {}, {}, {}, {}, {}, {}, {}});
+    ctx = std::make_unique<ModeContext>(ModeContext{
+        options, job, source, frames, reader, w, moviePath, {}, {}, {}, {}, {}, {}, {}, {}});
     installMessageSink(&sink);
     bindMessageJobState(&job);
   }
@@ -256,47 +258,47 @@ TEST(SoundTrack, EachCaseThroughBeginCopyAndEnd) {
   const bool ffmpeg = test::haveFfmpeg();
   const SoundCase cases[] = {
       // The output rate: relabelled for a 24P edit, the source's own otherwise.
-      {"removal to 24.000", Feed::Copied, "sowt", 2, 16, 48000, Mode::Remove24, 0, false,
-       1, nullptr, 48048, 0, 0, "sowt"},
-      {"removal to 23.976", Feed::Copied, "sowt", 2, 16, 48000, Mode::Remove23976, 0, false,
-       1, nullptr, 48000, 0, 0, "sowt"},
+      {"removal to 24.000", Feed::Copied, "sowt", 2, 16, 48000, Mode::Remove24, 0, false, 1,
+       nullptr, 48048, 0, 0, "sowt"},
+      {"removal to 23.976", Feed::Copied, "sowt", 2, 16, 48000, Mode::Remove23976, 0, false, 1,
+       nullptr, 48000, 0, 0, "sowt"},
       {"48048 Hz sound into added pulldown", Feed::Copied, "sowt", 2, 16, 48048, Mode::Add32, 0,
        false, 1, nullptr, 48000, 0, 0, "sowt"},
-      {"no 24P edit keeps 22,050 Hz", Feed::Copied, "sowt", 2, 16, 22050, Mode::None, 0, false,
-       1, nullptr, 22050, 0, 0, "sowt"},
-      {"AVI output steps at 48 kHz", Feed::Copied, "sowt", 2, 16, 44100, Mode::None, 0, true,
-       1, nullptr, 48000, 0, 0, ""},
+      {"no 24P edit keeps 22,050 Hz", Feed::Copied, "sowt", 2, 16, 22050, Mode::None, 0, false, 1,
+       nullptr, 22050, 0, 0, "sowt"},
+      {"AVI output steps at 48 kHz", Feed::Copied, "sowt", 2, 16, 44100, Mode::None, 0, true, 1,
+       nullptr, 48000, 0, 0, ""},
       // "Delay Audio": silence first, or the start dropped.
-      {"delay +2 into a movie", Feed::Copied, "sowt", 2, 16, 48000, Mode::Remove24, 2, false,
-       1, nullptr, 48048, kDelayFrames, 0, "sowt"},
-      {"delay -2 into a movie", Feed::Copied, "sowt", 2, 16, 48000, Mode::Remove24, -2, false,
-       1, nullptr, 48048, 0, kDelayFrames, "sowt"},
-      {"delay +2 into an AVI", Feed::Copied, "sowt", 2, 16, 48000, Mode::Remove24, 2, true,
-       1, nullptr, 48000, kDelayFrames, 0, ""},
-      {"delay -2 into an AVI", Feed::Copied, "sowt", 2, 16, 48000, Mode::Remove24, -2, true,
-       1, nullptr, 48000, 0, kDelayFrames, ""},
+      {"delay +2 into a movie", Feed::Copied, "sowt", 2, 16, 48000, Mode::Remove24, 2, false, 1,
+       nullptr, 48048, kDelayFrames, 0, "sowt"},
+      {"delay -2 into a movie", Feed::Copied, "sowt", 2, 16, 48000, Mode::Remove24, -2, false, 1,
+       nullptr, 48048, 0, kDelayFrames, "sowt"},
+      {"delay +2 into an AVI", Feed::Copied, "sowt", 2, 16, 48000, Mode::Remove24, 2, true, 1,
+       nullptr, 48000, kDelayFrames, 0, ""},
+      {"delay -2 into an AVI", Feed::Copied, "sowt", 2, 16, 48000, Mode::Remove24, -2, true, 1,
+       nullptr, 48000, 0, kDelayFrames, ""},
       {"a drop longer than the sound", Feed::Copied, "sowt", 2, 16, 48000, Mode::Remove24, -20,
        false, 1, nullptr, 48048, 0, kSourceFrames, ""},
       {"a movie's delay waits for a removal", Feed::Copied, "sowt", 2, 16, 48000, Mode::None, 2,
        false, 1, nullptr, 48000, 0, 0, "sowt"},
       // Byte order and layouts: kept in a movie, little-endian 16-bit in an AVI.
-      {"'twos' into an AVI", Feed::Copied, "twos", 2, 16, 48000, Mode::Remove24, 0, true,
-       1, nullptr, 48000, 0, 0, "", true},
-      {"'twos' into a movie", Feed::Copied, "twos", 2, 16, 48000, Mode::Remove24, 0, false,
-       1, nullptr, 48048, 0, 0, "twos"},
-      {"8-bit 'raw ' into a movie", Feed::Copied, "raw ", 1, 8, 44100, Mode::None, 0, false,
-       1, nullptr, 44100, 0, 0, "raw "},
-      {"24-bit 'lpcm' into a movie", Feed::Copied, "lpcm", 2, 24, 48000, Mode::None, 0, false,
-       1, nullptr, 48000, 0, 0, "lpcm"},
+      {"'twos' into an AVI", Feed::Copied, "twos", 2, 16, 48000, Mode::Remove24, 0, true, 1,
+       nullptr, 48000, 0, 0, "", true},
+      {"'twos' into a movie", Feed::Copied, "twos", 2, 16, 48000, Mode::Remove24, 0, false, 1,
+       nullptr, 48048, 0, 0, "twos"},
+      {"8-bit 'raw ' into a movie", Feed::Copied, "raw ", 1, 8, 44100, Mode::None, 0, false, 1,
+       nullptr, 44100, 0, 0, "raw "},
+      {"24-bit 'lpcm' into a movie", Feed::Copied, "lpcm", 2, 24, 48000, Mode::None, 0, false, 1,
+       nullptr, 48000, 0, 0, "lpcm"},
       {"two mono tracks into a movie", Feed::TwoMono, "sowt", 1, 16, 48000, Mode::Remove24, 0,
        false, 1, nullptr, 48048, 0, 0, "sowt"},
-      {"two mono tracks into an AVI", Feed::TwoMono, "sowt", 1, 16, 48000, Mode::Remove24, 0,
-       true, 1, nullptr, 48000, 0, 0, ""},
+      {"two mono tracks into an AVI", Feed::TwoMono, "sowt", 1, 16, 48000, Mode::Remove24, 0, true,
+       1, nullptr, 48000, 0, 0, ""},
       // A 24P edit refuses sound it cannot relabel, before anything is written.
       {"44.1 kHz in a 24P mode, movie", Feed::Copied, "sowt", 2, 16, 44100, Mode::Remove24, 0,
        false, 0, kMsgQuickTimeSound24p, 0, 0, 0, ""},
-      {"44.1 kHz in a 24P mode, AVI", Feed::Copied, "sowt", 2, 16, 44100, Mode::Remove24, 0,
-       true, 0, kMsgCopiedSound24p, 0, 0, 0, ""},
+      {"44.1 kHz in a 24P mode, AVI", Feed::Copied, "sowt", 2, 16, 44100, Mode::Remove24, 0, true,
+       0, kMsgCopiedSound24p, 0, 0, 0, ""},
       {"mono in a 24P mode", Feed::Copied, "sowt", 1, 16, 48000, Mode::Add32, 0, false, 0,
        kMsgQuickTimeSound24p, 0, 0, 0, ""},
       // Formats the output cannot hold: a warning, and the pictures go on without sound.
@@ -311,17 +313,17 @@ TEST(SoundTrack, EachCaseThroughBeginCopyAndEnd) {
       // An AVI source's chunks, as its reader passes them.
       {"AVI chunks into a 24.000 movie", Feed::Passed, "sowt", 2, 16, 48000, Mode::Remove24, 0,
        false, 1, nullptr, 48048, 0, 0, "sowt"},
-      {"AVI chunks, delay -2", Feed::Passed, "sowt", 2, 16, 48000, Mode::Remove23976, -2, false,
-       1, nullptr, 48000, 0, kDelayFrames, "sowt"},
-      {"DV-AVI chunks, delay +2 without a 24P edit", Feed::Passed, "sowt", 2, 16, 48000,
-       Mode::None, 2, false, 1, nullptr, 48000, kDelayFrames, 0, "sowt"},
+      {"AVI chunks, delay -2", Feed::Passed, "sowt", 2, 16, 48000, Mode::Remove23976, -2, false, 1,
+       nullptr, 48000, 0, kDelayFrames, "sowt"},
+      {"DV-AVI chunks, delay +2 without a 24P edit", Feed::Passed, "sowt", 2, 16, 48000, Mode::None,
+       2, false, 1, nullptr, 48000, kDelayFrames, 0, "sowt"},
       {"AVI chunks into an AVI", Feed::Passed, "sowt", 2, 16, 48000, Mode::Remove24, 0, true, 1,
        nullptr, 48000, 0, 0, ""},
       {"44.1 kHz AVI in a 24P mode", Feed::Passed, "sowt", 2, 16, 44100, Mode::Remove24, 0, false,
        0, kMsgAviSound24p, 0, 0, 0, ""},
       // No sound at all.
-      {"a movie without sound", Feed::NoSound, "", 0, 16, 0, Mode::Remove24, 0, false, 1,
-       nullptr, 0, 0, 0, ""},
+      {"a movie without sound", Feed::NoSound, "", 0, 16, 0, Mode::Remove24, 0, false, 1, nullptr,
+       0, 0, 0, ""},
   };
   for (const SoundCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -451,8 +453,8 @@ TEST(SoundTrack, MovieSourcesThroughTheirSoundMedia) {
   const std::vector<uint8_t> stereo = numberedBytes(2, 16);
   const std::vector<uint8_t> left = numberedBytes(1, 16), right = numberedBytes(1, 16, kRightSalt);
   ASSERT_TRUE(writeSourceMovie(twos, {{FourCC("twos"), 2, 16, 48000}}, {stereo}));
-  ASSERT_TRUE(writeSourceMovie(mono, {{FourCC("sowt"), 1, 16, 48000}, {FourCC("sowt"), 1, 16, 48000}},
-                               {left, right}));
+  ASSERT_TRUE(writeSourceMovie(
+      mono, {{FourCC("sowt"), 1, 16, 48000}, {FourCC("sowt"), 1, 16, 48000}}, {left, right}));
 
   // 'twos' into an AVI: the same samples, each byte-swapped.
   std::vector<uint8_t> swapped = stereo;
@@ -467,24 +469,29 @@ TEST(SoundTrack, MovieSourcesThroughTheirSoundMedia) {
     std::string path;
     Mode mode;
     bool aviOutput;
-    int soundMedia;        // the reader's sound media count
+    int soundMedia;  // the reader's sound media count
     int begun;
-    const char* message;   // the one message, or null
-    const char* stored;    // movie output: the track's format
-    uint32_t rate;         // movie output: the track's rate
+    const char* message;                // the one message, or null
+    const char* stored;                 // movie output: the track's format
+    uint32_t rate;                      // movie output: the track's rate
     const std::vector<uint8_t>* sound;  // the output's sound; null: as the source stores it
   } cases[] = {
-      {"8-bit 'raw ' 44.1 kHz sample kept", test::samplePath("filescraper_video_quicktime_valid__dv_lpcm8.mov"),
-       Mode::None, false, 1, 1, nullptr, "raw ", 44100, nullptr},
-      {"8-bit 'raw ' 44.1 kHz sample in a 24P mode", test::samplePath("filescraper_video_quicktime_valid__dv_lpcm8.mov"),
-       Mode::Remove24, false, 1, 0, kMsgQuickTimeSound24p, "", 0, nullptr},
-      {"8-bit 'raw ' sample into an AVI", test::samplePath("filescraper_video_quicktime_valid__dv_lpcm8.mov"),
-       Mode::None, true, 1, 1, kMsgUnknownAudioSilent, "", 0, nullptr},
+      {"8-bit 'raw ' 44.1 kHz sample kept",
+       test::samplePath("filescraper_video_quicktime_valid__dv_lpcm8.mov"), Mode::None, false, 1, 1,
+       nullptr, "raw ", 44100, nullptr},
+      {"8-bit 'raw ' 44.1 kHz sample in a 24P mode",
+       test::samplePath("filescraper_video_quicktime_valid__dv_lpcm8.mov"), Mode::Remove24, false,
+       1, 0, kMsgQuickTimeSound24p, "", 0, nullptr},
+      {"8-bit 'raw ' sample into an AVI",
+       test::samplePath("filescraper_video_quicktime_valid__dv_lpcm8.mov"), Mode::None, true, 1, 1,
+       kMsgUnknownAudioSilent, "", 0, nullptr},
       {"'twos' into an AVI", twos, Mode::Remove24, true, 1, 1, nullptr, "", 0, &swapped},
-      {"'twos' into a 24.000 movie", twos, Mode::Remove24, false, 1, 1, nullptr, "twos", 48048, &stereo},
+      {"'twos' into a 24.000 movie", twos, Mode::Remove24, false, 1, 1, nullptr, "twos", 48048,
+       &stereo},
       {"two mono tracks into a movie", mono, Mode::Remove23976, false, 2, 1, nullptr, "sowt", 48000,
        &interleaved},
-      {"two mono tracks into an AVI", mono, Mode::Remove24, true, 2, 1, nullptr, "", 0, &interleaved},
+      {"two mono tracks into an AVI", mono, Mode::Remove24, true, 2, 1, nullptr, "", 0,
+       &interleaved},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -544,7 +551,8 @@ TEST(SoundTrack, MovieSourcesThroughTheirSoundMedia) {
     const std::map<std::string, std::string> probed = probeSound(out);
     EXPECT_EQ(probed.at("sample_rate"), std::to_string(c.rate));
     EXPECT_EQ(probed.at("codec_tag_string"), c.stored);
-    EXPECT_EQ(probed.at("duration_ts"), std::to_string(want.size() / stored.description.bytesPerFrame));
+    EXPECT_EQ(probed.at("duration_ts"),
+              std::to_string(want.size() / stored.description.bytesPerFrame));
   }
 }
 
