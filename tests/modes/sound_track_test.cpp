@@ -504,7 +504,9 @@ TEST(SoundTrack, MovieSourcesThroughTheirSoundMedia) {
     EXPECT_EQ(reader.soundMedia(c.soundMedia + 1), nullptr);
     MediaSoundSource first(*reader.soundMedia(1));
     std::unique_ptr<MediaSoundSource> second;
-    if (c.soundMedia == 2) second = std::make_unique<MediaSoundSource>(*reader.soundMedia(2));
+    EXPECT_EQ(reader.rightChannelMedia() != nullptr, c.soundMedia == 2);
+    if (Media* right = reader.rightChannelMedia())
+      second = std::make_unique<MediaSoundSource>(*right);
     const StoredSound source = readStoredSound(c.path);
 
     const std::string out = dir.file("newmovie.mov");
