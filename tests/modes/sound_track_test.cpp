@@ -558,6 +558,63 @@ TEST(SoundTrack, MovieSourcesThroughTheirSoundMedia) {
   }
 }
 
+// A compressed sound read as a movie's media reads it: one whole packet per read, refused when
+// the caller's buffer cannot hold it.
+class PacketSound : public SoundSource {
+ public:
+  explicit PacketSound(FourCC format) {
+    d_.format = format;
+    d_.compressed = true;
+    d_.channels = 2;
+    d_.sampleSize = 16;
+    d_.rateHz = 48000;
+    d_.sampleRate = 48000u << 16;
+  }
+  int readSound(int64_t time, int64_t, uint8_t* buffer, size_t capacity, SoundRead& read) override {
+    read = SoundRead{};
+    if (time >= 10 * kPacketFrames) return kErrEndOfData;
+    if (capacity < kPacketBytes) return kErrBadParam;
+    std::fill(buffer, buffer + kPacketBytes, uint8_t{0x5A});
+    read.bytes = kPacketBytes;
+    read.frames = kPacketFrames;
+    read.description = d_;
+    return kNoErr;
+  }
+  static constexpr size_t kPacketBytes = 7200;  // the audio blocks of one 525-line DV frame
+  static constexpr int64_t kPacketFrames = 1602;
+
+ private:
+  SoundDescription d_;
+};
+
+// Sound the output cannot hold leaves it silent with its warning, however large the source's
+// packets are; the job goes on.
+TEST(SoundTrack, LargeCompressedPacketsGoSilentWithTheirWarning) {
+  struct Case {
+    const char* format;
+    bool aviOutput;
+    const char* warning;
+  } cases[] = {{"dvca", true, kMsgDvAudioSilent},
+               {"dvca", false, kMsgDvAudioSilent},
+               {"aac ", true, kMsgUnknownAudioSilent},
+               {"aac ", false, kMsgUnknownAudioSilent}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + (c.aviOutput ? " into an AVI" : " into a movie"));
+    test::TempDir dir;
+    SoundRun run(Mode::Remove24, 0, c.aviOutput, false, dir.file("clip.mov"));
+    PacketSound source(codeOf(c.format));
+    SoundTrackSetup setup;
+    setup.source = &source;
+    ASSERT_EQ(run.track.begin(*run.ctx, setup), 1);
+    ASSERT_EQ(run.sink.entries.size(), 1u);
+    EXPECT_FALSE(run.sink.entries[0].isError);
+    EXPECT_EQ(run.sink.entries[0].text.rfind(c.warning, 0), 0u) << run.sink.entries[0].text;
+    EXPECT_FALSE(run.ctx->sound.copy);
+    EXPECT_EQ(run.track.end(*run.ctx), 1);
+    EXPECT_TRUE(run.aviWriter.chunks.empty());
+  }
+}
+
 // A movie source whose sound is copied by amount is read with no sink: the reader passes the
 // sound over, and a sink given later gets what plays before the picture it reads.
 TEST(SoundTrack, AMovieReaderWithoutASinkPassesTheSoundOver) {
