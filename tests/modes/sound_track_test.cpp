@@ -290,6 +290,8 @@ TEST(SoundTrack, EachCaseThroughBeginCopyAndEnd) {
        nullptr, 44100, 0, 0, "raw "},
       {"24-bit 'lpcm' into a movie", Feed::Copied, "lpcm", 2, 24, 48000, Mode::None, 0, false, 1,
        nullptr, 48000, 0, 0, "lpcm"},
+      {"32-bit float 'fl32' into a movie", Feed::Copied, "fl32", 2, 32, 48000, Mode::None, 0, false,
+       1, nullptr, 48000, 0, 0, "lpcm"},
       {"two mono tracks into a movie", Feed::TwoMono, "sowt", 1, 16, 48000, Mode::Remove24, 0,
        false, 1, nullptr, 48048, 0, 0, "sowt"},
       {"two mono tracks into an AVI", Feed::TwoMono, "sowt", 1, 16, 48000, Mode::Remove24, 0, true,
@@ -341,6 +343,7 @@ TEST(SoundTrack, EachCaseThroughBeginCopyAndEnd) {
     left.description().bigEndian = format == "twos";
     left.description().compressed = format == "ima4" || format == "dvca";
     left.description().isSigned = format != "raw ";
+    left.description().isFloat = format == "fl32";
 
     SoundTrackSetup setup;
     if (c.feed == Feed::Copied || c.feed == Feed::TwoMono) setup.source = &left;
@@ -407,6 +410,11 @@ TEST(SoundTrack, EachCaseThroughBeginCopyAndEnd) {
     EXPECT_EQ(probed.at("sample_rate"), std::to_string(c.outRate));
     EXPECT_EQ(probed.at("duration_ts"), std::to_string(stored.frames));
     EXPECT_EQ(probed.at("codec_tag_string"), c.stored);
+    if (std::string(c.stored) == "lpcm") {
+      // The description states the layout in full: float or signed integer, little-endian.
+      EXPECT_EQ(probed.at("codec_name"),
+                (format == "fl32" ? "pcm_f" : "pcm_s") + std::to_string(c.bits) + "le");
+    }
     EXPECT_EQ(probed.at("channels"), std::to_string(stored.description.channels));
   }
 }
