@@ -319,6 +319,8 @@ TEST(SoundTrack, EachCaseThroughBeginCopyAndEnd) {
        nullptr, 48000, 0, kDelayFrames, "sowt"},
       {"DV-AVI chunks, delay +2 without a 24P edit", Feed::Passed, "sowt", 2, 16, 48000, Mode::None,
        2, false, 1, nullptr, 48000, kDelayFrames, 0, "sowt"},
+      {"32 kHz DV-AVI chunks keep their rate", Feed::Passed, "sowt", 2, 16, 32000, Mode::None, 0,
+       false, 1, nullptr, 32000, 0, 0, "sowt"},
       {"AVI chunks into an AVI", Feed::Passed, "sowt", 2, 16, 48000, Mode::Remove24, 0, true, 1,
        nullptr, 48000, 0, 0, ""},
       {"44.1 kHz AVI in a 24P mode", Feed::Passed, "sowt", 2, 16, 44100, Mode::Remove24, 0, false,
