@@ -18,6 +18,25 @@ constexpr int64_t kSoundStep = 48000;
 
 bool isDvCodec(FourCC c) { return c == FourCC("dvc ") || c == FourCC("dvcp") || c == FourCC("dvsd"); }
 
+// The stored raster of a DV stream's codec type, for a stream that does not name it.
+void dvStreamRaster(FourCC c, MovieFormat& f) {
+  struct Raster {
+    FourCC type;
+    int width, height;
+  };
+  static constexpr Raster kRasters[] = {
+      {FourCC("dvc "), 720, 480},  {FourCC("dvcp"), 720, 576},  {FourCC("dv5n"), 720, 480},
+      {FourCC("dv5p"), 720, 576},  {FourCC("dvhp"), 960, 720},  {FourCC("dvhq"), 960, 720},
+      {FourCC("dvh6"), 1280, 1080}, {FourCC("dvh5"), 1440, 1080}};
+  for (const Raster& r : kRasters) {
+    if (r.type == c) {
+      f.width = f.codedWidth = r.width;
+      f.height = f.codedHeight = r.height;
+      return;
+    }
+  }
+}
+
 // DVCPRO HD and Avid DV codec types: their frames go through the HD DV decoder.
 bool isHdDvCodec(FourCC c) {
   static constexpr FourCC kTypes[] = {FourCC("AVd1"), FourCC("AVdv"), FourCC("AVdh"),
@@ -83,6 +102,8 @@ std::string MovMovieReader::open(const std::string& path) {
   format_.codedWidth = image.width;
   format_.codedHeight = image.height;
   format_.bitCount = image.depth;
+  // A raw DV stream may not name its raster before its first frame is read: its type gives it.
+  if (format_.width <= 0 || format_.height <= 0) dvStreamRaster(image.codecType, format_);
   if (isDvCodec(image.codecType)) {
     format_.codec = MovieCodec::Dv;
     format_.fieldOrder = FieldOrder::LowerFirst;  // DV25 is lower field first on both systems
