@@ -58,6 +58,9 @@ int dvFamily(FourCC c) {
 
 constexpr const char* kMsgGetMediaSample = "GetMediaSample Error";
 constexpr const char* kMsgCopySoundStep = "CopySound Error";
+constexpr const char* kMsgNoOutputCodec =
+    "GetMaxCompressionSize Error, your codec not found\rPossible problem: full (\"Recommended\") "
+    "installation of QuickTime 5 not done\n";
 
 }  // namespace
 
@@ -255,6 +258,16 @@ bool AviFrameStages::openDecoder() {
       errorBox(kMsgNoMemory);
       return false;
     }
+  }
+  // The platform's compressor of the output type must exist before anything is written (the
+  // user's own choice was checked when it was made; Avid DV frames have their own encoder).
+  if (ctx_.aviOutput.form == AviOutputForm::Standard && !ctx_.options.userSelectsCompression &&
+      ctx_.aviOutput.codecType != kCodecAvidDv && !passThrough_) {
+    size_t most = 0;
+    if (reportStatus(GetMaxCompressionSize(ctx_.aviOutput.codecType, outWidth_, outHeight_,
+                                           kCodecNormalQuality, most),
+                     kMsgNoOutputCodec))
+      return false;
   }
   for (auto& worker : workers_) {
     if (ctx_.aviOutput.form == AviOutputForm::DvAvi) {

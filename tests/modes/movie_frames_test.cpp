@@ -433,30 +433,41 @@ TEST(MovieFrames, SoundIsCopiedEveryFiveFramesAndAtTheEnd) {
 }
 
 // What the loop refuses: an uncompressed movie's samples are larger than a YUV working image,
-// and the HD DV decoder gives no YUV pictures.
-TEST(MovieFrames, SourcesTheWorkingImagesCannotTakeEndTheRunWithTheirMessage) {
+// the HD DV decoder gives no YUV pictures, and an output type without a compressor is found out
+// before the first frame.
+TEST(MovieFrames, SourcesAndOutputsTheLoopCannotServeEndTheRunWithTheirMessage) {
   if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
   test::TempDir dir;
   const std::string raw = dir.file("raw.mov");
   const std::string hd = dir.file("hd.mov");
   ASSERT_TRUE(makeMovie(raw, "720x480", "30000/1001", 3, {"rawvideo", "-pix_fmt", "rgb24", "-tag:v", "raw "}));
   ASSERT_TRUE(makeMovie(hd, "960x720", "60000/1001", 3, {"dvvideo", "-pix_fmt", "yuv422p"}));
+  const Output rgbAvi{Container::Avi, AviOutputForm::UncompressedRgb, {}};
   struct Case {
+    const char* name;
     const std::string* source;
+    bool yuv;
+    Output output;
     const char* message;
   } cases[] = {
-      {&raw, "error: Sample size exceeds buffer size\nPossible problem: YUV option selected with "
-             "uncompressed (RGB) movie\n"},
-      {&hd, "error: DecompressImage Error, Possible Problem:\nCodec does not support YUV "
-            "option\n(uncheck YUV in Advanced Options)\n, err# -3\n"},
+      {"uncompressed in yuv", &raw, true, rgbAvi,
+       "error: Sample size exceeds buffer size\nPossible problem: YUV option selected with "
+       "uncompressed (RGB) movie\n"},
+      {"hd dv in yuv", &hd, true, rgbAvi,
+       "error: DecompressImage Error, Possible Problem:\nCodec does not support YUV "
+       "option\n(uncheck YUV in Advanced Options)\n, err# -3\n"},
+      {"no compressor", &raw, false, {Container::Mov, AviOutputForm::Standard, FourCC("zzzz")},
+       "error: GetMaxCompressionSize Error, your codec not found\rPossible problem: full "
+       "(\"Recommended\") installation of QuickTime 5 not done\n, err# -2\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(*c.source);
+    SCOPED_TRACE(c.name);
     MovieFramesJob job;
     job.job.decodeNeeded = 1;
-    job.options.yuvProcessing = 1;
-    const RunResult r = job.run(*c.source, dir.file("out.avi"), {Container::Avi, AviOutputForm::UncompressedRgb, {}});
+    job.options.yuvProcessing = c.yuv ? 1 : 0;
+    const RunResult r = job.run(*c.source, dir.file(c.output.container == Container::Avi ? "out.avi" : "out.mov"), c.output);
     EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.previews, 0);
     EXPECT_NE(r.messages.find(c.message), std::string::npos) << r.messages;
   }
 }
