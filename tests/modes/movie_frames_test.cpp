@@ -239,22 +239,26 @@ TEST(MovieFrames, EveryCodecReachesTheOutputPictureForPicture) {
     const char* name;
     const char* size;
     const char* rate;
+    int frames;
     std::vector<std::string> codec;
     double tolerance;  // mean difference allowed against ffmpeg's own decode
   } cases[] = {
-      {"prores", "720x480", "30000/1001", {"prores_ks", "-profile:v", "2"}, 4.0},
-      {"h264_bframes", "720x480", "30000/1001",
+      {"prores", "720x480", "30000/1001", 13, {"prores_ks", "-profile:v", "2"}, 4.0},
+      {"h264_bframes", "720x480", "30000/1001", 13,
        {"libx264", "-bf", "3", "-g", "8", "-pix_fmt", "yuv420p"}, 4.0},
-      {"mjpeg", "720x480", "30000/1001", {"mjpeg", "-q:v", "3"}, 4.0},
-      {"dv50", "720x480", "30000/1001", {"dvvideo", "-pix_fmt", "yuv422p"}, 4.0},
-      {"dvcprohd", "960x720", "60000/1001", {"dvvideo", "-pix_fmt", "yuv422p"}, 4.0},
-      {"raw", "720x480", "30000/1001", {"rawvideo", "-pix_fmt", "rgb24", "-tag:v", "raw "}, 1.0},
+      {"h264_one_frame", "720x480", "30000/1001", 1,
+       {"libx264", "-bf", "3", "-pix_fmt", "yuv420p"}, 4.0},
+      {"mjpeg", "720x480", "30000/1001", 13, {"mjpeg", "-q:v", "3"}, 4.0},
+      {"dnxhd", "1920x1080", "30000/1001", 4, {"dnxhd", "-b:v", "145M", "-pix_fmt", "yuv422p"}, 4.0},
+      {"dv50", "720x480", "30000/1001", 13, {"dvvideo", "-pix_fmt", "yuv422p"}, 4.0},
+      {"dvcprohd", "960x720", "60000/1001", 13, {"dvvideo", "-pix_fmt", "yuv422p"}, 4.0},
+      {"raw", "720x480", "30000/1001", 13, {"rawvideo", "-pix_fmt", "rgb24", "-tag:v", "raw "}, 1.0},
   };
   test::TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string src = dir.file(std::string(c.name) + ".mov");
-    ASSERT_TRUE(makeMovie(src, c.size, c.rate, 13, c.codec));
+    ASSERT_TRUE(makeMovie(src, c.size, c.rate, c.frames, c.codec));
     const std::string out = dir.file(std::string(c.name) + ".avi");
     MovieFramesJob job;
     job.job.decodeNeeded = 1;
@@ -262,7 +266,7 @@ TEST(MovieFrames, EveryCodecReachesTheOutputPictureForPicture) {
     ASSERT_EQ(r.result, 1) << r.messages;
     std::map<std::string, std::string> probe = probeVideo(src);
     const int width = std::stoi(probe.at("width")), height = std::stoi(probe.at("height"));
-    EXPECT_EQ(r.previews, 13);
+    EXPECT_EQ(r.previews, c.frames);
     EXPECT_EQ(r.previewWidth, width);
     EXPECT_EQ(r.previewHeight, height);
     expectSamePictures(test::ffmpegPictures(out), test::ffmpegPictures(src),
