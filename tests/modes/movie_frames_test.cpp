@@ -66,6 +66,7 @@ struct MovieFramesJob {
   // Sound copied by amount: the answer the copy gives (copy left empty when 0 calls are wanted).
   bool copySound = true;
   int copyAnswer = 1;
+  bool stopAtFirstCopy = false;  // the user presses Stop while the first sound step is copied
 
   MovieFramesJob() {
     installMessageSink(&sink);
@@ -109,6 +110,7 @@ struct MovieFramesJob {
     if (copySound) {
       ctx.sound.copy = [this, &r](int64_t sampleFrames) {
         r.soundSteps.push_back(sampleFrames);
+        if (stopAtFirstCopy) job.stopRequest = 1;
         return copyAnswer;
       };
     }
@@ -404,7 +406,8 @@ TEST(AvidDescription, A1280WideFrameNamesThe720LineRaster) {
 }
 
 // Sound copied by amount: 8,008 sample frames after every fifth frame at 29.97 frames per second
-// and 48 kHz, then one call that moves the rest; a copy that fails ends the run with its message.
+// and 48 kHz, then one call that moves the rest (none after a stop); a copy that fails ends the
+// run with its message.
 TEST(MovieFrames, SoundIsCopiedEveryFiveFramesAndAtTheEnd) {
   if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
   test::TempDir dir;
@@ -425,6 +428,21 @@ TEST(MovieFrames, SoundIsCopiedEveryFiveFramesAndAtTheEnd) {
     EXPECT_EQ(r.result, 0);
     EXPECT_EQ(r.soundSteps, (std::vector<int64_t>{8008}));
     EXPECT_NE(r.messages.find("error: CopySound Error, err# 1"), std::string::npos) << r.messages;
+  }
+  {
+    // A stop ends the run without the final step; the frames already on their way are written,
+    // each fifth with its sound step.
+    const std::string longer = dir.file("longer.dv");
+    ASSERT_TRUE(makeMovie(longer, "720x480", "30000/1001", 90, {"dvvideo", "-pix_fmt", "yuv411p", "-f", "dv"}));
+    MovieFramesJob job;
+    job.job.decodeNeeded = 1;
+    job.stopAtFirstCopy = true;
+    const RunResult r = job.run(longer, dir.file("out.avi"), {Container::Avi, AviOutputForm::DvAvi, kCodecDvNtsc});
+    EXPECT_EQ(r.result, 1) << r.messages;
+    const size_t written = aviFrames(dir.file("out.avi")).size();
+    EXPECT_GE(written, 5u);
+    EXPECT_LT(written, 90u);
+    EXPECT_EQ(r.soundSteps, std::vector<int64_t>(written / 5, 8008));
   }
   {
     // Without a copy (no sound to move) the loop runs as before.
