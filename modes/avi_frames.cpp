@@ -12,10 +12,21 @@
 namespace kelvo {
 namespace {
 
-int runProgressiveLoop(ModeContext& ctx, int height, int width, bool allowPassThrough) {
-  AviFrameStages stages(ctx, height, width, allowPassThrough);
+// The working images of the loop makeVideoTrack runs could not be made (the AVI-to-AVI loop
+// words it as kMsgNewGWorldAvi).
+constexpr const char* kMsgNewGWorldFrames =
+    "NewGWorld Error\rDisplay not 24 bits minimum\nOr out of memory";
+
+// Which of the two entries runs the loop.
+enum class Entry {
+  AviToAvi,  // processAviFrames: every frame decoded and encoded
+  Frames,    // processFrames: unchanged frames may pass through
+};
+
+int runProgressiveLoop(ModeContext& ctx, int height, int width, Entry entry) {
+  AviFrameStages stages(ctx, height, width, entry == Entry::Frames);
   if (!stages.allocate()) {
-    errorBox(kMsgNewGWorldAvi);
+    errorBox(entry == Entry::Frames ? kMsgNewGWorldFrames : kMsgNewGWorldAvi);
     return 0;
   }
   if (ctx.job.stopRequest) return 0;
@@ -46,11 +57,11 @@ int runProgressiveLoop(ModeContext& ctx, int height, int width, bool allowPassTh
 }  // namespace
 
 int processAviFrames(ModeContext& ctx, int height, int width) {
-  return runProgressiveLoop(ctx, height, width, false);
+  return runProgressiveLoop(ctx, height, width, Entry::AviToAvi);
 }
 
 int processFrames(ModeContext& ctx, int height, int width) {
-  return runProgressiveLoop(ctx, height, width, true);
+  return runProgressiveLoop(ctx, height, width, Entry::Frames);
 }
 
 }  // namespace kelvo
