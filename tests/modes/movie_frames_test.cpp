@@ -232,9 +232,9 @@ bool renameSampleEntry(const std::string& path, const std::string& from, const s
   return true;
 }
 
-// The codecs the movie reader decodes, each into an uncompressed AVI whose every picture is the
-// source's picture of the same number as ffmpeg decodes it (H.264 with B-frames stores its
-// pictures out of order; 'raw ' is bottom-up BGR in the source and the output alike).
+// The codecs the movie reader decodes, each into an uncompressed AVI or movie whose every
+// picture is the source's picture of the same number as ffmpeg decodes it (H.264 with B-frames
+// stores its pictures out of order).
 TEST(MovieFrames, EveryCodecReachesTheOutputPictureForPicture) {
   if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
   struct Case {
@@ -243,28 +243,30 @@ TEST(MovieFrames, EveryCodecReachesTheOutputPictureForPicture) {
     const char* rate;
     int frames;
     std::vector<std::string> codec;
+    Container container;
     double tolerance;  // mean difference allowed against ffmpeg's own decode
   } cases[] = {
-      {"prores", "720x480", "30000/1001", 13, {"prores_ks", "-profile:v", "2"}, 4.0},
+      {"prores", "720x480", "30000/1001", 13, {"prores_ks", "-profile:v", "2"}, Container::Mov, 4.0},
       {"h264_bframes", "720x480", "30000/1001", 13,
-       {"libx264", "-bf", "3", "-g", "8", "-pix_fmt", "yuv420p"}, 4.0},
+       {"libx264", "-bf", "3", "-g", "8", "-pix_fmt", "yuv420p"}, Container::Mov, 4.0},
       {"h264_one_frame", "720x480", "30000/1001", 1,
-       {"libx264", "-bf", "3", "-pix_fmt", "yuv420p"}, 4.0},
-      {"mjpeg", "720x480", "30000/1001", 13, {"mjpeg", "-q:v", "3"}, 4.0},
-      {"dnxhd", "1920x1080", "30000/1001", 4, {"dnxhd", "-b:v", "145M", "-pix_fmt", "yuv422p"}, 4.0},
-      {"dv50", "720x480", "30000/1001", 13, {"dvvideo", "-pix_fmt", "yuv422p"}, 4.0},
-      {"dvcprohd", "960x720", "60000/1001", 13, {"dvvideo", "-pix_fmt", "yuv422p"}, 4.0},
-      {"raw", "720x480", "30000/1001", 13, {"rawvideo", "-pix_fmt", "rgb24", "-tag:v", "raw "}, 1.0},
+       {"libx264", "-bf", "3", "-pix_fmt", "yuv420p"}, Container::Avi, 4.0},
+      {"mjpeg", "720x480", "30000/1001", 13, {"mjpeg", "-q:v", "3"}, Container::Avi, 4.0},
+      {"dnxhd", "1920x1080", "30000/1001", 4, {"dnxhd", "-b:v", "145M", "-pix_fmt", "yuv422p"}, Container::Avi, 4.0},
+      {"dv50", "720x480", "30000/1001", 13, {"dvvideo", "-pix_fmt", "yuv422p"}, Container::Avi, 4.0},
+      {"dvcprohd", "960x720", "60000/1001", 13, {"dvvideo", "-pix_fmt", "yuv422p"}, Container::Mov, 4.0},
+      {"raw", "720x480", "30000/1001", 13, {"rawvideo", "-pix_fmt", "rgb24", "-tag:v", "raw "}, Container::Avi, 1.0},
   };
   test::TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string src = dir.file(std::string(c.name) + ".mov");
     ASSERT_TRUE(makeMovie(src, c.size, c.rate, c.frames, c.codec));
-    const std::string out = dir.file(std::string(c.name) + ".avi");
+    const std::string out =
+        dir.file(std::string(c.name) + (c.container == Container::Avi ? ".avi" : "-out.mov"));
     MovieFramesJob job;
     job.job.decodeNeeded = 1;
-    const RunResult r = job.run(src, out, {Container::Avi, AviOutputForm::UncompressedRgb, {}});
+    const RunResult r = job.run(src, out, {c.container, AviOutputForm::UncompressedRgb, {}});
     ASSERT_EQ(r.result, 1) << r.messages;
     std::map<std::string, std::string> probe = probeVideo(src);
     const int width = std::stoi(probe.at("width")), height = std::stoi(probe.at("height"));
