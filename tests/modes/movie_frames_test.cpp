@@ -57,7 +57,9 @@ struct MovieFramesJob {
   JobState job;
   SourceKind source;
   FrameStore frames;
-  MovMovieReader reader;
+  MovMovieReader movReader;
+  AviSource aviSource;
+  AviMovieReader aviReader{aviSource};
   AviWriter avi;
   AviMovieWriter aviWriter{avi};
   MovMovieWriter movWriter;
@@ -67,6 +69,9 @@ struct MovieFramesJob {
   bool copySound = true;
   int copyAnswer = 1;
   bool stopAtFirstCopy = false;  // the user presses Stop while the first sound step is copied
+  // An AVI source: read by the AVI reader, its sound passed with the samples and written into
+  // the output (a movie's sound track at the source's rate).
+  bool aviInput = false;
 
   MovieFramesJob() {
     installMessageSink(&sink);
@@ -80,7 +85,14 @@ struct MovieFramesJob {
 
   RunResult run(const std::string& input, const std::string& output, const Output& out) {
     RunResult r;
-    const std::string refusal = reader.open(input);
+    MovieReader& reader = aviInput ? static_cast<MovieReader&>(aviReader)
+                                   : static_cast<MovieReader&>(movReader);
+    if (aviInput) {
+      source.sourceIsAvi = 1;
+      source.sourceViaQuickTime = 0;
+    }
+    std::string refusal = reader.open(input);
+    if (refusal.empty()) refusal = reader.check(false);
     if (!refusal.empty()) {
       r.messages = "open: " + refusal;
       return r;
@@ -105,9 +117,9 @@ struct MovieFramesJob {
       r.previewWidth = width;
       r.previewHeight = height;
     };
-    ctx.sound.readerPasses = false;
+    ctx.sound.readerPasses = aviInput;
     ctx.sound.outputAudioRate = 48000;
-    if (copySound) {
+    if (copySound && !aviInput) {
       ctx.sound.copy = [this, &r](int64_t sampleFrames) {
         r.soundSteps.push_back(sampleFrames);
         if (stopAtFirstCopy) job.stopRequest = 1;
@@ -125,6 +137,10 @@ struct MovieFramesJob {
     plan.frameCount = static_cast<uint32_t>(reader.frameCount());
     plan.tapeName = "Quorvid";
     plan.sound.channels = 0;
+    if (aviInput) {
+      plan.sound = format.sound;
+      plan.soundRate = static_cast<uint32_t>(format.sound.sampleRate);
+    }
     plan.codecType = out.container == Container::Mov ? out.codecType : FourCC();
     plan.fieldOrder = format.fieldOrder;
     switch (out.form) {
@@ -213,6 +229,24 @@ std::vector<std::string> movieSamples(const std::string& path) {
     out.emplace_back(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(r.size));
   }
   return out;
+}
+
+// The sound of a movie as our reader hands it out (16-bit little-endian PCM).
+std::string movieSound(const std::string& path) {
+  struct Collect : MovieSoundSink {
+    std::string all;
+    bool soundBlock(const uint8_t* data, size_t size) override {
+      all.append(reinterpret_cast<const char*>(data), size);
+      return true;
+    }
+  } sink;
+  MovMovieReader reader;
+  if (!reader.open(path).empty()) return {};
+  std::vector<uint8_t> buffer(kFrameBytes);
+  for (int64_t k = 0; k <= reader.frameCount(); ++k)
+    reader.readSample(k, buffer.data(), buffer.size(), &sink);
+  reader.transferRemainingSound(sink);
+  return sink.all;
 }
 
 std::vector<std::string> aviFrames(const std::string& path) {
@@ -324,6 +358,35 @@ TEST(MovieFrames, UnchangedDvFramesPassThroughAndChangedOnesAreEncoded) {
     }
     // A frame passed through is not decoded, so there is nothing to show.
     EXPECT_EQ(r.previews, c.identical ? 0 : 7);
+  }
+}
+
+// A DV-AVI into a movie: the loop writes its DV frames unchanged and the sound the AVI reader
+// passes, every byte in order, into the movie's sound track.
+TEST(MovieFrames, DvAviIntoAMovieKeepsItsFramesAndItsSound) {
+  if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  test::TempDir dir;
+  const std::string src = dir.file("clip.avi");
+  ASSERT_TRUE(test::makeDvAvi(src, 1.0));
+  const test::AviContents in = test::readAviContents(src);
+  ASSERT_GT(in.frames.size(), 20u);
+  ASSERT_FALSE(in.audio.empty());
+  for (int decodeNeeded : {0, 1}) {
+    SCOPED_TRACE(decodeNeeded);
+    MovieFramesJob job;
+    job.aviInput = true;
+    job.job.decodeNeeded = decodeNeeded;
+    job.options.deinterlace = decodeNeeded;
+    const std::string out = dir.file("out.mov");
+    const RunResult r = job.run(src, out, {Container::Mov, AviOutputForm::DvAvi, kCodecDvNtsc});
+    ASSERT_EQ(r.result, 1) << r.messages;
+    const std::vector<std::string> written = movieSamples(out);
+    ASSERT_EQ(written.size(), in.frames.size());
+    size_t same = 0;
+    for (size_t k = 0; k < written.size(); ++k)
+      same += written[k] == std::string(in.frames[k].begin(), in.frames[k].end()) ? 1 : 0;
+    EXPECT_EQ(same, decodeNeeded ? 0u : written.size());
+    EXPECT_TRUE(movieSound(out) == std::string(in.audio.begin(), in.audio.end()));
   }
 }
 
