@@ -310,6 +310,13 @@ bool AviFrameStages::fail(std::string text) {
   return false;
 }
 
+bool AviFrameStages::failRead() {
+  // A movie's sample is read through the movie toolbox; an AVI's (DV-AVI too) by the AVI reader.
+  if (ctx_.source.sourceViaQuickTime && !ctx_.source.sourceIsAvi)
+    return failStatus(kErrFile, kMsgGetMediaSample);
+  return fail(kMsgAviFrameError);
+}
+
 bool AviFrameStages::failStatus(int status, const char* text) {
   std::string full(text);
   full += ", err# ";
@@ -364,7 +371,7 @@ bool AviFrameStages::readFrame(int64_t k, int item, int previousItem) {
   const SampleRead read = ctx_.reader.readSample(k, sample_.get(), kFrameBytes, readSink());
   ringSink_.target = nullptr;
   const int64_t size = read.size;
-  if (size < 0) return fail(kMsgAviFrameError);
+  if (size < 0) return failRead();
   // The data ended before the frame count the headers promise: the file is cut short.
   if (read.cutShort && k <= frameCount()) return fail(kMsgAviFrameError);
   if (static_cast<size_t>(size) > frameBytes_) return fail(kMsgSampleTooLarge);
@@ -402,10 +409,7 @@ bool AviFrameStages::readDecodedFrame(int64_t k, RingFrame& frame, int previousI
   ringSink_.target = &frame.audio;
   const SampleRead read = ctx_.reader.readSample(k, sample_.get(), kFrameBytes, readSink());
   ringSink_.target = nullptr;
-  if (read.size < 0) {
-    if (ctx_.source.sourceIsAvi) return fail(kMsgAviFrameError);
-    return failStatus(kErrFile, kMsgGetMediaSample);
-  }
+  if (read.size < 0) return failRead();
   // The read past the last frame repeats the last picture, as does an empty sample.
   if (k >= frameCount() || read.size == 0) {
     repeatPrevious(frame, previousItem);

@@ -120,6 +120,8 @@ class AviFrameStages : public FrameStages {
 
   bool fail(std::string text);
   bool failStatus(int status, const char* text);
+  // Fails the run for a sample that could not be read, with the source's own message.
+  bool failRead();
   bool decodeSample(RingFrame& frame, size_t size);
   bool readDecodedFrame(int64_t k, RingFrame& frame, int previousItem);
   // Keeps the picture (and sample) of the read before in frame: an empty sample or a read past

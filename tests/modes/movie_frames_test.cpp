@@ -559,6 +559,37 @@ TEST(MovieFrames, SourcesAndOutputsTheLoopCannotServeEndTheRunWithTheirMessage) 
   }
 }
 
+// A movie cut short after its tables were written: the read that meets the cut ends the run
+// with its message, whether the loop reads the sample or the reader decodes it.
+TEST(MovieFrames, AMovieCutShortEndsTheRunAtTheCut) {
+  if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  test::TempDir dir;
+  struct Case {
+    const char* name;
+    std::vector<std::string> codec;
+    const char* message;
+  } cases[] = {
+      {"dv", {"dvvideo", "-pix_fmt", "yuv411p"}, "error: GetMediaSample Error, err# -6\n"},
+      {"prores", {"prores_ks"}, "error: GetMediaSample Error, err# -6\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> codec = c.codec;
+    codec.insert(codec.end(), {"-movflags", "+faststart"});  // the tables before the samples
+    const std::string whole = dir.file(std::string(c.name) + ".mov");
+    ASSERT_TRUE(makeMovie(whole, "720x480", "30000/1001", 10, codec));
+    const std::string bytes = readFile(whole);
+    const std::string cut = dir.file(std::string(c.name) + "-cut.mov");
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 6 / 10);
+    MovieFramesJob job;
+    job.job.decodeNeeded = 1;
+    const RunResult r = job.run(cut, dir.file("out.avi"), {Container::Avi, AviOutputForm::DvAvi, kCodecDvNtsc});
+    EXPECT_EQ(r.result, 0);
+    EXPECT_NE(r.messages.find(c.message), std::string::npos) << r.messages;
+    EXPECT_EQ(readFile(whole).substr(0, bytes.size() * 6 / 10), readFile(cut));  // the source is left as it was
+  }
+}
+
 // The shared samples: the camera's DV file passes through unchanged; the DV movie with 8-bit
 // 44.1 kHz sound is decoded, deinterlaced and encoded into a DV-AVI of its own two frames.
 TEST(MovieFrames, SharedSamplesGoThroughTheLoop) {
