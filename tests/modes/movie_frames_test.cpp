@@ -65,7 +65,8 @@ struct MovieFramesJob {
   MovMovieWriter movWriter;
   RecordingSink sink;
   StandardCompressionSettings userCompression;
-  // Sound copied by amount: the answer the copy gives (copy left empty when 0 calls are wanted).
+  // Sound copied by amount: whether there is a copy at all (none: no sound to move) and the
+  // answer it gives.
   bool copySound = true;
   int copyAnswer = 1;
   bool stopAtFirstCopy = false;  // the user presses Stop while the first sound step is copied
