@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "containers/mxf/mxf_dv_audio.h"
+#include "core/messages.h"
 #include "core/result_codes.h"
 #include "modes/mode_messages.h"
 #include "modes/mxf_sound.h"
@@ -49,6 +50,16 @@ void mxfRateAndScale(float editRate, uint32_t& rate, uint32_t& scale) {
 
 std::string MxfMovieReader::open(const std::string& path) {
   close();
+  {
+    // The reader refuses what it reads with messages of its own; a file that cannot be read at
+    // all gets one here.
+    MxfFile probe;
+    if (!probe.open(path)) {
+      const std::string text = "MXF file cannot be read: " + path;
+      errorBox(text);
+      return text;
+    }
+  }
   MxfOpenInfo info;
   const int rc = openMxf(src_, path, info, MxfOpenPurpose::kVideo);
   if (rc != kMxfVideoFile) {

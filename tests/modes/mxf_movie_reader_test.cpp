@@ -183,6 +183,18 @@ TEST_P(MxfMovieReaderSample, RefusedWithAMessage) {
   reader.close();
 }
 
+TEST(MxfMovieReader, AFileThatCannotBeReadIsRefusedWithAMessage) {
+  TempDir dir;
+  Messages messages;
+  MxfMovieReader reader;
+  for (const std::string& path : {dir.file("gone.MXF"), dir.path().string()}) {
+    messages.sink.entries.clear();
+    EXPECT_NE(reader.open(path), "");
+    ASSERT_EQ(messages.sink.entries.size(), 1u) << path;
+    EXPECT_NE(messages.sink.entries[0].text.find(path), std::string::npos);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, MxfMovieReaderSample,
                          ::testing::Values("mxflib_tests_small_wav.mxf", "filetype_fixture.mxf",
                                            "exiftool_MXF.mxf"),
