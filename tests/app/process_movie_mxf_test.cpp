@@ -36,7 +36,8 @@ struct Messages {
 
 // A crafted clip of 10 frames: DV-DIF blocks of the given size behind a picture descriptor.
 std::string craftedClip(const TempDir& dir, uint32_t width, uint32_t storedHeight,
-                        uint32_t rateNum, uint32_t rateDen, int64_t frameBytes) {
+                        uint32_t rateNum, uint32_t rateDen, int64_t frameBytes,
+                        const std::string& timecodePack = "") {
   test::PictureItems p;
   p.width = width;
   p.storedHeight = storedHeight;
@@ -44,7 +45,7 @@ std::string craftedClip(const TempDir& dir, uint32_t width, uint32_t storedHeigh
   p.rateDen = rateDen;
   p.duration = 10;
   std::string essence;
-  for (int i = 0; i < 10; ++i) essence += test::difFrame(frameBytes, i);
+  for (int i = 0; i < 10; ++i) essence += test::difFrame(frameBytes, i, i == 0 ? timecodePack : "");
   std::filesystem::create_directories(dir.path() / "CONTENTS" / "VIDEO");
   const std::string path = (dir.path() / "CONTENTS" / "VIDEO" / "0001AB.MXF").string();
   test::writeFile(path, test::p2VideoFile(test::pictureDescriptorValue(p), essence));
@@ -142,6 +143,28 @@ TEST(MxfPrepareSource, TimingCodecAndWarnings) {
     for (size_t i = 0; i < texts.size(); ++i)
       EXPECT_EQ(texts[i].rfind(c.notices[i], 0), 0u) << texts[i];
     EXPECT_EQ(job.stopRequest, 0);
+  }
+}
+
+// The start timecode of the clip's first frame, its frame number scaled to 24 for 24P output.
+TEST(MxfPrepareSource, StartTimecode) {
+  TempDir dir;
+  const std::string path =
+      craftedClip(dir, 720, 240, 30000, 1001, 120000, std::string("\x13\x15\x30\x45\x01", 5));
+  for (int remove2332 : {0, 1}) {
+    SCOPED_TRACE(remove2332);
+    ProcessingOptions options;
+    options.remove2332 = remove2332;
+    JobState job;
+    StandardCompressionSettings compression;
+    MxfMovieReader reader;
+    MxfEntryPlan plan;
+    ASSERT_EQ(prepareMxfSource(reader, path, options, job, compression, {}, plan), 1);
+    ASSERT_TRUE(plan.startTimecode.found);
+    EXPECT_EQ(plan.startTimecode.hours, 1);
+    EXPECT_EQ(plan.startTimecode.minutes, 45);
+    EXPECT_EQ(plan.startTimecode.seconds, 30);
+    EXPECT_EQ(plan.startTimecode.frames, remove2332 ? 12 : 15);
   }
 }
 
