@@ -144,6 +144,7 @@ int prepareMxfSource(MxfMovieReader& reader, const std::string& moviePath,
     }
   }
   reader.setSoundFromAudioFiles(plan.soundFromAudioFiles);
+  plan.hasSound = reader.format().sound.channels > 0;
   plan.startTimecode = reader.startTimecode(options);
   return 1;
 }

@@ -29,6 +29,10 @@ struct MxfEntryPlan {
   uint32_t scale = 0;           //   option changes it)
   bool soundFromAudioFiles = false;  // this kind keeps its sound in two audio files
   bool audioFilesFound = false;      // and both were found and opened
+  // The sound format of every clip's output: 2 channels, 48000 Hz, 16 bits, also when the clip
+  // turns out silent (hasSound false: the reader hands no sound).
+  AviAudioFormat sound{2, 48000, 16};
+  bool hasSound = false;
   MxfTimecode startTimecode;         // from the first frame's subcode
 };
 

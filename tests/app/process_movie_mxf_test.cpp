@@ -230,6 +230,8 @@ TEST(MxfPrepareSource, AudioFileSearch) {
     EXPECT_EQ(plan.audioFilesFound, c.found);
     EXPECT_EQ(reader.source().audioFileCount, c.found ? 2 : 0);
     EXPECT_EQ(reader.format().sound.channels, c.found ? 2 : 0);
+    EXPECT_EQ(plan.hasSound, c.found);
+    EXPECT_EQ(plan.sound.channels, 2);
     EXPECT_EQ(job.outputCodecType, FourCC("dv50"));
     if (c.found) {
       EXPECT_TRUE(messages.texts().empty());
@@ -379,7 +381,8 @@ TEST_P(MxfThroughTheLoop, EveryFrameAndTheSoundReachTheAvi) {
   out.rate = static_cast<uint32_t>(job.outputTimeScale);
   out.scale = static_cast<uint32_t>(job.outputFrameDuration);
   out.frameCount = static_cast<uint32_t>(reader.frameCount());
-  out.sound = reader.format().sound;
+  out.sound = plan.sound;
+  EXPECT_TRUE(plan.hasSound);
   const std::string output = dir.file("newmovie.avi");
   ASSERT_TRUE(movieWriter.begin(output, out));
   ModeContext ctx{options, job, source, frames, reader, movieWriter, clip.videoPath,
