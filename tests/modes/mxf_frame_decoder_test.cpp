@@ -77,9 +77,10 @@ TEST(MxfFrameDecoder, Refusals) {
     EXPECT_EQ(decoder.decode(frame.data(), frame.size() - 1, dst.data(), src.width, src.height, 0),
               kErrBadParam);
     // The DV25 and DVCPRO50 decoders make the clip's own size only.
-    if (c.formatCode != kMxfFormatHd1080A)
+    if (c.formatCode != kMxfFormatHd1080A) {
       EXPECT_EQ(decoder.decode(frame.data(), frame.size(), dst.data(), 360, src.height, 0),
                 kErrBadParam);
+    }
     // Past the essence's end nothing is read and nothing decoded.
     EXPECT_EQ(decodeMxfFrame(src, decoder, 3, src.width, src.height, dst.data(), 0), 0);
     EXPECT_EQ(dst[0], 0xAB);

@@ -132,9 +132,10 @@ TEST_P(MxfClipReadBack, EveryFrameAndItsSound) {
   const int n = spec.frames - 2;
   const SampleRead again = reader.readSample(n, sample.data(), sample.size(), nullptr);
   ASSERT_GT(again.size, 0);
-  if (dv25)
+  if (dv25) {
     EXPECT_TRUE(std::string(reinterpret_cast<const char*>(sample.data()), again.size) ==
                 clip.storedFrames.substr(n * spec.frameBytes, spec.frameBytes));
+  }
   reader.close();
   EXPECT_EQ(reader.source().audioFileCount, 0);
   EXPECT_TRUE(messages.sink.entries.empty());
