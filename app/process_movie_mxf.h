@@ -1,6 +1,9 @@
 // The per-file driver's steps for a P2 MXF clip: preparing the source (decoder, sound format,
 // output timing and codec, compression settings, the clip's audio files), the DVCPRO50 AVI
 // output of 50 Mbit/s clips, and closing the clip when the entry ends.
+//
+// The clip's sound reaches the output through the reader, frame by frame (set
+// ModeContext::sound.readerPasses), in plan.sound's format; the loops write what it hands.
 #pragma once
 
 #include <cstdint>

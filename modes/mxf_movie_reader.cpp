@@ -69,7 +69,7 @@ std::string MxfMovieReader::open(const std::string& path) {
   }
   if (!decoder_.setUp(src_)) {
     closeMxf(src_);
-    return kMxfUnsupportedSizeText;
+    return "MXF clip cannot be decoded: " + path;
   }
   decodes_ = src_.decoder.decoder != MxfDecoder::kDv;
   framesHaveSound_ = false;
