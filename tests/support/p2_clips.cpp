@@ -125,6 +125,10 @@ const std::vector<P2ClipSpec>& p2ClipKinds() {
        10, 288000, 4, P2Sound::AudioFiles},
       {"DvcproHd1080i60", "testsrc2=size=1920x1080:rate=30000/1001", "1280x1080", "yuv422p", 1920,
        1080, 30000, 1001, 5, 480000, 1, P2Sound::InFrames},
+      {"Dvcpro50Pal", "testsrc2=size=720x576:rate=25", "720x576", "yuv422p", 720, 576, 25, 1, 10,
+       288000, 7, P2Sound::AudioFiles},
+      {"DvcproHd1080i50", "testsrc2=size=1920x1080:rate=25", "1440x1080", "yuv422p", 1920, 1080,
+       25, 1, 5, 576000, 3, P2Sound::InFrames},
   };
   return kinds;
 }
