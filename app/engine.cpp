@@ -62,6 +62,7 @@ void CQuickTime::controllerAction() {}
 void CQuickTime::closeMovie() {
   if (hooks_.stopPlayback) hooks_.stopPlayback();
   records_->avi.closeAviSource();
+  records_->mxfReader.close();
   movieOpen_ = false;
   moviePath_.clear();
   updateTitle();

@@ -19,6 +19,7 @@
 #include "filters/frame_store.h"
 #include "modes/avi_movie_reader.h"
 #include "modes/avi_movie_writer.h"
+#include "modes/mxf_movie_reader.h"
 #include "modes/mode_context.h"
 #include "options/processing_options.h"
 
@@ -82,6 +83,7 @@ struct EngineRecords {
   AviWriter writer;           // the one AVI output
   AviMovieReader aviReader{avi};     // the AVI source as the modes read it
   AviMovieWriter aviWriter{writer};  // the AVI output as the modes write it
+  MxfMovieReader mxfReader;          // the one MXF clip, with its audio files
   UserCompressor compressor;  // the compressor chosen for AVI output
   CadenceState cadence;       // the pulldown detector's statistics, cleared for every entry
 };

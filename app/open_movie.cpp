@@ -97,10 +97,20 @@ struct MovieOpeners {
     return e.openThroughToolbox(path);
   }
 
-  static int refuseMxf(CQuickTime& e, const std::string&) {
-    errorBox("Cannot open " + e.getMovieFileName() + ": MXF files are not supported yet");
-    e.source().clear();
-    return fail(e);
+  // P2 MXF clips: our own MXF reader opens the video file and sets up its decoder; a refused
+  // clip has had its message.
+  static int openMxfClip(CQuickTime& e, const std::string& path) {
+    EngineRecords& r = e.records();
+    r.source.sourceIsMxf = 1;
+    r.source.sourceExternalDecode = 1;
+    if (!r.mxfReader.open(path).empty()) {
+      e.source().clear();
+      return fail(e);
+    }
+    r.job.roundedFrameRate = r.mxfReader.source().framesPerSecond;
+    e.markMovieOpen();
+    e.updateTitle();
+    return 1;
   }
 
   // A file that cannot be read at all (or is too short to say what it is).
@@ -134,7 +144,7 @@ constexpr MovieOpener kMovieOpeners[] = {
     {"AVI", [](MovieProbe& f) { return endsWithNoCase(f.path, "AVI"); }, &MovieOpeners::openAvi},
     {"DV stream", [](MovieProbe& f) { return endsWithNoCase(f.path, "DV"); },
      &MovieOpeners::openThroughToolbox},
-    {"MXF", [](MovieProbe& f) { return endsWithNoCase(f.path, "MXF"); }, &MovieOpeners::refuseMxf},
+    {"MXF", [](MovieProbe& f) { return endsWithNoCase(f.path, "MXF"); }, &MovieOpeners::openMxfClip},
     {"QuickTime", [](MovieProbe& f) { return f.containerKind() == kContainerQuickTime; },
      &MovieOpeners::openThroughToolbox},
     {"unreadable", [](MovieProbe& f) { return f.containerKind() == kContainerUnreadable; },

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "containers/mxf/mxf_dv_audio.h"
 #include "containers/mxf/mxf_frame_size.h"
 #include "containers/mxf/mxf_klv.h"
 #include "containers/mxf/mxf_reader.h"
 #include "fuzz/fuzz_input.h"
+#include "modes/mxf_sound.h"
 #include "options/processing_options.h"
 
 namespace {
@@ -61,6 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int64_t r = kelvo::readNextMxfFrame(src, options, buffer.data(), capacity);
       if (r > static_cast<int64_t>(capacity)) __builtin_trap();
       if (r > 0) sum += touch(buffer.data(), r);
+      if (r > 0) {
+        uint8_t pcm[kelvo::kMxfDvAudioMaxBytes];
+        const int samples = kelvo::extractDvAudio(buffer.data(), static_cast<size_t>(r), pcm);
+        if (samples < 0 || samples > 1920) __builtin_trap();
+        sum += touch(pcm, samples * 4);
+      }
       if (r == 0) break;
     }
     kelvo::rewindMxf(src);
@@ -81,6 +89,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (r > static_cast<int64_t>(n)) __builtin_trap();
       if (r <= 0) break;
       sum += touch(buffer.data(), r);
+    }
+  }
+  // The same file as both channels of a clip's sound, frame by frame and past its end.
+  if (src.audioFileCount == 1 &&
+      kelvo::openMxf(src, inputPath(), info, kelvo::MxfOpenPurpose::kAudio) ==
+          kelvo::kMxfAudioFile) {
+    static std::vector<uint8_t> in(kelvo::kMxfMaxFrameSamples * 4), out(in.size());
+    for (int64_t k = 0; k < 8; ++k) {
+      const int64_t first = kelvo::mxfSoundSamplesBefore(k * 7, 30000, 1001);
+      const int64_t count = kelvo::mxfSoundSamplesBefore(k * 7 + 1, 30000, 1001) - first;
+      const int64_t r = kelvo::readMxfStereo(src, first, count, in.data(), out.data());
+      if (r > count) __builtin_trap();
+      if (r > 0) sum += touch(out.data(), r * 4);
     }
   }
   while (src.audioFileCount > 0) kelvo::closeMxfAudio(src);

@@ -21,7 +21,9 @@ int extractDvAudio(const uint8_t* frame, size_t frameBytes, uint8_t* out) {
       break;
     case 120'000:
     case 144'000:
-      is625 = frameBytes == 144'000;
+    case 480'000:  // DVCPRO HD 1080 lines: the sound of the first channel pair
+    case 576'000:
+      is625 = frameBytes == 144'000 || frameBytes == 576'000;
       break;
     default:
       return 0;

@@ -15,8 +15,8 @@ namespace kelvo {
 // Bytes of the largest frame's sound: 1920 stereo samples of 4 bytes.
 inline constexpr size_t kMxfDvAudioMaxBytes = 1920 * 4;
 
-// Takes the sound out of one frame of frameBytes bytes (120,000 or 240,000 for 525 lines,
-// 144,000 or 288,000 for 625) into out as 16-bit little-endian stereo, 4 bytes per sample; out
+// Takes the sound out of one frame of frameBytes bytes (120,000, 240,000 or 480,000 for 525
+// lines, 144,000, 288,000 or 576,000 for 625; its first DIF channel holds the two channels) into out as 16-bit little-endian stereo, 4 bytes per sample; out
 // holds kMxfDvAudioMaxBytes. Returns the samples written: 0 when the frame carries no sound (a
 // DVCPRO50 frame whose header says so, no source pack, a sample count other than the three
 // above or one of the other line system, or a frame of another size).

@@ -148,8 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                    writeFile(t.dir.file("clip.MXF"), std::string(64, '\0'));
                    return t.dir.file("clip.MXF");
                  },
-                 [](const std::string&) {
-                   return std::string("Cannot open clip.MXF: MXF files are not supported yet");
+                 [](const std::string& p) {
+                   return "MXF file holds no clip-wrapped DV-DIF or AES3 essence: " + p;
                  }},
         FailCase{"other_taken_as_mpeg2",
                  [](OpenMovieTest& t) {

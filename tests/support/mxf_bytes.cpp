@@ -166,3 +166,55 @@ std::string cameraDvEssence(const std::string& file) {
 }
 
 }  // namespace kelvo::test
+
+namespace kelvo::test {
+
+size_t cameraDvEssenceOffset(const std::string& file) {
+  size_t at = std::string::npos;
+  walk(file, [&](size_t key, size_t value, uint64_t) {
+    if (std::memcmp(file.data() + key, kCameraDvKey, 16) != 0) return false;
+    at = value;
+    return true;
+  });
+  return at;
+}
+
+bool rewriteToCameraSoundKeys(std::string& file, uint32_t rateNum, uint32_t rateDen,
+                              int64_t frames) {
+  // ffmpeg's WAVE descriptor and its clip-wrapped WAVE element.
+  static constexpr uint8_t kWaveDescriptorKey[16] = {0x06, 0x0E, 0x2B, 0x34, 0x02, 0x53,
+                                                     0x01, 0x01, 0x0D, 0x01, 0x01, 0x01,
+                                                     0x01, 0x01, 0x48, 0x00};
+  static constexpr uint8_t kWaveElementPrefix[13] = {0x06, 0x0E, 0x2B, 0x34, 0x01, 0x02, 0x01,
+                                                     0x01, 0x0D, 0x01, 0x03, 0x01, 0x16};
+  bool descriptor = false;
+  bool element = false;
+  walk(file, [&](size_t key, size_t value, uint64_t length) {
+    if (std::memcmp(file.data() + key, kWaveDescriptorKey, 16) == 0) {
+      file.replace(key, 16, mxfKey(kSoundDescriptorKey));
+      // A camera states its sound in video frames: the edit rate and duration of the clip.
+      for (size_t p = value; p + 4 <= value + length;) {
+        const uint16_t tag = static_cast<uint16_t>((static_cast<uint8_t>(file[p]) << 8) |
+                                                   static_cast<uint8_t>(file[p + 1]));
+        const uint16_t len = static_cast<uint16_t>((static_cast<uint8_t>(file[p + 2]) << 8) |
+                                                   static_cast<uint8_t>(file[p + 3]));
+        if (tag == 0x3001 && len == 8) file.replace(p + 4, 8, be32(rateNum) + be32(rateDen));
+        if (tag == 0x3002 && len == 8)
+          file.replace(p + 4, 8, be32(static_cast<uint32_t>(frames >> 32)) +
+                                     be32(static_cast<uint32_t>(frames)));
+        p += 4 + len;
+      }
+      descriptor = true;
+      return false;
+    }
+    if (std::memcmp(file.data() + key, kWaveElementPrefix, sizeof kWaveElementPrefix) == 0) {
+      file.replace(key, 16, mxfKey(kSoundElementKey));
+      element = true;
+      return true;
+    }
+    return false;
+  });
+  return descriptor && element;
+}
+
+}  // namespace kelvo::test

@@ -3,6 +3,7 @@
 // the camera-key rewrite that turns an ffmpeg OP-Atom DV file into a clip the reader takes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -58,5 +59,12 @@ std::string p2AudioFile(const std::string& descriptorValue, const std::string& e
 bool rewriteToCameraDvKey(std::string& file);
 // The value of the first packet with the camera's DV-DIF key; empty when there is none.
 std::string cameraDvEssence(const std::string& file);
+// Where that value starts in file; npos when there is none.
+size_t cameraDvEssenceOffset(const std::string& file);
+// Turns an ffmpeg OP-Atom sound file into a camera's: its WAVE descriptor becomes an AES3
+// descriptor stating the clip's edit rate and frame count, its element the clip-wrapped AES3
+// element. False when the file holds no such descriptor and element.
+bool rewriteToCameraSoundKeys(std::string& file, uint32_t rateNum, uint32_t rateDen,
+                              int64_t frames);
 
 }  // namespace kelvo::test

@@ -119,6 +119,10 @@ TEST(MxfDvAudio, SampleCountsAndFramesWithoutSound) {
       {"DVCPRO50 without the sound flag", 240000, 0x50, 20, 0x03, 0},
       {"DVCPRO50 625-line without the sound flag", 288000, 0x50, 24, 0x00, 0},
       {"DV25 ignores the flag", 120000, 0x50, 22, 0x00, 1602},
+      // 1080-line DVCPRO HD keeps its first pair in the first channel, with no flag to test.
+      {"DVCPRO HD 1080 60 Hz", 480000, 0x50, 22, 0x03, 1602},
+      {"DVCPRO HD 1080 50 Hz", 576000, 0x50, 24, 0x03, 1920},
+      {"1602 in a 50 Hz DVCPRO HD frame", 576000, 0x50, 22, 0x07, 0},
       {"no source pack", 120000, 0x51, 20, 0x07, 0},
       {"another count", 120000, 0x50, 21, 0x07, 0},
       {"44.1 kHz-style count", 144000, 0x50, 0, 0x07, 0},
