@@ -13,6 +13,7 @@
 #include "app/shell/gui_message_sink.h"
 #include "app/shell/job_timer.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/movie_viewer.h"
 #include "app/shell/progress_dialog.h"
 #include "app/shell/wait_with_events.h"
 #include "core/messages.h"
@@ -49,6 +50,7 @@ CRozuziZiriMFCApp::CRozuziZiriMFCApp(CQuickTime& engine, AppSetup setup)
   optionsPath_ = setup_.optionsPath.empty() ? optionsFilePath() : setup_.optionsPath;
 
   frame_ = std::make_unique<CMainFrame>();
+  viewer_ = std::make_unique<MovieViewer>(frame_->view(), frame_.get());
   if (setup_.showMessageBoxes) {
     sink_ = std::make_unique<GuiMessageSink>();
     sink_->setParentWindow(frame_.get());
@@ -73,6 +75,7 @@ CRozuziZiriMFCApp::~CRozuziZiriMFCApp() {
     waitForWorkerWithEvents(engine_.jobControl());
   }
   engine_.hooks() = ShellHooks{};
+  viewer_->close();
   if (sink_ && currentMessageSink() == sink_.get()) installMessageSink(nullptr);
 }
 
@@ -95,6 +98,8 @@ void CRozuziZiriMFCApp::connectEngine() {
   h.setWindowTitle = [this, ui](const std::string& title) {
     ui->post([this, title] { frame_->setWindowTitle(QString::fromStdString(title)); });
   };
+  // Any thread: the job's worker closes the movie before it opens an entry.
+  h.stopPlayback = [this] { viewer_->close(); };
   h.turnOff24pInDialog = [this, ui] {
     ui->post([this] { dialogs_.edit24p->refreshFromModel(); });
   };
@@ -169,6 +174,8 @@ bool CRozuziZiriMFCApp::openDocument(const std::string& path) {
   const bool opened = engine_.openMovie(path) != 0;
   if (opened) {
     if (engine_.source().sourceViaQuickTime) engine_.controllerAction();
+    const JobState& job = engine_.job();
+    viewer_->open(engine_.getMoviePath(), engine_.source(), job.jobBusy && job.batchMode);
     if (appInitialised_) {
       setGuideTopic(1);
       if (!batch_->batchWindowShown() && !engine_.job().openingResult) {

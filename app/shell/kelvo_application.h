@@ -28,6 +28,7 @@ class CProgressDlg;
 class CBatchDlg;
 class CJobTimer;
 class GuiMessageSink;
+class MovieViewer;
 
 // Messages of ours for the commands this build does not have yet.
 inline constexpr std::string_view kTextExportMissing =
@@ -73,6 +74,7 @@ class CRozuziZiriMFCApp {
   OptionDialogSet& optionDialogs() { return dialogs_; }
   OptionsFile& optionsFile() { return optionsFile_; }
   CJobTimer& jobTimer() { return *timer_; }
+  MovieViewer& viewer() { return *viewer_; }
   const std::string& optionsPath() const { return optionsPath_; }
   bool appInitialised() const { return appInitialised_; }
   int guideTopic() const { return guideTopic_; }
@@ -95,6 +97,7 @@ class CRozuziZiriMFCApp {
   OptionDialogsModel model_;
   std::unique_ptr<GuiMessageSink> sink_;
   std::unique_ptr<CMainFrame> frame_;
+  std::unique_ptr<MovieViewer> viewer_;
   OptionDialogSet dialogs_;
   std::unique_ptr<CProgressDlg> progress_;
   std::unique_ptr<CBatchDlg> batch_;
