@@ -10,6 +10,8 @@
 #include "app/job_control.h"
 #include "app/job_texts.h"
 #include "app/shell/batch_dialog.h"
+#include "app/shell/current_frame_window.h"
+#include "app/shell/guide_dialog.h"
 #include "app/shell/gui_message_sink.h"
 #include "app/shell/job_timer.h"
 #include "app/shell/main_frame.h"
@@ -61,6 +63,10 @@ CRozuziZiriMFCApp::CRozuziZiriMFCApp(CQuickTime& engine, AppSetup setup)
   progress_ = std::make_unique<CProgressDlg>(engine_.job(), frame_.get());
   batch_ = std::make_unique<CBatchDlg>(engine_, frame_.get());
   timer_ = std::make_unique<CJobTimer>(engine_, setup_.timerIntervalMs);
+  guide_ = std::make_unique<CGuideDlg>(frame_.get());
+  currentFrame_ = std::make_unique<CCurrentFrameWnd>(frame_.get(), [this] {
+    return engine_.job().jobBusy && engine_.source().sourceViaQuickTime;
+  });
   if (sink_) sink_->setHideProgress([this] { progress_->hideProgress(); });
 
   connectEngine();
@@ -87,13 +93,21 @@ void CRozuziZiriMFCApp::connectEngine() {
   h.editing24pDialogOpen = [this] { return model_.isShown(OptionDialog::Edit24p); };
   h.batchWindowShown = [this] { return batch_->batchWindowShown(); };
   h.batchListChanged = [this, ui] { ui->post([this] { batch_->refresh(); }); };
-  h.enableProcessMenu = [this](bool on) { frame_->setProcessMenuEnabled(on); };
+  h.enableProcessMenu = [this](bool on) {
+    frame_->setProcessMenuEnabled(on);
+    if (on) currentFrame_->hide();  // the job has ended
+  };
   h.hideOptionsAndBatch = [this] {
     dialogs_.options->hide();
     batch_->hideBatchWindow();
   };
   h.openDocument = [this](const std::string& path) { openDocument(path); };
-  h.setGuideTopic = [this, ui](int topic) { ui->post([this, topic] { setGuideTopic(topic); }); };
+  h.setGuideTopic = [this, ui](int topic) {
+    ui->post([this, topic] {
+      if (topic == 3) guide_->setAviWording(false);  // the movie-output wording
+      setGuideTopic(topic);
+    });
+  };
   h.clearWindowToWhite = [this, ui] { ui->post([this] { frame_->clearToWhite(); }); };
   h.setWindowTitle = [this, ui](const std::string& title) {
     ui->post([this, title] { frame_->setWindowTitle(QString::fromStdString(title)); });
@@ -104,6 +118,13 @@ void CRozuziZiriMFCApp::connectEngine() {
     ui->post([this] { dialogs_.edit24p->refreshFromModel(); });
   };
   progress_->connectModeHooks(h.modes);
+  h.modes.showAviGuide = [this, ui] {
+    ui->post([this] {
+      guide_->setAviWording(true);
+      setGuideTopic(3);
+    });
+  };
+  h.modes.showFrame = currentFrame_->previewHook();
 }
 
 void CRozuziZiriMFCApp::connectMenu() {
@@ -123,7 +144,10 @@ void CRozuziZiriMFCApp::connectMenu() {
     setGuideTopic(6);
   });
   f.setCommand(kCmdAbout, [this] { onAbout(); });
-  f.setCommand(kCmdGuide, [] { showMessage(kTextGuideMissing); });
+  f.setCommand(kCmdGuide, [this] { guide_->show(); });
+  guide_->setOnCloseGuide([this] {
+    if (guide_->dontShow()) saveOptionsFromGuide();
+  });
   f.setFilesDropped([this](const std::vector<std::string>& paths) {
     for (const std::string& path : paths) openDocument(path);
   });
@@ -146,21 +170,22 @@ void CRozuziZiriMFCApp::connectDialogs() {
 }
 
 bool CRozuziZiriMFCApp::initInstance(const std::vector<std::string>& args) {
-  // The movie toolbox stand-in needs no start-up call and has no version to check.
+  // The movie toolbox stand-in needs no start-up call and has no version to check; the codec
+  // libraries are linked into the program, so they are there when it runs at all.
   const bool fileNamed = !args.empty();
   if (fileNamed) {
     if (!openDocument(args.front())) return false;
   } else if (!setup_.programFolder.empty()) {
-    // The welcome picture, when one is installed beside the program.
+    // The welcome picture beside the program, opened like any still; a missing one gives the
+    // open's own message.
     const std::string welcome =
         (std::filesystem::path(setup_.programFolder) / "welcome.jpg").string();
-    std::error_code ec;
-    if (std::filesystem::exists(welcome, ec) && engine_.openMovie(welcome)) {
+    if (engine_.openMovie(welcome)) {
       engine_.controllerAction();
+      viewer_->open(engine_.getMoviePath(), engine_.source(), false);
     }
   }
-  // The guide's initialisation loads the options file; without one the guide would show.
-  optionsFile_.load(optionsPath_, engine_.options());
+  initGuide();
   appInitialised_ = true;
   frame_->show();
   if (fileNamed) {
@@ -168,6 +193,13 @@ bool CRozuziZiriMFCApp::initInstance(const std::vector<std::string>& args) {
     dialogs_.options->showOptionsDialog();
   }
   return true;
+}
+
+void CRozuziZiriMFCApp::initGuide() {
+  if (!optionsFile_.load(optionsPath_, engine_.options())) {
+    guide_->setTopic(guideTopic_);
+    guide_->show();
+  }
 }
 
 bool CRozuziZiriMFCApp::openDocument(const std::string& path) {
@@ -201,7 +233,9 @@ bool CRozuziZiriMFCApp::saveOptionsFromGuide() {
 }
 
 void CRozuziZiriMFCApp::setGuideTopic(int topic) {
-  if (topic >= 0 && topic <= 36) guideTopic_ = topic;
+  if (topic < 0 || topic > 36) return;
+  guideTopic_ = topic;
+  guide_->setTopic(topic);
 }
 
 void CRozuziZiriMFCApp::onOpen() {

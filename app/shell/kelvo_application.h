@@ -29,12 +29,12 @@ class CBatchDlg;
 class CJobTimer;
 class GuiMessageSink;
 class MovieViewer;
+class CGuideDlg;
+class CCurrentFrameWnd;
 
 // Messages of ours for the commands this build does not have yet.
 inline constexpr std::string_view kTextExportMissing =
     "Export is not available yet in this version of Quorvid Kelvo";
-inline constexpr std::string_view kTextGuideMissing =
-    "The Quick-Start Guide is not available yet in this version of Quorvid Kelvo";
 // The about box.
 inline constexpr std::string_view kAboutText = "Quorvid Kelvo\nVersion 2.4.5";
 
@@ -75,6 +75,8 @@ class CRozuziZiriMFCApp {
   OptionsFile& optionsFile() { return optionsFile_; }
   CJobTimer& jobTimer() { return *timer_; }
   MovieViewer& viewer() { return *viewer_; }
+  CGuideDlg& guide() { return *guide_; }
+  CCurrentFrameWnd& currentFrameWindow() { return *currentFrame_; }
   const std::string& optionsPath() const { return optionsPath_; }
   bool appInitialised() const { return appInitialised_; }
   int guideTopic() const { return guideTopic_; }
@@ -88,6 +90,8 @@ class CRozuziZiriMFCApp {
   void onSaveAs();
   void onStartProcess();
   void onAbout();
+  // Start-up step 6's last window: the guide loads the options file, or shows itself.
+  void initGuide();
 
   CQuickTime& engine_;
   AppSetup setup_;
@@ -102,6 +106,8 @@ class CRozuziZiriMFCApp {
   std::unique_ptr<CProgressDlg> progress_;
   std::unique_ptr<CBatchDlg> batch_;
   std::unique_ptr<CJobTimer> timer_;
+  std::unique_ptr<CGuideDlg> guide_;
+  std::unique_ptr<CCurrentFrameWnd> currentFrame_;
   bool appInitialised_ = false;
   int guideTopic_ = 0;
 };

@@ -143,9 +143,7 @@ TEST_F(RealEngineApp, AMovieOnTheCommandLineThatCannotBeOpenedEndsTheProgram) {
 TEST_F(RealEngineApp, CommandsWithoutTheirEngineSideSayAndAboutShowsTheVersion) {
   start();
   menu(kCmdExport);
-  menu(kCmdGuide);
-  EXPECT_EQ(texts(), (std::vector<std::string>{std::string(kTextExportMissing),
-                                               std::string(kTextGuideMissing)}));
+  EXPECT_EQ(texts(), (std::vector<std::string>{std::string(kTextExportMissing)}));
   test::BoxDismisser dismisser;
   menu(kCmdAbout);
   ASSERT_EQ(dismisser.seen.size(), 1u);

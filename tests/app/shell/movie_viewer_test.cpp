@@ -166,3 +166,22 @@ TEST_F(ViewerFixture, KindsPlayedElsewhereAndUnreadableFilesOpenNoPlayer) {
 
 }  // namespace
 }  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+TEST_F(ViewerFixture, TheBuildsWelcomePictureShowsAsAStill) {
+  SourceKind kind;
+  kind.sourceViaQuickTime = 1;
+  ASSERT_TRUE(viewer.open(KELVO_WELCOME_PICTURE, kind, false));
+  viewer.player().waitForThread();
+  ASSERT_TRUE(waitFor([&] { return !view->picture().isNull(); }));
+  EXPECT_EQ(view->picture().size(), QSize(720, 480));
+  // Play on a still shows it again and ends: it has no frame period.
+  viewer.player().playPause();
+  viewer.player().waitForThread();
+  EXPECT_EQ(viewer.frames().offered(), 2);
+}
+
+}  // namespace
+}  // namespace kelvo
