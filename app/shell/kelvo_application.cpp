@@ -10,6 +10,7 @@
 #include "app/job_control.h"
 #include "app/job_texts.h"
 #include "app/shell/batch_dialog.h"
+#include "app/shell/compression_dialogs.h"
 #include "app/shell/current_frame_window.h"
 #include "app/shell/guide_dialog.h"
 #include "app/shell/gui_message_sink.h"
@@ -49,6 +50,9 @@ CRozuziZiriMFCApp::CRozuziZiriMFCApp(CQuickTime& engine, AppSetup setup)
     : engine_(engine), setup_(std::move(setup)), model_(engine.options(), engine.job()) {
   if (!setup_.chooseMovie) setup_.chooseMovie = defaultChooseMovie;
   if (!setup_.chooseSaveName) setup_.chooseSaveName = defaultChooseSaveName;
+  if (!setup_.chooseStandardCompression)
+    setup_.chooseStandardCompression = &CStandardCompressionDlg::choose;
+  if (!setup_.chooseAviCompressor) setup_.chooseAviCompressor = &CAviCompressorDlg::choose;
   optionsPath_ = setup_.optionsPath.empty() ? optionsFilePath() : setup_.optionsPath;
 
   frame_ = std::make_unique<CMainFrame>();
@@ -111,6 +115,17 @@ void CRozuziZiriMFCApp::connectEngine() {
   h.clearWindowToWhite = [this, ui] { ui->post([this] { frame_->clearToWhite(); }); };
   h.setWindowTitle = [this, ui](const std::string& title) {
     ui->post([this, title] { frame_->setWindowTitle(QString::fromStdString(title)); });
+  };
+  // The driver asks on the worker; the dialog runs on this thread while the worker waits.
+  h.chooseStandardCompression = [this, ui](StandardCompressionSettings& settings) {
+    bool chosen = false;
+    ui->call([&] { chosen = setup_.chooseStandardCompression(frame_.get(), settings); });
+    return chosen;
+  };
+  h.chooseAviCompressor = [this, ui](UserCompressor& compressor) {
+    bool chosen = false;
+    ui->call([&] { chosen = setup_.chooseAviCompressor(frame_.get(), compressor); });
+    return chosen;
   };
   // Any thread: the job's worker closes the movie before it opens an entry.
   h.stopPlayback = [this] { viewer_->close(); };

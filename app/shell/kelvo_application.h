@@ -16,6 +16,8 @@
 #include "app/dialogs/options_dialog.h"
 #include "app/dialogs/options_dialog_model.h"
 #include "app/shell/ui_mailbox.h"
+#include "modes/mode_context.h"
+#include "platform/movie/standard_compression.h"
 #include "options/options_file.h"
 
 class QWidget;
@@ -47,6 +49,10 @@ struct AppSetup {
   // defaults are the platform's dialogs.
   std::function<QString(QWidget*)> chooseMovie;
   std::function<QString(QWidget*, bool aviSource)> chooseSaveName;
+  // The compression dialogs: true with the choice written back on OK. The defaults are the
+  // Qt dialogs of compression_dialogs.h.
+  std::function<bool(QWidget*, StandardCompressionSettings&)> chooseStandardCompression;
+  std::function<bool(QWidget*, UserCompressor&)> chooseAviCompressor;
 };
 
 class CRozuziZiriMFCApp {
