@@ -46,6 +46,12 @@ AviPlaybackOpen AviPlaybackSource::open() {
     height_ = bmp.height < 0 ? -bmp.height : bmp.height;
   }
   bitCount_ = bmp.bitCount;
+  const AviWaveFormat& wave = reader_.waveFormat();
+  if (reader_.hasAudioStream() && wave.formatTag == 1 && wave.bitsPerSample == 16 &&
+      wave.channels > 0 && wave.channels <= 8 && wave.samplesPerSec > 0) {
+    soundRate_ = static_cast<int>(wave.samplesPerSec);
+    soundChannels_ = wave.channels;
+  }
   format_ = VfwFormat{};
   format_.width = width_;
   format_.height = height_;
@@ -91,13 +97,25 @@ bool AviPlaybackSource::begin() {
   if (kind_ == Kind::Dv && dv_.open(dvType_, width_, height_, 1) != 0) return false;
   if (reader_.openAviSource(path_) != kAviOpenOk) return false;
   begun_ = true;
+  nextInOrder_ = 0;
+  soundFrame_ = -1;
   return true;
 }
 
 ShowResult AviPlaybackSource::showFrame(int k, bool, PlaybackPicture& picture) {
-  if (k < 0 || k >= frameCount_ || !reader_.seekAviFrame(static_cast<uint32_t>(k)))
-    return ShowResult::NotFound;
-  const int64_t got = reader_.readCurrentAviFrame(data_.data(), data_.size());
+  if (k < 0 || k >= frameCount_) return ShowResult::NotFound;
+  int64_t got = 0;
+  if (k == nextInOrder_) {
+    sound_.pcm.clear();
+    got = reader_.readAviFrame(data_.data(), data_.size(), soundRate_ > 0 ? &sound_ : nullptr);
+    nextInOrder_ = k + 1;
+    soundFrame_ = k;
+  } else {
+    if (!reader_.seekAviFrame(static_cast<uint32_t>(k))) return ShowResult::NotFound;
+    got = reader_.readCurrentAviFrame(data_.data(), data_.size());
+    nextInOrder_ = -1;
+    soundFrame_ = -1;
+  }
   if (got <= 0) return ShowResult::NotFound;
   picture.width = width_;
   picture.height = height_;
@@ -132,6 +150,22 @@ ShowResult AviPlaybackSource::showFrame(int k, bool, PlaybackPicture& picture) {
     }
   }
   return ShowResult::DecodeFailed;
+}
+
+bool AviPlaybackSource::soundForFrame(int k, PlaybackSound& sound) {
+  if (k != soundFrame_ || sound_.pcm.empty() || soundRate_ == 0) return false;
+  sound.data = sound_.pcm.data();
+  sound.bytes = sound_.pcm.size() - sound_.pcm.size() % static_cast<size_t>(2 * soundChannels_);
+  sound.channels = soundChannels_;
+  sound.rateHz = soundRate_;
+  return sound.bytes > 0;
+}
+
+bool AviPlaybackSource::soundFormat(int& rateHz, int& channels) const {
+  if (soundRate_ == 0) return false;
+  rateHz = soundRate_;
+  channels = soundChannels_;
+  return true;
 }
 
 void AviPlaybackSource::end() {

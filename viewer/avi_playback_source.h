@@ -42,6 +42,8 @@ class AviPlaybackSource : public PlaybackSource {
   uint32_t scale() const override { return scale_; }
   bool begin() override;
   ShowResult showFrame(int k, bool still, PlaybackPicture& picture) override;
+  bool soundForFrame(int k, PlaybackSound& sound) override;
+  bool soundFormat(int& rateHz, int& channels) const override;
   void end() override;
 
  private:
@@ -57,6 +59,18 @@ class AviPlaybackSource : public PlaybackSource {
   uint32_t rate_ = 0, scale_ = 0;
   std::vector<uint8_t> data_;     // the frame's stored bytes
   std::vector<uint8_t> display_;  // the decoded picture
+  // Frames read one after another from the start come with the sound chunks the reader passes
+  // on the way (16-bit PCM only); a frame reached by a seek has none.
+  struct SoundSink : AviAudioSink {
+    std::vector<uint8_t> pcm;
+    bool audioChunk(FourCC, const uint8_t* data, size_t size) override {
+      pcm.insert(pcm.end(), data, data + size);
+      return true;
+    }
+  } sound_;
+  int nextInOrder_ = -1;  // the frame a plain read delivers next; -1 after a seek
+  int soundFrame_ = -1;   // the frame whose sound sound_ holds
+  int soundRate_ = 0, soundChannels_ = 0;
   VfwDecompressor vfw_;
   ImageDecompressor dv_;
   bool begun_ = false;

@@ -58,6 +58,17 @@ bool MoviePlaybackSource::open() {
     // A still has no picture period: it is shown, and nothing follows.
     scale_ = static_cast<uint32_t>(std::max<int64_t>(video_->sampleTimeStep(), 0));
     if (scale_ == 0) rate_ = 0;
+    if (sound_ != nullptr) {
+      const SoundDescription& d = sound_->soundDescription();
+      std::vector<uint8_t> probe;
+      const uint8_t zero[8] = {};
+      if (d.rateHz > 0 && d.channels > 0 && d.channels <= 8 &&
+          (d.sampleSize == 8 || d.sampleSize == 16 || d.sampleSize == 24) &&
+          appendPcm16(d, zero, 1, probe)) {
+        soundRate_ = static_cast<int>(d.rateHz);
+        soundChannels_ = d.channels;
+      }
+    }
   }
   movie_.reset();
   video_ = sound_ = nullptr;
@@ -111,6 +122,13 @@ bool MoviePlaybackSource::soundForFrame(int k, PlaybackSound& sound) {
   sound.bytes = pcm_.size();
   sound.channels = d.channels;
   sound.rateHz = static_cast<int>(d.rateHz);
+  return true;
+}
+
+bool MoviePlaybackSource::soundFormat(int& rateHz, int& channels) const {
+  if (soundRate_ == 0) return false;
+  rateHz = soundRate_;
+  channels = soundChannels_;
   return true;
 }
 

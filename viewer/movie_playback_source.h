@@ -29,6 +29,7 @@ class MoviePlaybackSource : public PlaybackSource {
   bool begin() override;
   ShowResult showFrame(int k, bool still, PlaybackPicture& picture) override;
   bool soundForFrame(int k, PlaybackSound& sound) override;
+  bool soundFormat(int& rateHz, int& channels) const override;
   void end() override;
 
  private:
@@ -42,6 +43,7 @@ class MoviePlaybackSource : public PlaybackSource {
   MediaDecompressor decoder_;
   bool decoderOpen_ = false;
   int frameCount_ = 0, width_ = 0, height_ = 0;
+  int soundRate_ = 0, soundChannels_ = 0;  // 0: no sound we convert
   uint32_t rate_ = 0, scale_ = 0;
   std::vector<uint8_t> picture_;
   std::vector<uint8_t> read_;  // one read of sound samples as stored

@@ -60,6 +60,8 @@ class PlaybackSource {
   virtual ShowResult showFrame(int k, bool still, PlaybackPicture& picture) = 0;
   // The sound shown with frame k while playing; false when the source has none.
   virtual bool soundForFrame(int /*k*/, PlaybackSound& /*sound*/) { return false; }
+  // The rate and channels soundForFrame delivers; false when the source gives no sound.
+  virtual bool soundFormat(int& /*rateHz*/, int& /*channels*/) const { return false; }
   // On the playback thread, last: closes what begin opened.
   virtual void end() = 0;
 };

@@ -12,6 +12,7 @@
 #include "app/shell/batch_dialog.h"
 #include "app/shell/compression_dialogs.h"
 #include "app/shell/current_frame_window.h"
+#include "app/shell/export_dialog.h"
 #include "app/shell/guide_dialog.h"
 #include "app/shell/gui_message_sink.h"
 #include "app/shell/job_timer.h"
@@ -19,6 +20,7 @@
 #include "app/shell/movie_viewer.h"
 #include "app/shell/progress_dialog.h"
 #include "app/shell/wait_with_events.h"
+#include "containers/avi/avi_reader.h"
 #include "core/messages.h"
 
 namespace kelvo {
@@ -53,6 +55,14 @@ CRozuziZiriMFCApp::CRozuziZiriMFCApp(CQuickTime& engine, AppSetup setup)
   if (!setup_.chooseStandardCompression)
     setup_.chooseStandardCompression = &CStandardCompressionDlg::choose;
   if (!setup_.chooseAviCompressor) setup_.chooseAviCompressor = &CAviCompressorDlg::choose;
+  if (!setup_.askOkCancel) {
+    setup_.askOkCancel = [](QWidget* parent, const QString& text) {
+      QMessageBox box(QMessageBox::Question, GuiMessageSink::title(), text,
+                      QMessageBox::Ok | QMessageBox::Cancel, parent);
+      box.setTextFormat(Qt::PlainText);
+      return box.exec() == QMessageBox::Ok;
+    };
+  }
   optionsPath_ = setup_.optionsPath.empty() ? optionsFilePath() : setup_.optionsPath;
 
   frame_ = std::make_unique<CMainFrame>();
@@ -150,7 +160,7 @@ void CRozuziZiriMFCApp::connectMenu() {
     frame_->setWindowTitle(QStringLiteral("Untitled"));
   });
   f.setCommand(kCmdSaveAs, [this] { onSaveAs(); });
-  f.setCommand(kCmdExport, [] { showMessage(kTextExportMissing); });
+  f.setCommand(kCmdExport, [this] { onExport(); });
   f.setCommand(kCmdExit, [this] { frame_->close(); });
   f.setCommand(kCmdViewOptions, [this] { dialogs_.options->showOptionsDialog(); });
   f.setCommand(kCmdStartProcess, [this] { onStartProcess(); });
@@ -274,6 +284,42 @@ void CRozuziZiriMFCApp::onStartProcess() {
   engine_.job().batchMode = 0;
   engine_.startProcessCommand();
   timer_->startIfJobStarted();
+}
+
+void CRozuziZiriMFCApp::onExport() {
+  if (!engine_.movieOpen()) {
+    showMessage(kTextNothingToExport);
+    return;
+  }
+  const std::string path = engine_.getMoviePath();
+  const SourceKind kind = engine_.source();
+  if (kind.sourceIsAvi && kind.sourceViaQuickTime) {
+    // The question stays for an extended DV-AVI, although this export has no length limit.
+    AviSource probe;
+    uint32_t frames = 0;
+    int continuation = 0;
+    const bool extended =
+        probe.openAviSource(path, frames, continuation) == kAviOpenOk && continuation != 0;
+    probe.closeAviSource();
+    if (extended &&
+        !setup_.askOkCancel(frame_.get(), QString::fromUtf8(kTextExportExtendedAvi.data(),
+                                                            kTextExportExtendedAvi.size())))
+      return;
+  }
+  setGuideTopic(4);
+  PlayerMode mode = PlayerMode::None;
+  std::string message;
+  std::unique_ptr<PlaybackSource> source = openPlaybackSource(path, kind, mode, message);
+  if (!source) {
+    showMessage(message.empty() ? kTextCannotExport : std::string_view(message));
+    return;
+  }
+  // Offered beside the movie, named after it; the format chosen gives the extension.
+  const std::filesystem::path movie(path);
+  const std::string suggested = (movie.parent_path() / (movie.stem().string() + " export.mp4")).string();
+  CExportDlg dialog(std::move(source), suggested, frame_.get());
+  dialog.exec();
+  setGuideTopic(5);
 }
 
 void CRozuziZiriMFCApp::onAbout() {

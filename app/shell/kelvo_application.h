@@ -34,9 +34,12 @@ class MovieViewer;
 class CGuideDlg;
 class CCurrentFrameWnd;
 
-// Messages of ours for the commands this build does not have yet.
-inline constexpr std::string_view kTextExportMissing =
-    "Export is not available yet in this version of Quorvid Kelvo";
+// Export's messages: the question before an extended DV-AVI is exported, and two of ours.
+inline constexpr std::string_view kTextExportExtendedAvi =
+    "Exporting an Extended AVI\nWarning: only first 5 minutes can be exported\nUse "
+    "File->SaveAs to save a full-length Extended AVI\nClick OK to proceed";
+inline constexpr std::string_view kTextNothingToExport = "Open a movie first, then export it";
+inline constexpr std::string_view kTextCannotExport = "Export cannot read this movie";
 // The about box.
 inline constexpr std::string_view kAboutText = "Quorvid Kelvo\nVersion 2.4.5";
 
@@ -53,6 +56,9 @@ struct AppSetup {
   // Qt dialogs of compression_dialogs.h.
   std::function<bool(QWidget*, StandardCompressionSettings&)> chooseStandardCompression;
   std::function<bool(QWidget*, UserCompressor&)> chooseAviCompressor;
+  // The question before an extended DV-AVI is exported: true for OK. The default is a modal
+  // box with OK and Cancel.
+  std::function<bool(QWidget*, const QString& text)> askOkCancel;
 };
 
 class CRozuziZiriMFCApp {
@@ -96,6 +102,7 @@ class CRozuziZiriMFCApp {
   void onSaveAs();
   void onStartProcess();
   void onAbout();
+  void onExport();
   // Start-up step 6's last window: the guide loads the options file, or shows itself.
   void initGuide();
 

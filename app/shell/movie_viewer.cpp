@@ -22,42 +22,54 @@ MovieViewer::MovieViewer(MovieView& view, QWidget* barParent)
 
 MovieViewer::~MovieViewer() { player_.close(); }
 
-bool MovieViewer::open(const std::string& path, const SourceKind& kind, bool batchRunning) {
-  player_.close();
+std::unique_ptr<PlaybackSource> openPlaybackSource(const std::string& path, const SourceKind& kind,
+                                                   PlayerMode& mode, std::string& message) {
+  message.clear();
+  mode = PlayerMode::None;
   if (kind.sourceExternalDecode && !kind.sourceIsMxf) {
     auto source = std::make_unique<AviPlaybackSource>(path);
     switch (source->open()) {
       case AviPlaybackOpen::Ok:
-        break;
+        mode = PlayerMode::OwnPlayback;
+        return source;
       case AviPlaybackOpen::CannotRead:
-        return false;
+        return nullptr;
       case AviPlaybackOpen::NoMemory:
-        showMessage(kTextAviPlaybackMemory);
-        return false;
+        message = kTextAviPlaybackMemory;
+        return nullptr;
       case AviPlaybackOpen::NoCodec:
-        showMessage(formatText(kTextCodecMissingFormat, source->handlerText()));
-        return false;
+        message = formatText(kTextCodecMissingFormat, source->handlerText());
+        return nullptr;
     }
-    showBar(batchRunning);
-    return player_.open(std::move(source), PlayerMode::OwnPlayback);
+    return nullptr;
   }
   if (kind.sourceViaQuickTime) {
-    PlaybackRules rules;
-    rules.playSound = true;
-    std::unique_ptr<PlaybackSource> source;
+    mode = PlayerMode::Controller;
     if (kind.sourceIsAvi) {
       auto avi = std::make_unique<AviPlaybackSource>(path);
-      if (avi->open() != AviPlaybackOpen::Ok) return false;
-      source = std::move(avi);
+      if (avi->open() == AviPlaybackOpen::Ok) return avi;
     } else {
       auto movie = std::make_unique<MoviePlaybackSource>(path);
-      if (!movie->open()) return false;
-      source = std::move(movie);
+      if (movie->open()) return movie;
     }
-    showBar(batchRunning);
-    return player_.open(std::move(source), PlayerMode::Controller, rules);
+    mode = PlayerMode::None;
   }
-  return false;
+  return nullptr;
+}
+
+bool MovieViewer::open(const std::string& path, const SourceKind& kind, bool batchRunning) {
+  player_.close();
+  PlayerMode mode = PlayerMode::None;
+  std::string message;
+  std::unique_ptr<PlaybackSource> source = openPlaybackSource(path, kind, mode, message);
+  if (!source) {
+    if (!message.empty()) showMessage(message);
+    return false;
+  }
+  PlaybackRules rules;
+  rules.playSound = mode == PlayerMode::Controller;
+  showBar(batchRunning);
+  return player_.open(std::move(source), mode, rules);
 }
 
 void MovieViewer::showBar(bool batchRunning) {

@@ -29,6 +29,12 @@ inline constexpr const char* kTextAviPlaybackMemory = "Could not allocate memory
 inline constexpr const char* kTextCodecMissingFormat =
     "Could not find codec \"%s\" installed for this AVI";
 
+// The playback source for a movie of this kind, opened, and the player mode it plays in; null
+// when the kind is not played here or the file cannot be read (message then holds the text to
+// show, when there is one).
+std::unique_ptr<PlaybackSource> openPlaybackSource(const std::string& path, const SourceKind& kind,
+                                                   PlayerMode& mode, std::string& message);
+
 class MovieViewer : public PlaybackDisplay {
  public:
   // view shows the pictures; barParent is the control bar's parent window.
