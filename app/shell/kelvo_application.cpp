@@ -157,6 +157,7 @@ void CRozuziZiriMFCApp::connectMenu() {
   f.setCommand(kCmdOpen, [this] { onOpen(); });
   f.setCommand(kCmdClose, [this] {
     engine_.closeMovie();
+    frame_->clearToWhite();  // the closed movie's last picture goes with it
     frame_->setWindowTitle(QStringLiteral("Untitled"));
   });
   f.setCommand(kCmdSaveAs, [this] { onSaveAs(); });
