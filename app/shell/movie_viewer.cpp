@@ -8,6 +8,7 @@
 #include "viewer/control_bar.h"
 #include "viewer/control_bar_sound.h"
 #include "viewer/movie_playback_source.h"
+#include "viewer/mxf_playback_source.h"
 
 namespace kelvo {
 
@@ -26,7 +27,16 @@ std::unique_ptr<PlaybackSource> openPlaybackSource(const std::string& path, cons
                                                    PlayerMode& mode, std::string& message) {
   message.clear();
   mode = PlayerMode::None;
-  if (kind.sourceExternalDecode && !kind.sourceIsMxf) {
+  if (kind.sourceIsMxf) {
+    auto source = std::make_unique<MxfPlaybackSource>(path);
+    if (!source->open()) {
+      if (source->decoderFailed()) message = kTextMxfPlaybackMemory;
+      return nullptr;
+    }
+    mode = PlayerMode::OwnPlayback;
+    return source;
+  }
+  if (kind.sourceExternalDecode) {
     auto source = std::make_unique<AviPlaybackSource>(path);
     switch (source->open()) {
       case AviPlaybackOpen::Ok:
@@ -68,6 +78,7 @@ bool MovieViewer::open(const std::string& path, const SourceKind& kind, bool bat
   }
   PlaybackRules rules;
   rules.playSound = mode == PlayerMode::Controller;
+  rules.redrawStillOnPause = kind.sourceIsMxf != 0;  // the MXF decoder is told it shows a still
   showBar(batchRunning);
   return player_.open(std::move(source), mode, rules);
 }

@@ -2,10 +2,10 @@
 // the player, and brings the playback thread's pictures, slider positions and sound to the
 // view, the control bar and the audio output on the user-interface thread.
 //
-//   AVI other than DV        own playback thread, playing from frame 0 when opened
+//   AVI other than DV, MXF   own playback thread, playing from frame 0 when opened
 //   movies, stills, DV       the movie-controller stand-in: frame 0 shown, play/pause, steps,
 //   streams, DV-AVI          slider, sound
-//   MXF, MPEG-2              not played here (their readers drive their own playback)
+//   MPEG-2                   not played here (its decoding worker drives its own playback)
 #pragma once
 
 #include <QPointer>

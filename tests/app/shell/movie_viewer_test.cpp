@@ -13,6 +13,7 @@
 #include "app/shell/wait_with_events.h"
 #include "core/job_state.h"
 #include "tests/app/shell/qt_test_app.h"
+#include "tests/support/mxf_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
@@ -181,6 +182,41 @@ TEST_F(ViewerFixture, TheBuildsWelcomePictureShowsAsAStill) {
   viewer.player().playPause();
   viewer.player().waitForThread();
   EXPECT_EQ(viewer.frames().offered(), 2);
+}
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// A P2-style DV clip: ffmpeg's OP-Atom DV with the camera's essence key.
+TEST_F(ViewerFixture, AnMxfClipPlaysOnOurOwnThread) {
+  if (!test::programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is needed to make the clip";
+  const std::string made = dir.file("made.mxf");
+  auto r = test::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                             "testsrc=size=720x576:rate=25", "-frames:v", "6", "-c:v", "dvvideo",
+                             "-pix_fmt", "yuv420p", "-f", "mxf_opatom", made});
+  ASSERT_TRUE(r && r->exitCode == 0);
+  std::string bytes = test::readFile(made);
+  ASSERT_TRUE(test::rewriteToCameraDvKey(bytes));
+  const std::string clip = dir.file("0001AB.MXF");
+  test::writeFile(clip, bytes);
+
+  SourceKind kind;
+  kind.sourceIsMxf = 1;
+  kind.sourceExternalDecode = 1;
+  ASSERT_TRUE(viewer.open(clip, kind, false));
+  EXPECT_EQ(viewer.player().mode(), PlayerMode::OwnPlayback);
+  viewer.player().waitForThread();
+  EXPECT_EQ(viewer.frames().offered(), 6);
+  ASSERT_TRUE(waitFor([&] { return !view->picture().isNull(); }));
+  EXPECT_EQ(view->picture().size(), QSize(720, 576));
+  // testsrc's second bar is cyan: the frame was decoded, in its colours.
+  const QColor c = view->picture().pixelColor(135, 200);
+  EXPECT_GT(c.green(), 200);
+  EXPECT_GT(c.blue(), 200);
+  EXPECT_LT(c.red(), 60);
 }
 
 }  // namespace
