@@ -17,7 +17,9 @@ MovieViewer::MovieViewer(MovieView& view, QWidget* barParent)
       barParent_(barParent),
       sound_(std::make_unique<SoundOutput>()),
       player_(*this) {
-  QObject::connect(&frames_, &FrameHandoff::frameReady, &view_,
+  // Queued to the hand-off itself, which lives as long as this viewer: a wake-up still waiting
+  // when the viewer goes is dropped with it.
+  QObject::connect(&frames_, &FrameHandoff::frameReady, &frames_,
                    [this] { view_.setPicture(frames_.take()); }, Qt::QueuedConnection);
 }
 
