@@ -30,6 +30,7 @@
 #include "app/shell/progress_dialog.h"
 #include "app/shell/wait_with_events.h"
 #include "app/shell/compression_dialogs.h"
+#include "app/shell/current_frame_window.h"
 #include "tests/modes/modes_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "viewer/control_bar.h"
@@ -175,6 +176,10 @@ int run(const std::string& outDir) {
   waitUpTo(10, [&] { return app.progressDialog().isVisible(); });
   waitUpTo(5, [&] { return engine.job().progress().percent > 5; });
   if (app.progressDialog().isVisible()) shot(app.progressDialog(), "progress_dialog");
+  // A DV-AVI is a source of the movie toolbox: the job's frames show in Current Frame.
+  waitUpTo(5, [&] { return app.currentFrameWindow().isVisible(); });
+  check(app.currentFrameWindow().isVisible(), "Current Frame shows the job's frames");
+  if (app.currentFrameWindow().isVisible()) shot(app.currentFrameWindow(), "current_frame");
   const bool ended = waitUpTo(300, [&] { return !app.jobTimer().isActive(); });
   fast.stop();
   slow.stop();
