@@ -6,11 +6,15 @@
 namespace kelvo {
 namespace {
 
-// Bytes of a buffer of width x height 32-bit pixels, or 0 when the size is absurd.
+// Bytes of a buffer of width x height 32-bit pixels, or 0 when the size is not playable.
 size_t displayBytes(int width, int height) {
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return 0;
+  if (!playablePictureSize(width, height)) return 0;
   return static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
 }
+
+// The most a stored frame may take beyond a 32-bit picture of its size: the header's sizes are
+// hints, and a frame larger than the buffer is passed over by the reader rather than read.
+constexpr size_t kMaxStoredFrameBytes = size_t{64} << 20;
 
 // Resizes buf to n bytes; false when the memory is not there.
 bool allocate(std::vector<uint8_t>& buf, size_t n) {
@@ -71,7 +75,8 @@ AviPlaybackOpen AviPlaybackSource::open() {
   // header value (a compressed stream's worst case) is taken as well.
   const size_t pictureBytes = displayBytes(width_, height_);
   const size_t dataBytes = std::max<size_t>(
-      pictureBytes, std::max<uint32_t>(reader_.frameBytes(), bmp.imageSize));
+      pictureBytes,
+      std::min<size_t>(std::max<uint32_t>(reader_.frameBytes(), bmp.imageSize), kMaxStoredFrameBytes));
   reader_.closeAviSource();
   if (pictureBytes == 0 || !allocate(display_, pictureBytes) || !allocate(data_, dataBytes))
     return AviPlaybackOpen::NoMemory;

@@ -72,7 +72,7 @@ bool MoviePlaybackSource::open() {
   }
   movie_.reset();
   video_ = sound_ = nullptr;
-  if (!ok || width_ <= 0 || height_ <= 0 || width_ > 16384 || height_ > 16384) return false;
+  if (!ok || !playablePictureSize(width_, height_)) return false;
   picture_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 3, 0);
   return true;
 }

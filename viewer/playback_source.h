@@ -44,6 +44,15 @@ enum class ShowResult {
   DecodeFailed, // its data did not decode: playback ends
 };
 
+// The largest picture the viewer makes buffers for: 8192 pixels a side and 4096 x 4096 in all.
+// A header that states more is taken as damaged rather than trusted with the memory.
+inline constexpr int kMaxPlaybackSide = 8192;
+inline constexpr int64_t kMaxPlaybackPixels = int64_t{4096} * 4096;
+inline bool playablePictureSize(int width, int height) {
+  return width > 0 && height > 0 && width <= kMaxPlaybackSide && height <= kMaxPlaybackSide &&
+         int64_t{width} * height <= kMaxPlaybackPixels;
+}
+
 class PlaybackSource {
  public:
   virtual ~PlaybackSource() = default;
