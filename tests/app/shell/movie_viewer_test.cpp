@@ -13,6 +13,8 @@
 #include "app/shell/wait_with_events.h"
 #include "core/job_state.h"
 #include "tests/app/shell/qt_test_app.h"
+#include "core/messages.h"
+#include "tests/support/avi_bytes.h"
 #include "tests/support/mxf_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/samples.h"
@@ -150,6 +152,28 @@ TEST_F(ViewerFixture, AMovieMadeByAnotherProgramPlaysPausesAndCloses) {
   ASSERT_TRUE(waitFor([&] { return view->picture().width() == 720; }));
   viewer.close();
   EXPECT_EQ(int(viewer.player().state().running), 0);
+}
+
+TEST_F(ViewerFixture, AnAviWhoseCodecIsMissingSaysWhichAndDoesNotPlay) {
+  test::AviSpec spec;
+  spec.handler = "ZZZZ";
+  spec.compression = "ZZZZ";
+  spec.width = 16;
+  spec.height = 8;
+  spec.audioStream = false;
+  spec.frames = {test::patternBytes(100, 1)};
+  const std::string path = dir.file("odd.avi");
+  test::writeFile(path, test::buildAvi(spec));
+  RecordingSink sink;
+  installMessageSink(&sink);
+  SourceKind kind;
+  kind.sourceIsAvi = 1;
+  kind.sourceExternalDecode = 1;
+  EXPECT_FALSE(viewer.open(path, kind, false));
+  installMessageSink(nullptr);
+  ASSERT_EQ(sink.entries.size(), 1u);
+  EXPECT_EQ(sink.entries[0].text, "Could not find codec \"ZZZZ\" installed for this AVI");
+  EXPECT_EQ(viewer.player().mode(), PlayerMode::None);
 }
 
 TEST_F(ViewerFixture, KindsPlayedElsewhereAndUnreadableFilesOpenNoPlayer) {
