@@ -9,11 +9,13 @@ packages=(
   libswresample-dev
   libmad0-dev
   nlohmann-json3-dev
-  qt6-base-dev
+  qt6-base-dev qt6-multimedia-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg time bc parallel
   # Second and third readers of the QuickTime movies the tests write.
   mediainfo gstreamer1.0-tools gstreamer1.0-plugins-good
+  # The desktop entry's check, and the virtual X server of scripts/gui-screenshots.sh.
+  desktop-file-utils xvfb xauth
 )
 
 missing=()

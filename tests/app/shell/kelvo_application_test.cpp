@@ -12,6 +12,8 @@
 #include "app/shell/batch_dialog.h"
 #include "app/shell/job_timer.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/movie_view.h"
+#include "app/shell/movie_viewer.h"
 #include "app/shell/progress_dialog.h"
 #include "app/shell/wait_with_events.h"
 #include "options/options_file.h"
@@ -106,6 +108,36 @@ TEST_F(RealEngineApp, OpenTakesAnAviThroughTheEngineAndShowsTheOptions) {
   EXPECT_EQ(app->mainFrame().windowTitle(), "Untitled");
 }
 
+// The viewer follows the document: an AVI of full frames plays on our own thread when opened,
+// and File > Close stops it, hides the player controls and leaves the view white.
+TEST_F(RealEngineApp, AnOpenedAviPlaysInTheViewAndCloseTakesThePlayerAway) {
+  start();
+  test::AviSpec spec;
+  spec.handler = "";
+  spec.compression = "";
+  spec.width = 16;
+  spec.height = 8;
+  spec.imageSize = spec.suggestedBufferSize = 16 * 8 * 3;
+  spec.audioStream = false;
+  spec.frames = {test::patternBytes(384, 1), test::patternBytes(384, 2), test::patternBytes(384, 3)};
+  const std::string clip = dir.file("full.avi");
+  test::writeFile(clip, test::buildAvi(spec));
+  ASSERT_TRUE(app->openDocument(clip));
+  MovieViewer& viewer = app->viewer();
+  EXPECT_EQ(viewer.player().mode(), PlayerMode::OwnPlayback);
+  viewer.player().waitForThread();
+  EXPECT_EQ(viewer.frames().offered(), 3);
+  waitWithEvents([&] { return !app->mainFrame().view().picture().isNull(); });
+  EXPECT_EQ(app->mainFrame().view().picture().size(), QSize(16, 8));
+  ASSERT_NE(viewer.controlBar(), nullptr);
+  EXPECT_TRUE(viewer.controlBar()->isVisible());
+
+  menu(kCmdClose);
+  EXPECT_EQ(viewer.player().mode(), PlayerMode::None);
+  EXPECT_FALSE(viewer.controlBar()->isVisible());
+  EXPECT_TRUE(app->mainFrame().view().picture().isNull());
+}
+
 TEST_F(RealEngineApp, WithTheBatchWindowShownOpenedFilesJoinTheListInstead) {
   start();
   menu(kCmdBatch);
@@ -140,12 +172,10 @@ TEST_F(RealEngineApp, AMovieOnTheCommandLineThatCannotBeOpenedEndsTheProgram) {
   EXPECT_TRUE(sink.entries[0].isError);
 }
 
-TEST_F(RealEngineApp, CommandsWithoutTheirEngineSideSayAndAboutShowsTheVersion) {
+TEST_F(RealEngineApp, ExportWithoutAMovieSaysSoAndAboutShowsTheVersion) {
   start();
   menu(kCmdExport);
-  menu(kCmdGuide);
-  EXPECT_EQ(texts(), (std::vector<std::string>{std::string(kTextExportMissing),
-                                               std::string(kTextGuideMissing)}));
+  EXPECT_EQ(texts(), (std::vector<std::string>{std::string(kTextNothingToExport)}));
   test::BoxDismisser dismisser;
   menu(kCmdAbout);
   ASSERT_EQ(dismisser.seen.size(), 1u);
