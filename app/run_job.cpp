@@ -146,8 +146,10 @@ class EntryReporter {
     }
     const bool leftOutput =
         outcome_.status == EntryStatus::Done || outcome_.status == EntryStatus::Aborted;
-    outcome_.framesWritten =
-        leftOutput && job.outputIsAvi ? engine_.records().writer.totalFrames() : 0;
+    const EngineRecords& r = engine_.records();
+    outcome_.framesWritten = !leftOutput       ? 0
+                             : job.outputIsAvi ? r.writer.totalFrames()
+                                               : r.movWriter.picturesWritten();
     if (engine_.hooks().entryEnded) engine_.hooks().entryEnded(outcome_);
   }
   EntryReporter(const EntryReporter&) = delete;

@@ -74,6 +74,7 @@ void MovMovieWriter::drop() {
 
 bool MovMovieWriter::begin(const std::string& path, const MovieOutputSpec& plan) {
   drop();
+  pictures_ = 0;
   writeTimecode_ = false;
   timeScale_ = plan.timeScale;
   frameDuration_ = plan.frameDuration;
@@ -166,6 +167,7 @@ bool MovMovieWriter::writePicture(const uint8_t* data, size_t size) {
     reportStatus(r, text);
     return false;
   }
+  ++pictures_;
   return true;
 }
 
