@@ -158,4 +158,18 @@ bool MovMovieReader::transferRemainingSound(MovieSoundSink& sound) {
   return handSound(-1, &sound);
 }
 
+Media* MovMovieReader::soundMedia(int n) {
+  if (!movie_ || n < 1) return nullptr;
+  return movie_->GetMovieIndTrackType(MediaType::Sound, n);
+}
+
+int MovMovieReader::soundMediaCount() const {
+  if (!movie_) return 0;
+  int n = 0;
+  for (int i = 0; i < movie_->trackCount(); ++i) {
+    if (movie_->trackMedia(i)->type() == MediaType::Sound) ++n;
+  }
+  return n;
+}
+
 }  // namespace kelvo

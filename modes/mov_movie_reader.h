@@ -33,6 +33,11 @@ class MovMovieReader : public MovieReader {
                         MovieSoundSink* sound) override;
   bool transferRemainingSound(MovieSoundSink& sound) override;
 
+  // The n-th sound media of the open movie (1 the first), whatever its format; null when there
+  // is none. The movie owns it; it lives until close.
+  Media* soundMedia(int n);
+  int soundMediaCount() const;
+
  private:
   // Hands the sound from the sound position up to sample frame end (-1: the media's end).
   // false when the sink refused a block; a read error ends the sound silently.
