@@ -3,28 +3,71 @@
 #include "modes/sound_rates.h"
 
 namespace kelvo {
+namespace {
 
-bool driverSourceHasSound(const MovMovieReader& reader) { return reader.format().sound.channels > 0; }
+// The second sound media when the sound comes as two mono tracks (left and right).
+Media* rightChannelMedia(MovMovieReader& reader) {
+  Media* left = reader.soundMedia(1);
+  Media* right = reader.soundMedia(2);
+  if (!left || !right) return nullptr;
+  return left->soundDescription().channels == 1 && right->soundDescription().channels == 1 ? right
+                                                                                           : nullptr;
+}
 
-void planOutputSound(const ModeContext& ctx, bool hasSound, bool aviOutput, const MovMovieReader&,
-                     MovieOutputSpec& spec) {
-  const AviAudioFormat& source = ctx.reader.format().sound;
-  if (!hasSound || source.channels < 1) return;
+}  // namespace
+
+bool driverSourceHasSound(const MovMovieReader& reader) { return reader.soundMediaCount() > 0; }
+
+void planOutputSound(const ModeContext& ctx, bool hasSound, bool aviOutput,
+                     MovMovieReader& movReader, MovieOutputSpec& spec) {
+  if (!hasSound) return;
+  AviAudioFormat sound = ctx.reader.format().sound;
+  if (!ctx.source.sourceIsAvi) {
+    // A movie's sound is copied by amount as 16-bit samples; two mono tracks become stereo.
+    Media* media = movReader.soundMedia(1);
+    if (!media) return;
+    const SoundDescription& d = media->soundDescription();
+    sound = AviAudioFormat(rightChannelMedia(movReader) ? 2 : d.channels,
+                           static_cast<int>(d.rateHz), 16);
+  }
+  if (sound.channels < 1 || sound.sampleRate < 1) return;
   const uint32_t rate =
-      outputAudioRate(ctx.options, aviOutput, static_cast<uint32_t>(source.sampleRate));
-  spec.sound = source;
-  // Sound is relabelled only where a 24P edit changes the pictures' rate.
-  if (aviOutput && source.formatTag == 1 && ctx.options.any24pEdit())
+      outputAudioRate(ctx.options, aviOutput, static_cast<uint32_t>(sound.sampleRate));
+  spec.sound = sound;
+  // Sound is relabelled only where a 24P edit changes the pictures' rate: a 44.1 kHz source
+  // labelled 48 kHz would run ahead of its pictures.
+  if (aviOutput && sound.formatTag == 1 && ctx.options.any24pEdit())
     spec.sound.sampleRate = static_cast<int>(rate);
   if (!aviOutput) spec.soundRate = rate;
 }
 
-int DriverSound::begin(ModeContext& ctx, bool, MovMovieReader&) {
-  ctx.sound.readerPasses = true;
-  ctx.sound.outputAudioRate = static_cast<uint32_t>(ctx.reader.format().sound.sampleRate);
-  return 1;
+int DriverSound::begin(ModeContext& ctx, bool hasSound, MovMovieReader& movReader) {
+  SoundTrackSetup setup;
+  if (ctx.source.sourceIsAvi) {
+    setup.origin = SoundOrigin::Avi;
+  } else {
+    setup.origin = SoundOrigin::QuickTime;
+    Media* media = hasSound ? movReader.soundMedia(1) : nullptr;
+    if (media) {
+      first_ = std::make_unique<MediaSoundSource>(*media);
+      setup.source = first_.get();
+      if (Media* right = rightChannelMedia(movReader)) {
+        second_ = std::make_unique<MediaSoundSource>(*right);
+        setup.secondSource = second_.get();
+      }
+    }
+  }
+  const int begun = track_.begin(ctx, setup);
+  // The movie's sound is copied by amount; its reader hands none with the pictures.
+  if (!ctx.source.sourceIsAvi) ctx.sound.readerPasses = false;
+  return begun;
 }
 
-int DriverSound::end(ModeContext&) { return 1; }
+int DriverSound::end(ModeContext& ctx) {
+  const int ended = track_.end(ctx);
+  second_.reset();
+  first_.reset();
+  return ended;
+}
 
 }  // namespace kelvo
