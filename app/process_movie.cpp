@@ -248,17 +248,15 @@ Step Driver::prepareMpeg2Source() {
 }
 
 Step Driver::beginMovieOutput(MovieOutputSpec& spec) {
-  const FourCC codec = plan_.codecType;
+  const bool userSettings = o_.userSelectsCompression || plan_.showSettings;
+  const FourCC codec = userSettings ? ctx_.movieCompression.codecType : plan_.codecType;
   const bool dv25Raster = spec.width == 720 && (spec.height == 480 || spec.height == 576);
-  if (o_.userSelectsCompression || plan_.showSettings) {
-    // The user's settings (or those the settings step proposed) make every frame.
-    ctx_.aviOutput.form = AviOutputForm::Standard;
-    ctx_.aviOutput.codecType = ctx_.movieCompression.codecType;
-  } else if ((codec == kCodecDvNtsc || codec == kCodecDvPal) && dv25Raster) {
+  if ((codec == kCodecDvNtsc || codec == kCodecDvPal) && dv25Raster) {
     // DV25 frames of the output raster, encoded (or passed through) as for DV-AVI.
     ctx_.aviOutput.form = AviOutputForm::DvAvi;
     ctx_.aviOutput.codecType = spec.height == 576 ? kCodecDvPal : kCodecDvNtsc;
   } else {
+    // The platform's compressor of the codec: the user's settings, or the output's own type.
     ctx_.aviOutput.form = AviOutputForm::Standard;
     ctx_.aviOutput.codecType = codec;
   }
