@@ -20,6 +20,9 @@ bool driverSourceHasSound(const MovMovieReader& reader) { return reader.soundMed
 
 void planOutputSound(const ModeContext& ctx, bool hasSound, bool aviOutput,
                      MovMovieReader& movReader, MovieOutputSpec& spec) {
+  // Without sound a movie output has no sound track; an AVI output keeps its empty 16-bit
+  // stereo stream, as every AVI output without sound does.
+  spec.soundRate = 0;
   if (!hasSound) return;
   AviAudioFormat sound = ctx.reader.format().sound;
   if (!ctx.source.sourceIsAvi) {

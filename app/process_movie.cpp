@@ -64,7 +64,7 @@ class Driver {
   Step prepareMpeg2Source();
   Step openReader();
   Step readFirstSample();
-  Step askCompression(bool always);
+  Step askCompression();
   void applyResizeCodec();
   Step beginOutput();
   Step beginMovieOutput(MovieOutputSpec& spec);
@@ -151,8 +151,7 @@ void Driver::applyResizeCodec() {
 
 // The standard compression settings for QuickTime output. Without a dialog (kelvo-cli), the
 // settings named on the command line are taken, or else the output's own codec type, said once.
-Step Driver::askCompression(bool always) {
-  (void)always;
+Step Driver::askCompression() {
   StandardCompressionSettings settings = r_.movieCompression;
   if (!r_.movieCompressionNamed) {
     settings = StandardCompressionSettings{};
@@ -209,7 +208,7 @@ Step Driver::prepareToolboxSource() {
     if (avidPal) noticeBox(kTextAvidPal420);
     if (o_.userSelectsCompression || avidPal) {
       plan_.showSettings = true;
-      if (const Step s = askCompression(false); s != Step::Go) return s;
+      if (const Step s = askCompression(); s != Step::Go) return s;
     }
   }
   return Step::Go;
@@ -229,7 +228,7 @@ Step Driver::prepareVfwSource() {
   applyResizeCodec();
   if (job_.batchIndex < 2 && !job_.outputIsAvi) {
     plan_.showSettings = true;
-    if (const Step s = askCompression(true); s != Step::Go) return s;
+    if (const Step s = askCompression(); s != Step::Go) return s;
     // Later entries reuse the settings.
     o_.userSelectsCompression = 1;
   }
@@ -367,7 +366,8 @@ int Driver::run() {
   } else if (src_.sourceExternalDecode) {
     step = prepareVfwSource();
   } else {
-    errorBox(kMsgZeroLength);
+    // No source was opened for this entry.
+    errorBox(kTextNoVideoInMovie);
     step = Step::Finish;
   }
   if (step == Step::Return) {

@@ -131,19 +131,33 @@ TEST_F(DriverTest, AMovieWithoutSoundIsConvertedSilentWithItsWarning) {
   for (size_t at = 110; at < frames.size(); at += 120000) frames[at] = '\xFF';
   test::writeFile(dv, frames);
   ASSERT_TRUE(test::ffmpegMakes({"-i", dv, "-c", "copy", mov}));
-  engine.options().alwaysMakeQuickTime = 1;
-  runBatch({mov});
-  ASSERT_TRUE(fs::exists(dir.file("NEWmute.mov"))) << messages();
-  // A batch drops notices; the warning was raised all the same.
-  bool warned = false;
-  for (const auto& e : sink.entries)
-    warned = warned || (e.text == std::string(kTextNoAudioInMovie) + "\nPress OK to continue." && e.dropped);
-  EXPECT_TRUE(warned) << messages();
-  const auto out = test::probeStreams(dir.file("NEWmute.mov"));
-  EXPECT_FALSE(test::streamOf(out, "video").empty());
-  EXPECT_TRUE(test::streamOf(out, "audio").empty());
-  // No timecode pack in the frames: no timecode track.
-  EXPECT_TRUE(test::streamOf(out, "data").empty());
+  fs::remove(dv);
+  for (const bool quickTime : {false, true}) {
+    SCOPED_TRACE(quickTime ? "QuickTime output" : "AVI output");
+    sink.entries.clear();
+    engine.options().alwaysMakeQuickTime = quickTime ? 1 : 0;
+    runBatch({mov});
+    const std::string output = dir.file(quickTime ? "NEWmute.mov" : "NEWmute.avi");
+    ASSERT_TRUE(fs::exists(output)) << messages();
+    // A batch drops notices; the warning was raised all the same.
+    bool warned = false;
+    for (const auto& e : sink.entries)
+      warned = warned || (e.text == std::string(kTextNoAudioInMovie) + "\nPress OK to continue." &&
+                          e.dropped);
+    EXPECT_TRUE(warned) << messages();
+    const auto out = test::probeStreams(output);
+    EXPECT_FALSE(test::streamOf(out, "video").empty());
+    // No sound: a movie has no sound track; an AVI's sound stream (every AVI output has one)
+    // holds nothing.
+    const auto audio = test::streamOf(out, "audio");
+    if (quickTime) {
+      EXPECT_TRUE(audio.empty());
+    } else if (!audio.empty()) {
+      EXPECT_TRUE(audio.at("nb_read_frames") == "N/A" || audio.at("nb_read_frames") == "0");
+    }
+    // No timecode pack in the frames: no timecode track.
+    EXPECT_TRUE(test::streamOf(out, "data").empty());
+  }
 }
 
 // Sources the driver refuses with an error; the next file of the batch still gets its output.
