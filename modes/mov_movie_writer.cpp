@@ -69,6 +69,8 @@ MovMovieWriter::~MovMovieWriter() = default;
 void MovMovieWriter::drop() {
   movie_.reset();
   video_ = sound_ = -1;
+  route_ = nullptr;
+  soundPending_ = false;
   carried_ = 0;
 }
 
@@ -107,26 +109,28 @@ bool MovMovieWriter::begin(const std::string& path, const MovieOutputSpec& plan)
   rawRgb_ = video.codec == FourCC("raw ");
   if (rawRgb_) rgb_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 3);
 
+  soundPending_ = false;
   if (plan.soundRate > 0) {
     const AviAudioFormat& in = plan.sound;
     // The blocks are stored as they come, so only little-endian PCM makes a 'sowt' track.
     const bool pcm = in.formatTag == 1 && (in.bitsPerSample == 16 || in.bitsPerSample == 24) &&
                      in.channels >= 1 && in.channels <= 64;
-    MovSoundFormat sound;
-    sound.format = FourCC("sowt");
-    sound.channels = in.channels;
-    sound.bitsPerSample = in.bitsPerSample;
-    sound.sampleRate = plan.soundRate;
     if (!pcm) {
       // As with AVI output: the pictures are written, the sound is left out.
       noticeBox(kMsgUnknownSoundFormat);
-    } else if ((r = movie_->newSoundTrack(sound, &sound_)) != kNoErr) {
-      drop();
-      reportStatus(r, kMsgNewTrackMedia);
-      return false;
     } else {
-      soundFrameBytes_ = static_cast<size_t>(in.channels) * static_cast<size_t>(in.bitsPerSample / 8);
-      carry_.resize(soundFrameBytes_);
+      // Made with the first sound, so that an output that gets none has no empty track, and
+      // beginSoundTrack can still describe it otherwise.
+      pendingSound_.format = FourCC("sowt");
+      pendingSound_.channels = in.channels;
+      pendingSound_.bitsPerSample = in.bitsPerSample;
+      pendingSound_.sampleRate = plan.soundRate;
+      if (pendingSound_.sampleRate > 0xFFFF) {
+        drop();
+        reportStatus(kErrBadParam, kMsgNewTrackMedia);
+        return false;
+      }
+      soundPending_ = true;
     }
   }
 
@@ -179,9 +183,57 @@ bool MovMovieWriter::writeEncodedFrame(const uint8_t* data, size_t size) {
   return writePicture(data, size);
 }
 
-bool MovMovieWriter::addSound(const uint8_t* data, size_t frames) {
-  const int r = movie_->addMediaSample(sound_, data, frames * soundFrameBytes_, 1,
-                                       static_cast<uint32_t>(frames));
+int MovMovieWriter::appendSound(const uint8_t* data, size_t size) {
+  if (!movie_ || sound_ < 0) return kErrBadParam;
+  if (size == 0) return kNoErr;
+  if (!data) return kErrBadParam;
+  const size_t fb = soundFrameBytes_;
+  // A block need not end on a sample frame: the split frame is completed by the next block.
+  if (carried_ > 0) {
+    const size_t take = std::min(fb - carried_, size);
+    std::memcpy(carry_.data() + carried_, data, take);
+    carried_ += take;
+    data += take;
+    size -= take;
+    if (carried_ < fb) return kNoErr;
+    carried_ = 0;
+    const int r = movie_->addMediaSample(sound_, carry_.data(), fb, 1, 1);
+    if (r != kNoErr) return r;
+  }
+  const size_t frames = size / fb;
+  if (frames > UINT32_MAX) return kErrBadParam;
+  if (frames > 0) {
+    const int r = movie_->addMediaSample(sound_, data, frames * fb, 1, static_cast<uint32_t>(frames));
+    if (r != kNoErr) return r;
+  }
+  const size_t rest = size - frames * fb;
+  if (rest > 0) {
+    std::memcpy(carry_.data(), data + frames * fb, rest);
+    carried_ = rest;
+  }
+  return kNoErr;
+}
+
+bool MovMovieWriter::writeSound(const uint8_t* data, size_t size) {
+  if (!movie_) return false;
+  if (route_) return route_->soundBlock(data, size);
+  if (size == 0) return true;
+  if (!data) return false;
+  if (sound_ < 0 && soundPending_) {
+    soundPending_ = false;
+    const int made = movie_->newSoundTrack(pendingSound_, &sound_);
+    if (made != kNoErr) {
+      reportStatus(made, kMsgNewTrackMedia);
+      return false;
+    }
+    soundFrameBytes_ = static_cast<size_t>(pendingSound_.channels) *
+                       static_cast<size_t>(pendingSound_.bitsPerSample / 8);
+    carry_.resize(soundFrameBytes_);
+    carried_ = 0;
+  }
+  // Sound the output cannot store (see begin) is left out; the pictures go on.
+  if (sound_ < 0) return true;
+  const int r = appendSound(data, size);
   if (r != kNoErr) {
     reportStatus(r, kMsgAddSoundSample);
     return false;
@@ -189,30 +241,34 @@ bool MovMovieWriter::addSound(const uint8_t* data, size_t frames) {
   return true;
 }
 
-bool MovMovieWriter::writeSound(const uint8_t* data, size_t size) {
-  if (!movie_) return false;
-  // Sound the output cannot store (see begin) is left out; the pictures go on.
-  if (sound_ < 0 || size == 0) return true;
-  if (!data) return false;
-  // A block need not end on a sample frame: the split frame is completed by the next block.
-  if (carried_ > 0) {
-    const size_t take = std::min(soundFrameBytes_ - carried_, size);
-    std::memcpy(carry_.data() + carried_, data, take);
-    carried_ += take;
-    data += take;
-    size -= take;
-    if (carried_ < soundFrameBytes_) return true;
-    carried_ = 0;
-    if (!addSound(carry_.data(), 1)) return false;
+int MovMovieWriter::addSoundSamples(const uint8_t* data, size_t size, int64_t,
+                                    const SoundDescription&) {
+  return appendSound(data, size);
+}
+
+int MovMovieWriter::beginSoundTrack(const SoundDescription& d, uint32_t rate,
+                                    SoundTrackOutput** track) {
+  if (!movie_ || !track) return kErrBadParam;
+  if (d.compressed || d.channels < 1 || rate == 0) return kErrBadParam;
+  MovSoundFormat f;
+  f.format = d.format;
+  f.channels = d.channels;
+  f.bitsPerSample = d.sampleSize;
+  f.sampleRate = rate;
+  if (d.format == FourCC("lpcm")) {
+    f.lpcmFlags = kMovLpcmPacked | (d.isFloat ? kMovLpcmFloat : 0) |
+                  (d.bigEndian ? kMovLpcmBigEndian : 0) |
+                  (!d.isFloat && d.isSigned ? kMovLpcmSignedInteger : 0);
   }
-  const size_t frames = size / soundFrameBytes_;
-  if (frames > 0 && !addSound(data, frames)) return false;
-  const size_t rest = size - frames * soundFrameBytes_;
-  if (rest > 0) {
-    std::memcpy(carry_.data(), data + frames * soundFrameBytes_, rest);
-    carried_ = rest;
-  }
-  return true;
+  if (sound_ >= 0) return kErrBadParam;  // sound was written already
+  const int r = movie_->newSoundTrack(f, &sound_);
+  if (r != kNoErr) return r;
+  soundPending_ = false;
+  soundFrameBytes_ = static_cast<size_t>(f.channels) * static_cast<size_t>(f.bitsPerSample / 8);
+  carry_.resize(soundFrameBytes_);
+  carried_ = 0;
+  *track = this;
+  return kNoErr;
 }
 
 bool MovMovieWriter::finish() {

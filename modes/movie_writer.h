@@ -19,6 +19,8 @@
 
 namespace kelvo {
 
+class SoundTrackHost;
+
 // How the output's pictures are stored.
 enum class MovieOutputForm {
   Dv,            // DV25 frames (720 x 480 or 720 x 576)
@@ -84,6 +86,9 @@ class MovieWriter {
   virtual bool writeSound(const uint8_t* data, size_t size) = 0;
   // Completes the file; true when all of it was written. Does nothing (false) when none is open.
   virtual bool finish() = 0;
+  // A movie output that makes its sound track after begin; null for an output whose sound
+  // stream is laid out at begin (AVI).
+  virtual SoundTrackHost* soundTrackHost() { return nullptr; }
 };
 
 }  // namespace kelvo

@@ -1,6 +1,9 @@
 // The fixed texts of the sound path, byte for byte.
 #pragma once
 
+// The movie output's texts, the sound track's failures among them (kMsgAddSoundSample).
+#include "modes/mov_messages.h"
+
 namespace kelvo {
 
 inline constexpr const char* kMsgQuickTimeSound24p =
@@ -13,7 +16,6 @@ inline constexpr const char* kMsgDvAudioSilent =
 inline constexpr const char* kMsgUnknownAudioSilent =
     "Unknown audio sample format, output soundtrack will be silent";
 inline constexpr const char* kMsgGetSoundSample = "GetMediaSample (Sound) Error";
-inline constexpr const char* kMsgAddSoundSample = "AddMediaSample (sound) Error\nOut of disk space?";
 inline constexpr const char* kMsgSoundBufferMemory = "Could not allocate sound buffer memory";
 
 }  // namespace kelvo

@@ -1,10 +1,12 @@
 // The two ends of a sound copy: a source read by sound time, and the QuickTime output's sound
-// track. (An AVI output's sound goes through MovieWriter::writeSound.)
+// track with the output that makes it. (An AVI output's sound goes through
+// MovieWriter::writeSound.)
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "modes/movie_reader.h"
 #include "platform/movie/sample_description.h"
 
 namespace kelvo {
@@ -34,6 +36,21 @@ class SoundTrackOutput {
   // scale, the sample rate) described by description. 0 or a negative PlatformResult.
   virtual int addSoundSamples(const uint8_t* data, size_t size, int64_t sampleCount,
                               const SoundDescription& description) = 0;
+};
+
+// A movie output whose sound track is made after the output was begun, in the source's own
+// description.
+class SoundTrackHost {
+ public:
+  virtual ~SoundTrackHost() = default;
+  // Makes the output's one sound track for samples as description lays them out, labelled
+  // rate sample frames per second (the track's time scale). 0 or a negative PlatformResult;
+  // on success *track is the track, which takes samples until the output is finished.
+  virtual int beginSoundTrack(const SoundDescription& description, uint32_t rate,
+                              SoundTrackOutput** track) = 0;
+  // The blocks the output's MovieWriter::writeSound is given go to sink from now on (null: onto
+  // the sound track as they come). The sink must outlive the routing.
+  virtual void routeWrittenSound(MovieSoundSink* sink) = 0;
 };
 
 }  // namespace kelvo

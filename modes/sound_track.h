@@ -13,6 +13,7 @@
 #include "modes/sound_copy.h"
 #include "modes/sound_rates.h"
 #include "modes/sound_source.h"
+#include "modes/sound_track_sink.h"
 
 namespace kelvo {
 
@@ -37,7 +38,22 @@ class SoundTrack {  // one per run, owned by the driver
   int end(ModeContext& ctx);
 
  private:
+  // Takes the blocks of a sound the output cannot hold, so that the pictures go on.
+  struct DiscardSound : MovieSoundSink {
+    bool soundBlock(const uint8_t*, size_t) override { return true; }
+  };
+
+  int beginCopiedSound(ModeContext& ctx, const SoundTrackSetup& setup);
+  int beginPassedSound(ModeContext& ctx, SoundOrigin origin);
+  // Makes the movie output's sound track in description (relabelled for a 24P edit) and puts
+  // the delay's silence or drop at its start. Null after its message.
+  SoundTrackOutput* beginMovieTrack(ModeContext& ctx, SoundDescription& description);
+
   SoundCopyState state_;
+  SoundCopyTarget target_;
+  SoundTrackHost* host_ = nullptr;      // the movie output whose written sound is routed
+  std::unique_ptr<SoundTrackSink> passed_;  // an AVI source's blocks onto the movie's track
+  DiscardSound discard_;
 };
 
 }  // namespace kelvo

@@ -1,5 +1,6 @@
 #include "containers/quicktime/mov_sample_descriptions.h"
 
+#include <cstring>
 #include <string>
 
 namespace kelvo {
@@ -104,6 +105,30 @@ void writeSoundDescription(MovAtomBuffer& out, const MovSoundFormat& format) {
   const size_t m = out.begin(format.format);
   out.zeros(6);
   out.u16(1);  // data reference 1
+  if (format.format == FourCC("lpcm")) {
+    // Version 2: the layout is stated in full, the rate as a 64-bit float.
+    out.u16(2);
+    out.u16(0);       // revision
+    out.u32(0);       // vendor
+    out.u16(3);       // always 3
+    out.u16(16);      // always 16
+    out.u16(0xFFFE);  // always -2
+    out.u16(0);       // always 0
+    out.u32(0x10000); // always 65536
+    out.u32(72);      // size of the version 2 structure
+    double rate = format.sampleRate;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &rate, sizeof bits);
+    out.u64(bits);
+    out.u32(static_cast<uint32_t>(format.channels));
+    out.u32(0x7F000000);
+    out.u32(static_cast<uint32_t>(format.bitsPerSample));
+    out.u32(format.lpcmFlags);
+    out.u32(static_cast<uint32_t>(format.channels * format.bitsPerSample / 8));  // bytes per packet
+    out.u32(1);  // sample frames per packet
+    out.end(m);
+    return;
+  }
   out.u16(0);  // version 0: uncompressed samples, sizes from the fields below
   out.u16(0);  // revision
   out.u32(0);  // vendor

@@ -41,13 +41,21 @@ struct MovVideoFormat {
   std::string compressorName;  // empty: a name for the known DV types, else none
 };
 
-// The PCM of the sound track: 'sowt' little-endian or 'twos' big-endian samples.
+// The PCM of the sound track: 'sowt' little-endian or 'twos' big-endian integer samples, 'raw '
+// unsigned 8-bit samples, or 'lpcm' samples as lpcmFlags describe them.
 struct MovSoundFormat {
   FourCC format = FourCC("sowt");
   int channels = 2;
   int bitsPerSample = 16;
-  uint32_t sampleRate = 48000;  // also the sound media's time scale; below 65536
+  uint32_t sampleRate = 48000;  // also the sound media's time scale; below 65536 except 'lpcm'
+  uint32_t lpcmFlags = 0;       // 'lpcm' only: the kMovLpcm* flags
 };
+
+// The format flags of an 'lpcm' sound description.
+inline constexpr uint32_t kMovLpcmFloat = 1;
+inline constexpr uint32_t kMovLpcmBigEndian = 2;
+inline constexpr uint32_t kMovLpcmSignedInteger = 4;
+inline constexpr uint32_t kMovLpcmPacked = 8;
 
 // The DV pixel aspect and clean aperture for a 720-wide 525-line (height 480) or 625-line
 // (576) raster, 4:3 or 16:9.

@@ -86,13 +86,30 @@ int MovWriter::newVideoTrack(const MovVideoFormat& format, int32_t mediaTimeScal
   return r;
 }
 
+namespace {
+
+// The sound layouts a sound track can hold.
+bool validSoundFormat(const MovSoundFormat& f) {
+  if (f.channels < 1 || f.channels > 0xFFFF || f.sampleRate < 1) return false;
+  const int bits = f.bitsPerSample;
+  if (f.format == FourCC("lpcm")) {
+    // Packed samples only: each sample frame is channels x bits / 8 bytes.
+    if ((f.lpcmFlags & kMovLpcmPacked) == 0) return false;
+    if (bits < 8 || bits > 64 || bits % 8 != 0 || f.sampleRate > INT32_MAX) return false;
+    return (f.lpcmFlags & kMovLpcmFloat) == 0 || bits == 32 || bits == 64;
+  }
+  // The other descriptions hold the rate as 16.16 fixed point.
+  if (f.sampleRate > 0xFFFF) return false;
+  if (f.format == FourCC("raw ")) return bits == 8;
+  if (f.format == FourCC("sowt") || f.format == FourCC("twos"))
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+  return false;
+}
+
+}  // namespace
+
 int MovWriter::newSoundTrack(const MovSoundFormat& format, TrackId* track) {
-  if (format.format != FourCC("sowt") && format.format != FourCC("twos")) return kErrBadParam;
-  if (format.channels < 1 || format.channels > 0xFFFF) return kErrBadParam;
-  if (format.bitsPerSample != 8 && format.bitsPerSample != 16 && format.bitsPerSample != 24)
-    return kErrBadParam;
-  // The sample rate is written as 16.16 fixed point.
-  if (format.sampleRate < 1 || format.sampleRate > 0xFFFF) return kErrBadParam;
+  if (!validSoundFormat(format)) return kErrBadParam;
   int r = newTrack(FourCC("soun"), static_cast<int32_t>(format.sampleRate), track);
   if (r == kNoErr) tracks_.back().sound = format;
   return r;

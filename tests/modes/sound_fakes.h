@@ -55,6 +55,9 @@ class NumberedSound : public SoundSource {
     return k;
   }
 
+  // The description every read reports (a test may mark it compressed, big-endian, ...).
+  SoundDescription& description() { return d_; }
+
   int calls = 0;
   int failOnCall = 0;  // 1-based call that fails with kErrFile; 0 for none
   uint64_t salt = 0;   // added to every frame number (tells two tracks apart)
