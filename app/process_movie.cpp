@@ -375,6 +375,8 @@ int Driver::run() {
     return 0;
   }
   int made = 0;
+  // A stop that came while the source was prepared: no output is begun.
+  if (step == Step::Go && job_.stopRequest) step = Step::Finish;
   if (step == Step::Go) step = beginOutput();
   if (step == Step::Go) made = frames();
   const bool closed = finish();
@@ -385,6 +387,8 @@ int Driver::run() {
 
 FourCC outputCodecFromSource(FourCC sourceType, int height) {
   if (isNamedDv25(sourceType)) return height > 500 ? kCodecDvPal : kCodecDvNtsc;
+  // DVCPRO50 is written under its one movie type, whatever the source called it.
+  if (sourceType == FourCC("dv5n") || sourceType == FourCC("dv5p")) return kCodecDv50;
   return sourceType;
 }
 

@@ -32,7 +32,8 @@ struct SourcePlan {
 };
 
 // The codec an output starts with for a source of sourceType and height, before resize and
-// compression settings: DV25 under any of its names becomes 'dvc ' (525 lines) or 'dvcp'.
+// compression settings: DV25 under any of its names becomes 'dvc ' (525 lines) or 'dvcp',
+// DVCPRO50 'dv50'.
 FourCC outputCodecFromSource(FourCC sourceType, int height);
 
 }  // namespace kelvo

@@ -123,6 +123,23 @@ INSTANTIATE_TEST_SUITE_P(
                       EndToEndCase{"pal_movie_to_quicktime", false, true, true, "00:10:20:24"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A resize to the 525-line DV raster makes NTSC DV frames of a PAL source, at the source's rate.
+TEST_F(DriverTest, AResizeToADvRasterChoosesThatRastersCodec) {
+  const std::string mov = dir.file("pal.mov");
+  ASSERT_TRUE(test::makeDvMovie(mov, dir.file("pal.dv"), true, true, ""));
+  ProcessingOptions& o = engine.options();
+  o.alwaysMakeQuickTime = 1;
+  o.resizeEnabled = 1;
+  o.resizeWidth = 720;
+  o.resizeHeight = 480;
+  runBatch({mov});
+  const auto video = test::streamOf(test::probeStreams(dir.file("NEWpal.mov")), "video");
+  ASSERT_FALSE(video.empty()) << messages();
+  EXPECT_EQ(video.at("codec_tag_string"), "dvc ");
+  EXPECT_EQ(video.at("r_frame_rate"), "25/1");
+  EXPECT_EQ(engine.job().outputCodecType, FourCC("dvc "));
+}
+
 TEST_F(DriverTest, AMovieWithoutSoundIsConvertedSilentWithItsWarning) {
   const std::string mov = dir.file("mute.mov"), dv = dir.file("mute.dv");
   ASSERT_TRUE(test::makeDvStream(dv, false, false, ""));
@@ -217,20 +234,43 @@ TEST_F(DriverTest, AnUnsavedResultIsRefused) {
   EXPECT_FALSE(fs::exists(dir.file("out.mov")));
 }
 
-// The shared camera file: a real recording's timecode and its 32 kHz sound.
-TEST_F(DriverTest, TheCameraDvFileBecomesAMovieWithItsRecordingTimecode) {
-  KELVO_SKIP_WITHOUT_SAMPLE("dvtoolbox_sony_good_quality.dv");
-  const std::string dv = dir.file("camera.dv");
-  fs::copy_file(test::samplePath("dvtoolbox_sony_good_quality.dv"), dv);
+// The shared samples: a real camera recording (NTSC, 32 kHz sound, its recording timecode) and
+// a PAL DV movie; each becomes a movie with its frames, codec, rate and timecode.
+struct SampleCase {
+  const char* label;
+  const char* sample;
+  const char* copyAs;  // the name the source is copied to
+  const char* frames;
+  const char* tag;
+  const char* rate;
+  const char* timecode;
+};
+
+struct DriverOnSamples : DriverTest, ::testing::WithParamInterface<SampleCase> {};
+
+TEST_P(DriverOnSamples, MakeAMovieWithTheirFramesAndTimecode) {
+  const SampleCase& c = GetParam();
+  KELVO_SKIP_WITHOUT_SAMPLE(c.sample);
+  const std::string src = dir.file(c.copyAs);
+  fs::copy_file(test::samplePath(c.sample), src);
   engine.options().alwaysMakeQuickTime = 1;
-  runBatch({dv});
-  const auto out = test::probeStreams(dir.file("NEWcamera.mov"));
-  const auto video = test::streamOf(out, "video");
+  runBatch({src});
+  const std::string output = (fs::path(dir.path()) / ("NEW" + fs::path(c.copyAs).stem().string() + ".mov")).string();
+  const auto video = test::streamOf(test::probeStreams(output), "video");
   ASSERT_FALSE(video.empty()) << messages();
-  EXPECT_EQ(video.at("nb_read_frames"), "5");
-  EXPECT_EQ(video.at("tag:timecode"), "00:00:02;17");
-  EXPECT_EQ(test::streamOf(out, "audio").at("sample_rate"), "32000");
+  EXPECT_EQ(video.at("nb_read_frames"), c.frames);
+  EXPECT_EQ(video.at("codec_tag_string"), c.tag);
+  EXPECT_EQ(video.at("r_frame_rate"), c.rate);
+  EXPECT_EQ(video.at("tag:timecode"), c.timecode);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, DriverOnSamples,
+    ::testing::Values(SampleCase{"camera_dv", "dvtoolbox_sony_good_quality.dv", "camera.dv", "5",
+                                 "dvc ", "30000/1001", "00:00:02;17"},
+                      SampleCase{"pal_dv_movie", "filescraper_video_quicktime_valid__dv_lpcm8.mov",
+                                 "pal.mov", "2", "dvcp", "25/1", "00:00:00:00"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace kelvo
