@@ -149,7 +149,7 @@ int CQuickTime::convertAviToAvi() {
 }
 
 int CQuickTime::makeVideoTrack() {
-  errorBox(kTextDriverMissing);
+  errorBox(kTextStepOutsideDriver);
   return 0;
 }
 

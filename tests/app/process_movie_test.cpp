@@ -55,9 +55,12 @@ struct DriverTest : ::testing::Test {
 };
 
 // What one whole run makes of a DV source.
+// The container the DV frames come in.
+enum class Container { Movie, RawDv, DvAvi };
+
 struct EndToEndCase {
   const char* label;
-  bool rawDvSource;  // the .dv stream itself, else the movie made of it
+  Container source;  // the .dv stream itself, or a movie or DV-AVI made of it
   bool quickTime;    // alwaysMakeQuickTime
   bool pal;
   const char* timecode;
@@ -75,8 +78,16 @@ TEST_P(DriverEndToEnd, WritesEveryFrameTheSoundAndTheTimecode) {
   ASSERT_FALSE(srcAudio.empty());
 
   engine.options().alwaysMakeQuickTime = c.quickTime ? 1 : 0;
-  const std::string input = c.rawDvSource ? dv : mov;
-  if (!c.rawDvSource) fs::remove(dv);
+  std::string input = mov;
+  if (c.source == Container::RawDv) {
+    input = dv;
+  } else if (c.source == Container::DvAvi) {
+    // The same DV frames (their subcode too) and sound in a Type 2 DV-AVI.
+    input = dir.file("clip.avi");
+    ASSERT_TRUE(test::ffmpegMakes({"-i", dv, "-c", "copy", input}));
+  }
+  if (c.source != Container::RawDv) fs::remove(dv);
+  if (c.source == Container::DvAvi) fs::remove(mov);
   runBatch({input});
   const std::string output = dir.file(std::string("NEWclip.") + (c.quickTime ? "mov" : "avi"));
   ASSERT_TRUE(fs::exists(output)) << messages();
@@ -117,10 +128,12 @@ TEST_P(DriverEndToEnd, WritesEveryFrameTheSoundAndTheTimecode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, DriverEndToEnd,
-    ::testing::Values(EndToEndCase{"ntsc_movie_to_avi", false, false, false, "01:02:03;29"},
-                      EndToEndCase{"ntsc_movie_to_quicktime", false, true, false, "01:02:03;29"},
-                      EndToEndCase{"raw_dv_to_quicktime", true, true, false, "10:59:58;02"},
-                      EndToEndCase{"pal_movie_to_quicktime", false, true, true, "00:10:20:24"}),
+    ::testing::Values(
+        EndToEndCase{"ntsc_movie_to_avi", Container::Movie, false, false, "01:02:03;29"},
+        EndToEndCase{"ntsc_movie_to_quicktime", Container::Movie, true, false, "01:02:03;29"},
+        EndToEndCase{"raw_dv_to_quicktime", Container::RawDv, true, false, "10:59:58;02"},
+        EndToEndCase{"dv_avi_to_quicktime", Container::DvAvi, true, false, "23:59:59;29"},
+        EndToEndCase{"pal_movie_to_quicktime", Container::Movie, true, true, "00:10:20:24"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A resize to the 525-line DV raster makes NTSC DV frames of a PAL source, at the source's rate.
@@ -175,6 +188,40 @@ TEST_F(DriverTest, AMovieWithoutSoundIsConvertedSilentWithItsWarning) {
     // No timecode pack in the frames: no timecode track.
     EXPECT_TRUE(test::streamOf(out, "data").empty());
   }
+}
+
+// The settings dialog of a front end with one: asked on the first entry only, its settings
+// reused by the next; cancelling stops the job with nothing written.
+TEST_F(DriverTest, TheCompressionSettingsAreAskedOnceAndCancelStops) {
+  const std::string a = dir.file("a.mov"), b = dir.file("b.mov");
+  ASSERT_TRUE(test::makeDvMovie(a, dir.file("a.dv"), false, true, ""));
+  fs::copy_file(a, b);
+  ProcessingOptions& o = engine.options();
+  o.alwaysMakeQuickTime = 1;
+  o.userSelectsCompression = 1;
+  int asked = 0;
+  FourCC proposed;
+  engine.hooks().chooseMovieCompression = [&](StandardCompressionSettings& s) {
+    ++asked;
+    proposed = s.codecType;
+    return true;
+  };
+  runBatch({a, b});
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(proposed, FourCC("dvc "));  // the output's own codec is what the dialog proposes
+  EXPECT_TRUE(fs::exists(dir.file("NEWa.mov"))) << messages();
+  EXPECT_TRUE(fs::exists(dir.file("NEWb.mov"))) << messages();
+
+  fs::remove(dir.file("NEWa.mov"));
+  fs::remove(dir.file("NEWb.mov"));
+  sink.entries.clear();
+  engine.hooks().chooseMovieCompression = [&](StandardCompressionSettings&) { return false; };
+  runBatch({a, b});
+  EXPECT_FALSE(fs::exists(dir.file("NEWa.mov")));
+  EXPECT_FALSE(fs::exists(dir.file("NEWb.mov")));
+  EXPECT_TRUE(saw(kTextProcessingAborted, false)) << messages();
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_NE(entry.path().filename().string().rfind("newmovie", 0), 0u) << entry.path();
 }
 
 // Sources the driver refuses with an error; the next file of the batch still gets its output.
