@@ -182,18 +182,18 @@ Step Driver::askCompression() {
 Step Driver::prepareToolboxSource() {
   if (const Step s = openReader(); s != Step::Go) return s;
   const MovieFormat& f = ctx_.reader.format();
-  // The movie toolbox's view: the first picture's description and its length.
-  plan_.timeScale = static_cast<int>(std::min<uint32_t>(f.rate, INT32_MAX));
-  if (!sampleDurationUsable(f.scale)) {
-    errorBox(kTextUnexpectedDuration);
-    return Step::Finish;
-  }
-  plan_.frameDuration = static_cast<int>(f.scale);
+  // The movie toolbox's view: its sound, the first picture's description and its length.
   plan_.hasSound = src_.sourceIsAvi ? f.sound.channels > 0 : driverSourceHasSound(r_.movReader);
   if (!plan_.hasSound) noticeBox(kTextNoAudioInMovie);
+  plan_.timeScale = static_cast<int>(std::min<uint32_t>(f.rate, INT32_MAX));
+  plan_.frameDuration = static_cast<int>(std::min<uint32_t>(f.scale, INT32_MAX));
   if (const Step s = readFirstSample(); s != Step::Go) return s;
   if (f.bitsPerPixel > 24) {
     errorBox(kTextDepthAbove24);
+    return Step::Finish;
+  }
+  if (!sampleDurationUsable(f.scale) || plan_.timeScale <= 0) {
+    errorBox(kTextUnexpectedDuration);
     return Step::Finish;
   }
   const FourCC type = src_.sourceIsAvi ? (plan_.height > 500 ? kCodecDvPal : kCodecDvNtsc) : f.handler;

@@ -34,6 +34,11 @@ bool applyCompressor(const CompressorChoice& choice, ProcessingOptions& options,
                      UserCompressor& aviCompressor, StandardCompressionSettings& movieSettings,
                      bool& movieSettingsNamed, std::string& error);
 
+// Said once when userSelectsCompression is on for AVI output and no --compressor was given.
+inline constexpr const char* kNoAviCompressorNotice =
+    "No compressor was named (--compressor); the AVI output is written as full (uncompressed) "
+    "frames";
+
 // The --list-compressors text: every compressor this build offers, by output.
 std::string compressorListText();
 

@@ -159,6 +159,11 @@ int main(int argc, char** argv) {
 
   kelvo::cli::StderrSink sink(stderr, !args.quiet && ::isatty(STDERR_FILENO));
   kelvo::installMessageSink(&sink);
+  // The compressor dialog of an AVI output has no command-line form but --compressor; without
+  // it the AVI output is written as full frames, said once for the run.
+  if (args.compressor.empty() && engine.options().userSelectsCompression &&
+      !engine.options().alwaysMakeQuickTime)
+    sink.showNotice(kelvo::cli::kNoAviCompressorNotice, false);
   kelvo::JobState& job = engine.job();
   g_job.store(&job);
   installInterruptHandlers();

@@ -63,5 +63,22 @@ TEST(CliCompressors, WithoutANameTheOutputsOwnCodecIsUsedWithOneNotice) {
   }
 }
 
+TEST(CliCompressors, AnAviOutputWithoutANameIsFullFramesSaidOnce) {
+  if (!test::programOnPath("ffmpeg") || !test::programOnPath("ffprobe")) GTEST_SKIP();
+  TempDir home;
+  const std::string a = home.file("a.mov"), b = home.file("b.mov");
+  ASSERT_TRUE(test::makeDvMovie(a, home.file("a.dv"), false, true, ""));
+  fs::copy_file(a, b);
+  const test::CliResult r = runCli({"--quiet", "--set", "userSelectsCompression=1", a, b}, home);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string notice = "the AVI output is written as full (uncompressed) frames";
+  const size_t first = r.err.find(notice);
+  ASSERT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(notice, first + 1), std::string::npos) << r.err;
+  const auto video = test::streamOf(test::probeStreams(home.file("NEWb.avi")), "video");
+  ASSERT_FALSE(video.empty());
+  EXPECT_EQ(video.at("codec_name"), "rawvideo");
+}
+
 }  // namespace
 }  // namespace kelvo
