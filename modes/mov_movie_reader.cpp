@@ -136,7 +136,10 @@ SampleRead MovMovieReader::readSample(int64_t k, uint8_t* buffer, size_t capacit
     r.size = -1;
     return r;
   }
-  if (sound_ && !handSound(soundTimeOf(k), sound)) {
+  if (sound_ && !sound) {
+    // Nobody takes the sound (it is copied by amount): move past it without reading it.
+    soundPos_ = std::max(soundPos_, soundTimeOf(k));
+  } else if (sound_ && !handSound(soundTimeOf(k), sound)) {
     r.size = -1;
     return r;
   }

@@ -28,7 +28,8 @@ class MovMovieReader : public MovieReader {
   void close() override;
   int64_t frameCount() const override { return frames_; }
   const MovieFormat& format() const override { return format_; }
-  // Any k may be read; the sound moves forward only, so reading back hands none.
+  // Any k may be read; the sound moves forward only, so reading back hands none. Without a
+  // sink the sound before k is passed over unread.
   SampleRead readSample(int64_t k, uint8_t* buffer, size_t capacity,
                         MovieSoundSink* sound) override;
   bool transferRemainingSound(MovieSoundSink& sound) override;

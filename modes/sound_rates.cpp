@@ -35,6 +35,15 @@ int64_t initialSkipCount(int32_t delayFrames, int32_t mpeg2OffsetMs, int bytesPe
          audioDelayBytes(delayFrames, bytesPerFrame);
 }
 
+AviAudioFormat aviCopiedSoundFormat(const SoundDescription& first, bool twoMonoTracks) {
+  AviAudioFormat f(0, static_cast<int>(first.rateHz), first.sampleSize);
+  const bool le = first.format == FourCC("sowt") && !first.compressed;
+  const bool be16 = first.format == FourCC("twos") && first.sampleSize == 16;
+  if ((le || be16) && first.channels > 0 && first.sampleSize % 8 == 0)
+    f.channels = twoMonoTracks ? 2 * first.channels : first.channels;
+  return f;
+}
+
 SoundTrackStart soundTrackStart(bool delayApplies, int32_t delayFrames, int32_t mpeg2OffsetMs,
                                 int bytesPerFrame) {
   SoundTrackStart start;

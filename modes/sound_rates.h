@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "containers/avi/avi_writer.h"
 #include "options/processing_options.h"
 #include "platform/movie/sample_description.h"
 
@@ -44,6 +45,12 @@ int64_t audioStartOffsetBytes(int32_t offsetMs, int bytesPerFrame);
 // negative writes that many bytes of silence before it (AVI output). A positive delay thus
 // becomes silence, a negative one drops sound.
 int64_t initialSkipCount(int32_t delayFrames, int32_t mpeg2OffsetMs, int bytesPerFrame);
+
+// The sound header of an AVI output whose sound is copied from a movie's sound media, as the
+// copy writes it: the PCM of 'sowt' as it is, 16-bit 'twos' swapped to little-endian, with the
+// channels doubled for two mono tracks, at the media's rate. 0 channels for sound the copy
+// leaves silent ('dvca', compressed and other formats).
+AviAudioFormat aviCopiedSoundFormat(const SoundDescription& first, bool twoMonoTracks);
 
 // How a QuickTime output's sound track starts: silence added before the sound, or bytes of
 // source sound dropped. Never both.

@@ -10,7 +10,9 @@ namespace kelvo {
 namespace {
 
 template <size_t N>
-bool isFormat(const SoundDescription& d, const char (&code)[N]) { return d.format == FourCC(code); }
+bool isFormat(const SoundDescription& d, const char (&code)[N]) {
+  return d.format == FourCC(code);
+}
 
 // Integer PCM that the 'lpcm' description states in full, of the codes that imply a layout.
 bool isLpcmAlias(const SoundDescription& d) {
@@ -32,7 +34,8 @@ const char* silentFormatWarning(const SoundDescription& d, bool aviOutput) {
   if (isFormat(d, "sowt") || isFormat(d, "twos"))
     return bits == 8 || bits == 16 || bits == 24 || bits == 32 ? nullptr : kMsgUnknownAudioSilent;
   if (isFormat(d, "raw ")) return bits == 8 ? nullptr : kMsgUnknownAudioSilent;
-  if (isFormat(d, "lpcm") || isLpcmAlias(d)) return bits % 8 == 0 ? nullptr : kMsgUnknownAudioSilent;
+  if (isFormat(d, "lpcm") || isLpcmAlias(d))
+    return bits % 8 == 0 ? nullptr : kMsgUnknownAudioSilent;
   return kMsgUnknownAudioSilent;
 }
 
@@ -41,8 +44,8 @@ const char* silentFormatWarning(const SoundDescription& d, bool aviOutput) {
 // otherwise.
 SoundDescription passedSoundDescription(const AviAudioFormat& f) {
   SoundDescription d;
-  const bool pcm = f.formatTag == 1 && f.bitsPerSample % 8 == 0 && f.bitsPerSample >= 8 &&
-                   f.bitsPerSample <= 32;
+  const bool pcm =
+      f.formatTag == 1 && f.bitsPerSample % 8 == 0 && f.bitsPerSample >= 8 && f.bitsPerSample <= 32;
   d.format = !pcm ? FourCC() : f.bitsPerSample == 8 ? FourCC("raw ") : FourCC("sowt");
   d.compressed = !pcm;
   d.isSigned = f.bitsPerSample != 8;
@@ -95,8 +98,7 @@ SoundTrackOutput* SoundTrack::beginMovieTrack(ModeContext& ctx, SoundDescription
     return nullptr;
   }
   // Never resampled: a 24P edit only relabels the rate.
-  const uint32_t rate =
-      target_.edit24p ? outputAudioRate(ctx.options, false, d.rateHz) : d.rateHz;
+  const uint32_t rate = target_.edit24p ? outputAudioRate(ctx.options, false, d.rateHz) : d.rateHz;
   if (target_.edit24p) {
     d.rateHz = rate;
     d.sampleRate = (rate > 0xFFFF ? 0xFFFFu : rate) << 16;
@@ -108,8 +110,8 @@ SoundTrackOutput* SoundTrack::beginMovieTrack(ModeContext& ctx, SoundDescription
   state_.outputAudioRate = rate;
   ctx.sound.outputAudioRate = rate;
 
-  const SoundTrackStart start = soundTrackStart(delayApplies(ctx), ctx.options.audioDelayFrames,
-                                                0, state_.bytesPerFrame);
+  const SoundTrackStart start =
+      soundTrackStart(delayApplies(ctx), ctx.options.audioDelayFrames, 0, state_.bytesPerFrame);
   state_.skipCount = 0;
   if (start.silenceBytes > 0 &&
       !addSilenceToTrack(state_, *track, start.silenceBytes, state_.bytesPerFrame, d))
@@ -120,8 +122,7 @@ SoundTrackOutput* SoundTrack::beginMovieTrack(ModeContext& ctx, SoundDescription
 
 int SoundTrack::beginCopiedSound(ModeContext& ctx, const SoundTrackSetup& setup) {
   const bool aviOutput = ctx.job.outputIsAvi != 0;
-  if (!prepareSoundCopy(state_, *setup.source, setup.secondSource, ctx.options.audioDelayFrames,
-                        0))
+  if (!prepareSoundCopy(state_, *setup.source, setup.secondSource, ctx.options.audioDelayFrames, 0))
     return 0;
   if (!state_.active) return 1;  // a sound track without samples: the output is silent
 
@@ -155,7 +156,9 @@ int SoundTrack::beginCopiedSound(ModeContext& ctx, const SoundTrackSetup& setup)
     }
     target_.track = track;
   }
-  ctx.sound.copy = [this](int64_t sampleFrames) { return copySound(state_, target_, sampleFrames); };
+  ctx.sound.copy = [this](int64_t sampleFrames) {
+    return copySound(state_, target_, sampleFrames);
+  };
   return 1;
 }
 

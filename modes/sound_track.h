@@ -18,7 +18,8 @@
 namespace kelvo {
 
 struct SoundTrackSetup {
-  SoundSource* source = nullptr;        // the source's sound media read by amount (movie sources); null: none, or the reader passes it (AVI sources)
+  SoundSource* source = nullptr;  // the source's sound media read by amount (movie sources); null:
+                                  // none, or the reader passes it (AVI sources)
   SoundSource* secondSource = nullptr;  // the right channel when stereo comes as two mono tracks
   SoundOrigin origin = SoundOrigin::QuickTime;  // modes/sound_rates.h
 };
@@ -34,7 +35,12 @@ class SoundTrack {  // one per run, owned by the driver
   // ctx.reader.format().sound and leaves readerPasses on. 1, or 0 after its message (the job
   // ends).
   int begin(ModeContext& ctx, const SoundTrackSetup& setup);
-  // After the loop: ends the sound (1, or 0 after its message).
+  // After the loop: ends the sound (1, or 0 after its message). It also takes back the routing
+  // of a movie output's written sound, so call it after a failed loop too, before the writer
+  // is finished or goes away. The movie's sound track is stored when the writer finishes.
+  //
+  // The driver may begin a movie output with MovieOutputSpec::soundRate 0: begin makes the
+  // sound track itself (a planned 'sowt' track is replaced, as it gets no sound before then).
   int end(ModeContext& ctx);
 
  private:
@@ -51,7 +57,7 @@ class SoundTrack {  // one per run, owned by the driver
 
   SoundCopyState state_;
   SoundCopyTarget target_;
-  SoundTrackHost* host_ = nullptr;      // the movie output whose written sound is routed
+  SoundTrackHost* host_ = nullptr;          // the movie output whose written sound is routed
   std::unique_ptr<SoundTrackSink> passed_;  // an AVI source's blocks onto the movie's track
   DiscardSound discard_;
 };

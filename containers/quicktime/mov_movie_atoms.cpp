@@ -235,7 +235,11 @@ void writeMovieAtom(MovAtomBuffer& out, int32_t movieTimeScale, const std::vecto
   }
   const size_t moov = out.begin(FourCC("moov"));
   writeMovieHeader(out, movieTimeScale, duration, lastId + 1);
-  for (const MovTrack& t : tracks) writeTrack(out, t, movieTimeScale, largeOffsets);
+  for (const MovTrack& t : tracks) {
+    // A sound track that never got a sample is left out: readers make up a length for it.
+    if (t.mediaType == FourCC("soun") && t.samples.empty()) continue;
+    writeTrack(out, t, movieTimeScale, largeOffsets);
+  }
   out.end(moov);
 }
 
