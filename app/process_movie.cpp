@@ -314,8 +314,9 @@ Step Driver::beginOutput() {
 
 int Driver::frames() {
   if (job_.stopRequest) return 0;
-  if (!sound_.begin(ctx_, plan_.hasSound, r_.movReader)) return 0;
+  // Ended in every case once begun, even when it failed: it takes back the sound's routing.
   soundBegun_ = true;
+  if (!sound_.begin(ctx_, plan_.hasSound, r_.movReader)) return 0;
   if (o_.yuvProcessing && src_.sourceIsUncompressedAvi) {
     errorBox(kTextYuvWithUncompressedAvi);
     return 0;
