@@ -303,7 +303,9 @@ Step Driver::beginOutput() {
   if (job_.outputIsAvi) {
     if (!beginAviOutput(ctx_, compressor_, spec)) {
       // The compressor's own message has been shown; a writer that did not begin has shown its.
-      if (o_.userSelectsCompression && !ctx_.aviOutput.compressor) errorBox(kTextUserAborted);
+      if (o_.userSelectsCompression && !ctx_.compressor.handler.isZero() &&
+          !ctx_.aviOutput.compressor)
+        errorBox(kTextUserAborted);
       return Step::Finish;
     }
     writerBegun_ = true;

@@ -13,6 +13,7 @@
 #include "app/job_texts.h"
 #include "core/messages.h"
 #include "modes/mov_movie_reader.h"
+#include "modes/sound_messages.h"
 #include "tests/app/driver_fixtures.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
@@ -107,6 +108,9 @@ TEST_P(DriverEndToEnd, WritesEveryFrameTheSoundAndTheTimecode) {
   EXPECT_EQ(audio.at("channels"), "2");
   EXPECT_EQ(audio.at("nb_frames"), srcAudio.at("nb_frames"));  // sample frames, none lost
   if (c.quickTime) {
+    // The video media keeps the source's time scale (29.97 from a DV stream or AVI: 30000).
+    EXPECT_EQ(video.at("time_base"), c.source == Container::Movie ? srcVideo.at("time_base")
+                                                                  : std::string("1/30000"));
     // The recording timecode, its drop-frame flag shown by ffprobe as ';'.
     EXPECT_EQ(video.count("tag:timecode") ? video.at("tag:timecode") : "", c.timecode);
     const auto tmcd = test::streamOf(out, "data");
@@ -222,6 +226,22 @@ TEST_F(DriverTest, TheCompressionSettingsAreAskedOnceAndCancelStops) {
   EXPECT_TRUE(saw(kTextProcessingAborted, false)) << messages();
   for (const auto& entry : fs::directory_iterator(dir.path()))
     EXPECT_NE(entry.path().filename().string().rfind("newmovie", 0), 0u) << entry.path();
+}
+
+// The sound is checked before any picture is made: a 24P edit of 44.1 kHz sound is refused
+// with the sound's own message, and the output is not kept.
+TEST_F(DriverTest, A24pEditOf441kHzSoundIsRefusedBeforeTheLoop) {
+  KELVO_SKIP_WITHOUT_SAMPLE("filescraper_video_quicktime_valid__dv_lpcm8.mov");
+  const std::string src = dir.file("pal.mov");
+  fs::copy_file(test::samplePath("filescraper_video_quicktime_valid__dv_lpcm8.mov"), src);
+  engine.options().alwaysMakeQuickTime = 1;
+  engine.options().remove32 = 1;
+  runBatch({src});
+  ASSERT_FALSE(sink.entries.empty());
+  EXPECT_TRUE(sink.entries[0].isError) << messages();
+  EXPECT_EQ(sink.entries[0].text, kMsgQuickTimeSound24p) << messages();
+  EXPECT_FALSE(fs::exists(dir.file("NEWpal.mov")));
+  EXPECT_EQ(engine.outcomes().at(0).status, EntryStatus::Failed);
 }
 
 // Sources the driver refuses with an error; the next file of the batch still gets its output.
