@@ -42,10 +42,12 @@ bool isNamedDv25(FourCC t) {
 }
 
 // The largest first sample the preparation reads: a picture of the source's size at four bytes a
-// pixel, with room for a codec's headers.
+// pixel, with room for a codec's headers, and never more than a damaged header could make
+// unreasonable (a larger first sample is read as a failure).
 size_t firstSampleCapacity(int width, int height) {
-  const size_t pixels = static_cast<size_t>(std::max(width, 1)) * static_cast<size_t>(std::max(height, 1));
-  return std::min<size_t>(pixels * 4 + (1u << 20), size_t{256} << 20);
+  const size_t w = static_cast<size_t>(std::clamp(width, 1, 1 << 16));
+  const size_t h = static_cast<size_t>(std::clamp(height, 1, 1 << 16));
+  return std::min<size_t>(w * h * 4 + (size_t{1} << 20), size_t{64} << 20);
 }
 
 // One run of the driver over the engine's records.
@@ -125,7 +127,8 @@ Step Driver::readFirstSample() {
     // of the file so the loop still starts at frame 0 with its sound.
     auto view = std::make_unique<AviSource>();
     if (view->openAviSource(ctx_.moviePath) == kAviOpenOk) {
-      sample.resize(std::max<size_t>(view->frameBytes(), firstSampleCapacity(plan_.width, plan_.height)));
+      const size_t capacity = firstSampleCapacity(plan_.width, plan_.height);
+      sample.resize(std::clamp<size_t>(view->frameBytes(), capacity, size_t{64} << 20));
       size = view->readAviFrame(sample.data(), sample.size(), nullptr);
     }
     view->closeAviSource();
