@@ -10,8 +10,9 @@ Media* rightChannelMedia(MovMovieReader& reader) {
   Media* left = reader.soundMedia(1);
   Media* right = reader.soundMedia(2);
   if (!left || !right) return nullptr;
-  return left->soundDescription().channels == 1 && right->soundDescription().channels == 1 ? right
-                                                                                           : nullptr;
+  return left->soundDescription().channels == 1 && right->soundDescription().channels == 1
+             ? right
+             : nullptr;
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ ModeContext CQuickTime::aviModeContext() {
 
 int CQuickTime::convertAviToAvi() {
   // An unsaved result is not processed again: it would be the file the job writes.
-  if (getMovieFileName().rfind("newmovie.", 0) == 0) {
+  if (isUnsavedResultName(getMovieFileName())) {
     errorBox(kTextNewmovieMustBeRenamed);
     return 0;
   }

@@ -13,6 +13,7 @@
 #include "app/engine.h"
 #include "app/job_texts.h"
 #include "app/output_timing.h"
+#include "app/work_file.h"
 #include "containers/avi/avi_reader.h"
 #include "core/messages.h"
 #include "core/result_codes.h"
@@ -37,8 +38,8 @@ enum class Step {
 };
 
 bool isNamedDv25(FourCC t) {
-  return t == FourCC("dvc ") || t == FourCC("dvcp") || t == FourCC("dvsd") ||
-         t == FourCC("DVSD") || t == FourCC("dvpp") || t == FourCC("dvpn");
+  return t == FourCC("dvc ") || t == FourCC("dvcp") || t == FourCC("dvsd") || t == FourCC("DVSD") ||
+         t == FourCC("dvpp") || t == FourCC("dvpn");
 }
 
 // The largest first sample the preparation reads: a picture of the source's size at four bytes a
@@ -54,7 +55,11 @@ size_t firstSampleCapacity(int width, int height) {
 class Driver {
  public:
   Driver(CQuickTime& engine, ModeContext& ctx)
-      : engine_(engine), r_(engine.records()), ctx_(ctx), o_(ctx.options), job_(ctx.job),
+      : engine_(engine),
+        r_(engine.records()),
+        ctx_(ctx),
+        o_(ctx.options),
+        job_(ctx.job),
         src_(ctx.source) {}
 
   int run();
@@ -142,7 +147,8 @@ Step Driver::readFirstSample() {
     return Step::Finish;
   }
   const bool scale24 = timecodeCountsIn24(o_, plan_.timeScale, plan_.frameDuration);
-  plan_.haveTimecode = dvStartTimecode(sample.data(), static_cast<size_t>(size), scale24, plan_.timecode);
+  plan_.haveTimecode =
+      dvStartTimecode(sample.data(), static_cast<size_t>(size), scale24, plan_.timecode);
   return Step::Go;
 }
 
@@ -164,7 +170,8 @@ Step Driver::askCompression() {
     const int h = o_.resizeEnabled ? o_.resizeHeight : plan_.height;
     if (type.isZero() || GetMaxCompressionSize(type, w, h, kCodecNormalQuality, bytes) != 0) {
       // A source codec with no encoder here: DV for the DV rasters, else uncompressed frames.
-      type = w == 720 && h == 576 ? kCodecDvPal : (w == 720 && h == 480 ? kCodecDvNtsc : FourCC("raw "));
+      type = w == 720 && h == 576 ? kCodecDvPal
+                                  : (w == 720 && h == 480 ? kCodecDvNtsc : FourCC("raw "));
     }
     settings.codecType = type;
   }
@@ -199,7 +206,8 @@ Step Driver::prepareToolboxSource() {
     errorBox(kTextUnexpectedDuration);
     return Step::Finish;
   }
-  const FourCC type = src_.sourceIsAvi ? (plan_.height > 500 ? kCodecDvPal : kCodecDvNtsc) : f.handler;
+  const FourCC type =
+      src_.sourceIsAvi ? (plan_.height > 500 ? kCodecDvPal : kCodecDvNtsc) : f.handler;
   plan_.hdSource = type == FourCC("dvhp") || type == FourCC("dvh5") || type == FourCC("dvh6");
   plan_.avidSource = type == FourCC("AVd1") || type == FourCC("avd1");
   plan_.codecType = outputCodecFromSource(type, plan_.height);
@@ -404,7 +412,7 @@ int runProcessMovie(CQuickTime& engine) {
   job.pauseRequest = 0;
   job.stopRequest = 0;
   // An unsaved result is not processed again: it would be the file the job writes.
-  if (engine.getMovieFileName().rfind("newmovie.", 0) == 0) {
+  if (isUnsavedResultName(engine.getMovieFileName())) {
     errorBox(kTextNewmovieMustBeRenamed);
     return 0;
   }

@@ -18,17 +18,17 @@ int runProcessMovie(CQuickTime& engine);
 
 // What the source preparation found out about one source; the later phases take it from here.
 struct SourcePlan {
-  int width = 0;             // source frame size
+  int width = 0;  // source frame size
   int height = 0;
-  int timeScale = 0;         // source timing: units per second and the first picture's length
+  int timeScale = 0;  // source timing: units per second and the first picture's length
   int frameDuration = 0;
-  FourCC codecType;          // the output codec, starting as the source's
-  bool hdSource = false;     // DVCPRO HD ('dvhp', 'dvh5', 'dvh6')
-  bool avidSource = false;   // Avid DV ('AVd1', 'avd1')
-  bool hasSound = false;     // the source has a sound track
-  bool showSettings = false; // the compression settings are asked for (first entry)
-  bool haveTimecode = false; // the first DV frame carried a timecode
-  MovieTimecode timecode;    // its start timecode (recounted for 24 fps where that applies)
+  FourCC codecType;           // the output codec, starting as the source's
+  bool hdSource = false;      // DVCPRO HD ('dvhp', 'dvh5', 'dvh6')
+  bool avidSource = false;    // Avid DV ('AVd1', 'avd1')
+  bool hasSound = false;      // the source has a sound track
+  bool showSettings = false;  // the compression settings are asked for (first entry)
+  bool haveTimecode = false;  // the first DV frame carried a timecode
+  MovieTimecode timecode;     // its start timecode (recounted for 24 fps where that applies)
 };
 
 // The codec an output starts with for a source of sourceType and height, before resize and

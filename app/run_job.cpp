@@ -85,7 +85,7 @@ bool renameOutput(const std::string& work, const std::string& target) {
 // Shows the refusal.
 bool refusedSourceName(const std::string& path) {
   const std::string name = fileNameOf(path);
-  if (name.rfind("newmovie.", 0) == 0) {
+  if (isUnsavedResultName(name)) {
     errorBox(kTextNewmovieMustBeRenamed);
     return true;
   }

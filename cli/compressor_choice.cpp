@@ -11,7 +11,7 @@ namespace {
 
 // A QuickTime codec type the command line names.
 struct MovieCodecName {
-  const char* name;   // as typed (a type ending in a space is typed without it)
+  const char* name;  // as typed (a type ending in a space is typed without it)
   FourCC type;
   const char* label;
   int width, height;  // a frame size the codec takes, to ask whether this build encodes it
@@ -117,13 +117,15 @@ bool applyCompressor(const CompressorChoice& choice, ProcessingOptions& options,
                      bool& movieSettingsNamed, std::string& error) {
   const bool movieOutput = options.alwaysMakeQuickTime != 0;
   if (choice.forAvi && movieOutput) {
-    error = "--compressor names an AVI compressor, but alwaysMakeQuickTime=1 makes QuickTime "
-            "movies (which take: dvc, dvcp, dv50, apcn, avc1, mjpa, raw)";
+    error =
+        "--compressor names an AVI compressor, but alwaysMakeQuickTime=1 makes QuickTime "
+        "movies (which take: dvc, dvcp, dv50, apcn, avc1, mjpa, raw)";
     return false;
   }
   if (!choice.forAvi && !movieOutput) {
-    error = "--compressor names a QuickTime codec, but the output is an AVI file (add --set "
-            "alwaysMakeQuickTime=1, or name dvsd, FFV1, HFYU, MJPG or full)";
+    error =
+        "--compressor names a QuickTime codec, but the output is an AVI file (add --set "
+        "alwaysMakeQuickTime=1, or name dvsd, FFV1, HFYU, MJPG or full)";
     return false;
   }
   options.userSelectsCompression = 1;
@@ -142,10 +144,11 @@ bool applyCompressor(const CompressorChoice& choice, ProcessingOptions& options,
 std::string compressorListText() {
   std::string text = "AVI output (--compressor HANDLER[:QUALITY 0-10000]):\n";
   for (const VfwEncoderInfo& e : listAviEncoders()) {
-    text += "  " + (e.handler.isZero() ? std::string("full") : e.handler.str()) + "  " + e.name +
-            "\n";
+    text +=
+        "  " + (e.handler.isZero() ? std::string("full") : e.handler.str()) + "  " + e.name + "\n";
   }
-  text += "QuickTime output, with --set alwaysMakeQuickTime=1 (--compressor TYPE[:QUALITY 0-1023]):\n";
+  text +=
+      "QuickTime output, with --set alwaysMakeQuickTime=1 (--compressor TYPE[:QUALITY 0-1023]):\n";
   for (const MovieCodecName& c : kMovieCodecs) {
     if (!movieCodecAvailable(c)) continue;
     std::string name = c.name;

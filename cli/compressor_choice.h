@@ -17,10 +17,10 @@ namespace kelvo::cli {
 
 // What one --compressor names.
 struct CompressorChoice {
-  bool forAvi = false;   // an AVI compressor (else a QuickTime codec type)
-  FourCC code;           // AVI handler (zero: full frames) or QuickTime codec type
+  bool forAvi = false;  // an AVI compressor (else a QuickTime codec type)
+  FourCC code;          // AVI handler (zero: full frames) or QuickTime codec type
   bool haveQuality = false;
-  int quality = 0;       // AVI: 0..10000 (0 the encoder's default); QuickTime: 0..1023
+  int quality = 0;  // AVI: 0..10000 (0 the encoder's default); QuickTime: 0..1023
 };
 
 // Parses NAME[:QUALITY]. false with a message for an unknown name, a compressor this build

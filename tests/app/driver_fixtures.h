@@ -21,11 +21,12 @@ inline bool ffmpegMakes(std::vector<std::string> args) {
 // A raw DV stream of 720x480 29.97 (or 720x576 25) frames, 0.5 s, with a 48 kHz stereo tone
 // when withSound, and the recording timecode tc in every frame's subcode ("01:02:03;29").
 inline bool makeDvStream(const std::string& path, bool pal, bool withSound, const std::string& tc) {
-  std::vector<std::string> args{"-f", "lavfi", "-i",
-                                pal ? "testsrc2=size=720x576:rate=25"
-                                    : "testsrc2=size=720x480:rate=30000/1001"};
+  std::vector<std::string> args{
+      "-f", "lavfi", "-i",
+      pal ? "testsrc2=size=720x576:rate=25" : "testsrc2=size=720x480:rate=30000/1001"};
   if (withSound) args.insert(args.end(), {"-f", "lavfi", "-i", "sine=r=48000:f=440", "-ac", "2"});
-  args.insert(args.end(), {"-t", "0.5", "-c:v", "dvvideo", "-pix_fmt", pal ? "yuv420p" : "yuv411p"});
+  args.insert(args.end(),
+              {"-t", "0.5", "-c:v", "dvvideo", "-pix_fmt", pal ? "yuv420p" : "yuv411p"});
   if (!withSound) args.push_back("-an");
   if (!tc.empty()) args.insert(args.end(), {"-timecode", tc});
   args.insert(args.end(), {"-f", "dv", path});

@@ -17,11 +17,11 @@ using test::TempDir;
 
 struct ToolboxCase {
   const char* label;
-  const char* name;                                  // the file's name
-  std::function<bool(const std::string&)> make;      // writes it; false when it could not
-  int result;                                        // openMovie's result
-  std::string_view error;                            // the one error shown, or none
-  int roundedFrameRate;                              // set by the open (0: left as it was)
+  const char* name;                              // the file's name
+  std::function<bool(const std::string&)> make;  // writes it; false when it could not
+  int result;                                    // openMovie's result
+  std::string_view error;                        // the one error shown, or none
+  int roundedFrameRate;                          // set by the open (0: left as it was)
 };
 
 class OpenThroughToolbox : public ::testing::TestWithParam<ToolboxCase> {
@@ -88,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Movie atoms around tables that are not there.
         ToolboxCase{"damaged_movie", "broken.mov",
                     [](const std::string& p) {
-                      return bytes(p, std::string("\0\0\0\x10moovjunkjunk", 16) +
-                                          std::string(64, '\0'));
+                      return bytes(
+                          p, std::string("\0\0\0\x10moovjunkjunk", 16) + std::string(64, '\0'));
                     },
                     0, kTextNewMovieFromFileError, 0}),
     [](const auto& info) { return std::string(info.param.label); });

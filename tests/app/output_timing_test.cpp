@@ -1,7 +1,7 @@
 // The output timing the driver chooses for each job, and the frames it sizes the output for.
-#include <gtest/gtest.h>
-
 #include "app/output_timing.h"
+
+#include <gtest/gtest.h>
 
 namespace kelvo {
 namespace {
@@ -11,7 +11,7 @@ struct TimingCase {
   ProcessingOptions options;
   int sourceScale, sourceDuration;  // the source's timing
   OutputTiming expected;
-  uint32_t framesFor100;            // the output frames 100 source frames give
+  uint32_t framesFor100;  // the output frames 100 source frames give
   bool timecodeIn24;
 };
 
@@ -37,24 +37,64 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TimingCase{"plain_keeps_the_source", {}, 30000, 1001, {30000, 1001}, 100, false},
         TimingCase{"remove32_23976",
-                   with([](ProcessingOptions& o) { o.remove32 = 1; o.output23976 = 1; }), 30000,
-                   1001, {2997, 125}, 80, true},
+                   with([](ProcessingOptions& o) {
+                     o.remove32 = 1;
+                     o.output23976 = 1;
+                   }),
+                   30000,
+                   1001,
+                   {2997, 125},
+                   80,
+                   true},
         TimingCase{"remove2332_24000",
-                   with([](ProcessingOptions& o) { o.remove2332 = 1; o.output23976 = 0; }), 2997,
-                   100, {2400, 100}, 80, true},
+                   with([](ProcessingOptions& o) {
+                     o.remove2332 = 1;
+                     o.output23976 = 0;
+                   }),
+                   2997,
+                   100,
+                   {2400, 100},
+                   80,
+                   true},
         TimingCase{"convert60i_24000",
-                   with([](ProcessingOptions& o) { o.convert60iTo24p = 1; o.output23976 = 0; }),
-                   30000, 1001, {2400, 100}, 80, true},
-        TimingCase{"add32_2997", with([](ProcessingOptions& o) { o.add32 = 1; }), 2400, 100,
-                   {2997, 100}, 125, false},
-        TimingCase{"add2332_2997", with([](ProcessingOptions& o) { o.add2332 = 1; }), 24000, 1001,
-                   {2997, 100}, 125, false},
+                   with([](ProcessingOptions& o) {
+                     o.convert60iTo24p = 1;
+                     o.output23976 = 0;
+                   }),
+                   30000,
+                   1001,
+                   {2400, 100},
+                   80,
+                   true},
+        TimingCase{"add32_2997",
+                   with([](ProcessingOptions& o) { o.add32 = 1; }),
+                   2400,
+                   100,
+                   {2997, 100},
+                   125,
+                   false},
+        TimingCase{"add2332_2997",
+                   with([](ProcessingOptions& o) { o.add2332 = 1; }),
+                   24000,
+                   1001,
+                   {2997, 100},
+                   125,
+                   false},
         // A 25 fps source keeps its frame numbers: only 30 fps ones are recounted.
-        TimingCase{"removal_on_pal", with([](ProcessingOptions& o) { o.remove32 = 1; }), 25, 1,
-                   {2997, 125}, 80, false},
+        TimingCase{"removal_on_pal",
+                   with([](ProcessingOptions& o) { o.remove32 = 1; }),
+                   25,
+                   1,
+                   {2997, 125},
+                   80,
+                   false},
         TimingCase{"film_motion_keeps_the_source",
-                   with([](ProcessingOptions& o) { o.filmMotion24 = 1; }), 2997, 100, {2997, 100},
-                   100, false}),
+                   with([](ProcessingOptions& o) { o.filmMotion24 = 1; }),
+                   2997,
+                   100,
+                   {2997, 100},
+                   100,
+                   false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(OutputTiming, ASampleDurationOutsideItsRangeIsRefused) {

@@ -109,8 +109,8 @@ TEST_P(DriverEndToEnd, WritesEveryFrameTheSoundAndTheTimecode) {
   EXPECT_EQ(audio.at("nb_frames"), srcAudio.at("nb_frames"));  // sample frames, none lost
   if (c.quickTime) {
     // The video media keeps the source's time scale (29.97 from a DV stream or AVI: 30000).
-    EXPECT_EQ(video.at("time_base"), c.source == Container::Movie ? srcVideo.at("time_base")
-                                                                  : std::string("1/30000"));
+    EXPECT_EQ(video.at("time_base"),
+              c.source == Container::Movie ? srcVideo.at("time_base") : std::string("1/30000"));
     // The recording timecode, its drop-frame flag shown by ffprobe as ';'.
     EXPECT_EQ(video.count("tag:timecode") ? video.at("tag:timecode") : "", c.timecode);
     const auto tmcd = test::streamOf(out, "data");
@@ -123,7 +123,8 @@ TEST_P(DriverEndToEnd, WritesEveryFrameTheSoundAndTheTimecode) {
     EXPECT_EQ(std::to_string(back.frameCount()), srcVideo.at("nb_read_frames"));
     EXPECT_EQ(back.format().width, 720);
     EXPECT_EQ(back.format().height, c.pal ? 576 : 480);
-    EXPECT_EQ(back.format().rate * (c.pal ? 1u : 1001u), back.format().scale * (c.pal ? 25u : 30000u));
+    EXPECT_EQ(back.format().rate * (c.pal ? 1u : 1001u),
+              back.format().scale * (c.pal ? 25u : 30000u));
     ASSERT_EQ(back.soundMediaCount(), 1);
     EXPECT_EQ(back.soundMedia(1)->soundDescription().rateHz, 48000u);
     EXPECT_EQ(std::to_string(back.soundMedia(1)->sampleCount()), srcAudio.at("nb_frames"));
@@ -274,17 +275,17 @@ TEST_P(DriverRefuses, WithItsMessageAndTheBatchGoesOn) {
   EXPECT_EQ(sink.entries.back().text, kTextBatchWithErrors);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sources, DriverRefuses,
-    ::testing::Values(
-        RefusedCase{"no_video",
-                    {"-f", "lavfi", "-i", "sine=r=48000", "-t", "0.2", "-c:a", "pcm_s16be"},
-                    kTextNoVideoInMovie},
-        RefusedCase{"depth_above_24",
-                    {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v", "3",
-                     "-c:v", "png", "-pix_fmt", "rgba"},
-                    kTextDepthAbove24}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Sources, DriverRefuses,
+                         ::testing::Values(RefusedCase{"no_video",
+                                                       {"-f", "lavfi", "-i", "sine=r=48000", "-t",
+                                                        "0.2", "-c:a", "pcm_s16be"},
+                                                       kTextNoVideoInMovie},
+                                           RefusedCase{"depth_above_24",
+                                                       {"-f", "lavfi", "-i",
+                                                        "testsrc2=size=64x48:rate=25", "-frames:v",
+                                                        "3", "-c:v", "png", "-pix_fmt", "rgba"},
+                                                       kTextDepthAbove24}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // An unsaved result is never the source of another run: the driver refuses it before it
 // writes anything, and the file stays as it was.
@@ -322,7 +323,8 @@ TEST_P(DriverOnSamples, MakeAMovieWithTheirFramesAndTimecode) {
   fs::copy_file(test::samplePath(c.sample), src);
   engine.options().alwaysMakeQuickTime = 1;
   runBatch({src});
-  const std::string output = (fs::path(dir.path()) / ("NEW" + fs::path(c.copyAs).stem().string() + ".mov")).string();
+  const std::string output =
+      (fs::path(dir.path()) / ("NEW" + fs::path(c.copyAs).stem().string() + ".mov")).string();
   const auto video = test::streamOf(test::probeStreams(output), "video");
   ASSERT_FALSE(video.empty()) << messages();
   EXPECT_EQ(video.at("nb_read_frames"), c.frames);

@@ -23,8 +23,8 @@ TEST(CliCompressors, TheListNamesWhatEachOutputTakes) {
   TempDir home;
   const test::CliResult r = runCli({"--list-compressors"}, home);
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  for (const char* line : {"AVI output", "  full  ", "  dvsd  ", "QuickTime output", "  dvc   ",
-                           "  dv50  "})
+  for (const char* line :
+       {"AVI output", "  full  ", "  dvsd  ", "QuickTime output", "  dvc   ", "  dv50  "})
     EXPECT_TRUE(contains(r.out, line)) << line << "\n" << r.out;
 }
 

@@ -1,9 +1,9 @@
 // The start timecode read from a DV frame's subcode pack.
+#include "modes/dv_start_timecode.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "modes/dv_start_timecode.h"
 
 namespace kelvo {
 namespace {
@@ -53,18 +53,34 @@ INSTANTIATE_TEST_SUITE_P(
     Packs, DvStartTimecode,
     ::testing::Values(
         // 01:02:03;29, drop frame; the high bits beside the digits are flags, not digits.
-        PackCase{"ntsc_drop_frame", 120000, {0x13, 0x40 | 0x29, 0x03, 0x02, 0x01}, false, true,
+        PackCase{"ntsc_drop_frame",
+                 120000,
+                 {0x13, 0x40 | 0x29, 0x03, 0x02, 0x01},
+                 false,
+                 true,
                  {1, 2, 3, 29, true}},
-        PackCase{"flags_beside_the_digits", 120000, {0x13, 0x80 | 0x12, 0x80 | 0x59, 0x80 | 0x58,
-                 0xC0 | 0x23}, false, true, {23, 58, 59, 12, false}},
+        PackCase{"flags_beside_the_digits",
+                 120000,
+                 {0x13, 0x80 | 0x12, 0x80 | 0x59, 0x80 | 0x58, 0xC0 | 0x23},
+                 false,
+                 true,
+                 {23, 58, 59, 12, false}},
         // A removal from 29.97: frame 29 of 30 becomes frame 23 of 24.
-        PackCase{"frame_29_counts_as_23", 120000, {0x13, 0x40 | 0x29, 0x00, 0x00, 0x10}, true,
-                 true, {10, 0, 0, 23, true}},
-        PackCase{"pal_frame", 144000, {0x13, 0x24, 0x20, 0x10, 0x00}, false, true,
+        PackCase{"frame_29_counts_as_23",
+                 120000,
+                 {0x13, 0x40 | 0x29, 0x00, 0x00, 0x10},
+                 true,
+                 true,
+                 {10, 0, 0, 23, true}},
+        PackCase{"pal_frame",
+                 144000,
+                 {0x13, 0x24, 0x20, 0x10, 0x00},
+                 false,
+                 true,
                  {0, 10, 20, 24, false}},
         PackCase{"no_pack", 120000, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, false, false, {}},
-        PackCase{"other_pack_in_its_place", 120000, {0x62, 0x01, 0x02, 0x03, 0x04}, false, false,
-                 {}},
+        PackCase{
+            "other_pack_in_its_place", 120000, {0x62, 0x01, 0x02, 0x03, 0x04}, false, false, {}},
         PackCase{"not_bcd", 120000, {0x13, 0x0A, 0x00, 0x00, 0x00}, false, false, {}},
         PackCase{"minutes_past_59", 120000, {0x13, 0x00, 0x00, 0x60, 0x00}, false, false, {}},
         PackCase{"not_a_dv25_frame", 240000, {0x13, 0x01, 0x02, 0x03, 0x04}, false, false, {}}),
