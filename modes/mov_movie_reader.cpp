@@ -175,4 +175,13 @@ int MovMovieReader::soundMediaCount() const {
   return n;
 }
 
+Media* MovMovieReader::rightChannelMedia() {
+  if (soundMediaCount() != 2) return nullptr;
+  const SoundDescription& l = soundMedia(1)->soundDescription();
+  const SoundDescription& r = soundMedia(2)->soundDescription();
+  const bool pair = l.channels == 1 && r.channels == 1 && l.format == r.format &&
+                    l.sampleSize == r.sampleSize && l.rateHz == r.rateHz && !l.compressed;
+  return pair ? soundMedia(2) : nullptr;
+}
+
 }  // namespace kelvo

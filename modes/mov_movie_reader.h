@@ -38,6 +38,9 @@ class MovMovieReader : public MovieReader {
   // is none. The movie owns it; it lives until close.
   Media* soundMedia(int n);
   int soundMediaCount() const;
+  // The right channel when the movie carries stereo as two mono sound tracks (exactly two, of
+  // one format, sample size and rate): the second sound media; else null.
+  Media* rightChannelMedia();
 
  private:
   // Hands the sound from the sound position up to sample frame end (-1: the media's end).

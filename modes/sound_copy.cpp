@@ -16,8 +16,10 @@ namespace {
 // Silence is written from one zeroed block; this size is a whole number of sample frames for
 // every PCM layout up to 8 channels of 32 bits (and 3-byte samples).
 constexpr size_t kSilenceBlock = 3840000;
-// The first read learns the format from a few frames; this holds them whatever their size.
-constexpr size_t kFormatReadBytes = 4096;
+// The first read learns the format from a few frames; this holds them whatever their size,
+// and one whole packet of a compressed sound (DV audio carries a frame's worth, over 7 KB),
+// which is read whole or not at all.
+constexpr size_t kFormatReadBytes = 65536;
 // The most one step reads (over 5 minutes of 48 kHz 16-bit stereo): a request beyond it moves
 // this much, and the sound time follows what was read.
 constexpr size_t kMaxStepBytes = size_t{64} << 20;

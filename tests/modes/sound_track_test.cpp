@@ -290,6 +290,8 @@ TEST(SoundTrack, EachCaseThroughBeginCopyAndEnd) {
        nullptr, 44100, 0, 0, "raw "},
       {"24-bit 'lpcm' into a movie", Feed::Copied, "lpcm", 2, 24, 48000, Mode::None, 0, false, 1,
        nullptr, 48000, 0, 0, "lpcm"},
+      {"32-bit float 'fl32' into a movie", Feed::Copied, "fl32", 2, 32, 48000, Mode::None, 0, false,
+       1, nullptr, 48000, 0, 0, "lpcm"},
       {"two mono tracks into a movie", Feed::TwoMono, "sowt", 1, 16, 48000, Mode::Remove24, 0,
        false, 1, nullptr, 48048, 0, 0, "sowt"},
       {"two mono tracks into an AVI", Feed::TwoMono, "sowt", 1, 16, 48000, Mode::Remove24, 0, true,
@@ -317,6 +319,8 @@ TEST(SoundTrack, EachCaseThroughBeginCopyAndEnd) {
        nullptr, 48000, 0, kDelayFrames, "sowt"},
       {"DV-AVI chunks, delay +2 without a 24P edit", Feed::Passed, "sowt", 2, 16, 48000, Mode::None,
        2, false, 1, nullptr, 48000, kDelayFrames, 0, "sowt"},
+      {"32 kHz DV-AVI chunks keep their rate", Feed::Passed, "sowt", 2, 16, 32000, Mode::None, 0,
+       false, 1, nullptr, 32000, 0, 0, "sowt"},
       {"AVI chunks into an AVI", Feed::Passed, "sowt", 2, 16, 48000, Mode::Remove24, 0, true, 1,
        nullptr, 48000, 0, 0, ""},
       {"44.1 kHz AVI in a 24P mode", Feed::Passed, "sowt", 2, 16, 44100, Mode::Remove24, 0, false,
@@ -341,6 +345,7 @@ TEST(SoundTrack, EachCaseThroughBeginCopyAndEnd) {
     left.description().bigEndian = format == "twos";
     left.description().compressed = format == "ima4" || format == "dvca";
     left.description().isSigned = format != "raw ";
+    left.description().isFloat = format == "fl32";
 
     SoundTrackSetup setup;
     if (c.feed == Feed::Copied || c.feed == Feed::TwoMono) setup.source = &left;
@@ -407,6 +412,11 @@ TEST(SoundTrack, EachCaseThroughBeginCopyAndEnd) {
     EXPECT_EQ(probed.at("sample_rate"), std::to_string(c.outRate));
     EXPECT_EQ(probed.at("duration_ts"), std::to_string(stored.frames));
     EXPECT_EQ(probed.at("codec_tag_string"), c.stored);
+    if (std::string(c.stored) == "lpcm") {
+      // The description states the layout in full: float or signed integer, little-endian.
+      EXPECT_EQ(probed.at("codec_name"),
+                (format == "fl32" ? "pcm_f" : "pcm_s") + std::to_string(c.bits) + "le");
+    }
     EXPECT_EQ(probed.at("channels"), std::to_string(stored.description.channels));
   }
 }
@@ -504,7 +514,9 @@ TEST(SoundTrack, MovieSourcesThroughTheirSoundMedia) {
     EXPECT_EQ(reader.soundMedia(c.soundMedia + 1), nullptr);
     MediaSoundSource first(*reader.soundMedia(1));
     std::unique_ptr<MediaSoundSource> second;
-    if (c.soundMedia == 2) second = std::make_unique<MediaSoundSource>(*reader.soundMedia(2));
+    EXPECT_EQ(reader.rightChannelMedia() != nullptr, c.soundMedia == 2);
+    if (Media* right = reader.rightChannelMedia())
+      second = std::make_unique<MediaSoundSource>(*right);
     const StoredSound source = readStoredSound(c.path);
 
     const std::string out = dir.file("newmovie.mov");
@@ -553,6 +565,63 @@ TEST(SoundTrack, MovieSourcesThroughTheirSoundMedia) {
     EXPECT_EQ(probed.at("codec_tag_string"), c.stored);
     EXPECT_EQ(probed.at("duration_ts"),
               std::to_string(want.size() / stored.description.bytesPerFrame));
+  }
+}
+
+// A compressed sound read as a movie's media reads it: one whole packet per read, refused when
+// the caller's buffer cannot hold it.
+class PacketSound : public SoundSource {
+ public:
+  explicit PacketSound(FourCC format) {
+    d_.format = format;
+    d_.compressed = true;
+    d_.channels = 2;
+    d_.sampleSize = 16;
+    d_.rateHz = 48000;
+    d_.sampleRate = 48000u << 16;
+  }
+  int readSound(int64_t time, int64_t, uint8_t* buffer, size_t capacity, SoundRead& read) override {
+    read = SoundRead{};
+    if (time >= 10 * kPacketFrames) return kErrEndOfData;
+    if (capacity < kPacketBytes) return kErrBadParam;
+    std::fill(buffer, buffer + kPacketBytes, uint8_t{0x5A});
+    read.bytes = kPacketBytes;
+    read.frames = kPacketFrames;
+    read.description = d_;
+    return kNoErr;
+  }
+  static constexpr size_t kPacketBytes = 7200;  // the audio blocks of one 525-line DV frame
+  static constexpr int64_t kPacketFrames = 1602;
+
+ private:
+  SoundDescription d_;
+};
+
+// Sound the output cannot hold leaves it silent with its warning, however large the source's
+// packets are; the job goes on.
+TEST(SoundTrack, LargeCompressedPacketsGoSilentWithTheirWarning) {
+  struct Case {
+    const char* format;
+    bool aviOutput;
+    const char* warning;
+  } cases[] = {{"dvca", true, kMsgDvAudioSilent},
+               {"dvca", false, kMsgDvAudioSilent},
+               {"aac ", true, kMsgUnknownAudioSilent},
+               {"aac ", false, kMsgUnknownAudioSilent}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + (c.aviOutput ? " into an AVI" : " into a movie"));
+    test::TempDir dir;
+    SoundRun run(Mode::Remove24, 0, c.aviOutput, false, dir.file("clip.mov"));
+    PacketSound source(codeOf(c.format));
+    SoundTrackSetup setup;
+    setup.source = &source;
+    ASSERT_EQ(run.track.begin(*run.ctx, setup), 1);
+    ASSERT_EQ(run.sink.entries.size(), 1u);
+    EXPECT_FALSE(run.sink.entries[0].isError);
+    EXPECT_EQ(run.sink.entries[0].text.rfind(c.warning, 0), 0u) << run.sink.entries[0].text;
+    EXPECT_FALSE(run.ctx->sound.copy);
+    EXPECT_EQ(run.track.end(*run.ctx), 1);
+    EXPECT_TRUE(run.aviWriter.chunks.empty());
   }
 }
 
