@@ -3,19 +3,6 @@
 #include "modes/sound_rates.h"
 
 namespace kelvo {
-namespace {
-
-// The second sound media when the sound comes as two mono tracks (left and right).
-Media* rightChannelMedia(MovMovieReader& reader) {
-  Media* left = reader.soundMedia(1);
-  Media* right = reader.soundMedia(2);
-  if (!left || !right) return nullptr;
-  return left->soundDescription().channels == 1 && right->soundDescription().channels == 1
-             ? right
-             : nullptr;
-}
-
-}  // namespace
 
 bool driverSourceHasSound(const MovMovieReader& reader) { return reader.soundMediaCount() > 0; }
 
@@ -31,7 +18,7 @@ void planOutputSound(const ModeContext& ctx, bool hasSound, bool aviOutput,
     Media* media = movReader.soundMedia(1);
     if (!media) return;
     const SoundDescription& d = media->soundDescription();
-    sound = AviAudioFormat(rightChannelMedia(movReader) ? 2 : d.channels,
+    sound = AviAudioFormat(movReader.rightChannelMedia() ? 2 : d.channels,
                            static_cast<int>(d.rateHz), 16);
   }
   if (sound.channels < 1 || sound.sampleRate < 1) return;
@@ -55,7 +42,7 @@ int DriverSound::begin(ModeContext& ctx, bool hasSound, MovMovieReader& movReade
     if (media) {
       first_ = std::make_unique<MediaSoundSource>(*media);
       setup.source = first_.get();
-      if (Media* right = rightChannelMedia(movReader)) {
+      if (Media* right = movReader.rightChannelMedia()) {
         second_ = std::make_unique<MediaSoundSource>(*right);
         setup.secondSource = second_.get();
       }
