@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "containers/quicktime/mov_timecode.h"
+
 namespace kelvo {
 namespace {
 
@@ -36,6 +38,11 @@ bool timecodeCountsIn24(const ProcessingOptions& o, int timeScale, int frameDura
   // Rounded to whole frames per second: 29.97 counts as 30.
   const int64_t fps = (static_cast<int64_t>(timeScale) + frameDuration / 2) / frameDuration;
   return fps == 30;
+}
+
+bool startTimecodeFits(const MovieTimecode& start, const OutputTiming& timing) {
+  const int fps = timecodeFramesPerSecond(timing.timeScale, timing.frameDuration);
+  return fps >= 1 && fps <= 255 && start.frames >= 0 && start.frames < fps;
 }
 
 }  // namespace kelvo

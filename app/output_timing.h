@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "modes/movie_writer.h"
 #include "options/processing_options.h"
 
 namespace kelvo {
@@ -30,5 +31,10 @@ uint32_t expectedOutputFrames(const ProcessingOptions& options, int64_t sourceFr
 // The source runs at 30 frames per second (29.97 included) and the job removes pulldown, so a
 // timecode read from its frames is recounted for 24 frames per second.
 bool timecodeCountsIn24(const ProcessingOptions& options, int timeScale, int frameDuration);
+
+// A start timecode a timecode track can count at the output's timing: whole frames per second
+// from 1 to 255 and a frame number below them. A damaged source (a DV stream whose header
+// claims thousands of frames per second) gets no timecode track rather than a failed output.
+bool startTimecodeFits(const MovieTimecode& start, const OutputTiming& timing);
 
 }  // namespace kelvo

@@ -307,7 +307,7 @@ Step Driver::beginOutput() {
   spec.frameCount = expectedOutputFrames(o_, ctx_.reader.frameCount());
   spec.tapeName = ctx_.tapeName;
   spec.fieldOrder = f.fieldOrder;
-  spec.writeTimecode = plan_.haveTimecode;
+  spec.writeTimecode = plan_.haveTimecode && startTimecodeFits(plan_.timecode, timing);
   spec.startTimecode = plan_.timecode;
   planOutputSound(ctx_, plan_.hasSound, job_.outputIsAvi != 0, r_.movReader, spec);
 

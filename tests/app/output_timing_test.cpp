@@ -104,5 +104,19 @@ TEST(OutputTiming, ASampleDurationOutsideItsRangeIsRefused) {
   EXPECT_FALSE(sampleDurationUsable(100001));
 }
 
+TEST(OutputTiming, AStartTimecodeMustBeCountableAtTheOutputsRate) {
+  MovieTimecode tc;
+  tc.frames = 23;
+  EXPECT_TRUE(startTimecodeFits(tc, {2997, 125}));  // 23.976: 24 frames a second
+  EXPECT_TRUE(startTimecodeFits(tc, {2500, 100}));
+  tc.frames = 24;
+  EXPECT_FALSE(startTimecodeFits(tc, {2400, 100}));  // no frame 24 at 24 fps
+  EXPECT_TRUE(startTimecodeFits(tc, {2500, 100}));
+  EXPECT_TRUE(startTimecodeFits(tc, {30000, 1001}));
+  // A damaged DV stream's claim of 30,000 frames a second, and no timing at all.
+  EXPECT_FALSE(startTimecodeFits(tc, {30000, 1}));
+  EXPECT_FALSE(startTimecodeFits(tc, {0, 0}));
+}
+
 }  // namespace
 }  // namespace kelvo
