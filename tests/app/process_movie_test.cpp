@@ -141,6 +141,21 @@ INSTANTIATE_TEST_SUITE_P(
         EndToEndCase{"pal_movie_to_quicktime", Container::Movie, true, true, "00:10:20:24"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A single job on the open movie writes "newmovie.mov" beside it and names it as the result.
+TEST_F(DriverTest, ASingleJobWritesNewmovieMovAsItsResult) {
+  const std::string mov = dir.file("clip.mov");
+  ASSERT_TRUE(test::makeDvMovie(mov, dir.file("clip.dv"), false, true, "01:00:00;00"));
+  engine.options().alwaysMakeQuickTime = 1;
+  ASSERT_EQ(engine.openMovie(mov), 1);
+  engine.job().batchMode = 0;
+  runJob(engine);
+  EXPECT_TRUE(saw(kTextProcessingCompletedOk, false)) << messages();
+  EXPECT_EQ(engine.job().resultPath, dir.file("newmovie.mov"));
+  const auto video = test::streamOf(test::probeStreams(dir.file("newmovie.mov")), "video");
+  ASSERT_FALSE(video.empty());
+  EXPECT_EQ(video.at("tag:timecode"), "01:00:00;00");
+}
+
 // A resize to the 525-line DV raster makes NTSC DV frames of a PAL source, at the source's rate.
 TEST_F(DriverTest, AResizeToADvRasterChoosesThatRastersCodec) {
   const std::string mov = dir.file("pal.mov");
