@@ -14,13 +14,14 @@ void planOutputSound(const ModeContext& ctx, bool hasSound, bool aviOutput,
   if (!hasSound) return;
   AviAudioFormat sound = ctx.reader.format().sound;
   if (!ctx.source.sourceIsAvi) {
-    // A movie's sound is copied by amount as 16-bit samples; two mono tracks become stereo.
+    // A movie's sound is copied by amount, in the layout the copy writes into an AVI; two mono
+    // tracks become stereo.
     Media* media = movReader.soundMedia(1);
     if (!media) return;
-    const SoundDescription& d = media->soundDescription();
-    sound = AviAudioFormat(movReader.rightChannelMedia() ? 2 : d.channels,
-                           static_cast<int>(d.rateHz), 16);
+    sound =
+        aviCopiedSoundFormat(media->soundDescription(), movReader.rightChannelMedia() != nullptr);
   }
+  // Sound the copy leaves silent: an AVI keeps the empty stream it has without sound.
   if (sound.channels < 1 || sound.sampleRate < 1) return;
   const uint32_t rate =
       outputAudioRate(ctx.options, aviOutput, static_cast<uint32_t>(sound.sampleRate));
