@@ -8,6 +8,7 @@
 #include "app/batch_paths.h"
 #include "app/job_control.h"
 #include "app/job_texts.h"
+#include "app/process_movie.h"
 #include "app/work_file.h"
 #include "core/messages.h"
 #include "modes/convert_avi.h"
@@ -63,6 +64,7 @@ void CQuickTime::closeMovie() {
   if (hooks_.stopPlayback) hooks_.stopPlayback();
   records_->avi.closeAviSource();
   records_->mxfReader.close();
+  toolboxMovie_.reset();
   movieOpen_ = false;
   moviePath_.clear();
   updateTitle();
@@ -122,23 +124,24 @@ void CQuickTime::startProcessCommand() {
   }
 }
 
-int CQuickTime::processMovie() {
-  errorBox(kTextDriverMissing);
-  return 0;
+int CQuickTime::processMovie() { return runProcessMovie(*this); }
+
+ModeContext CQuickTime::modeContext(MovieReader& reader, MovieWriter& writer) {
+  EngineRecords& r = *records_;
+  return ModeContext{r.options,   r.job,      r.source,
+                     r.frames,    reader,     writer,
+                     moviePath_,  sourceDirectory_,
+                     workPath_,   tapeNameFor(workPath_),
+                     r.compressor, r.movieCompression, AviOutputSetup{}, hooks_.modes, ModeSound{}};
 }
 
 ModeContext CQuickTime::aviModeContext() {
-  EngineRecords& r = *records_;
-  return ModeContext{r.options,   r.job,      r.source,
-                     r.frames,    r.aviReader, r.aviWriter,
-                     moviePath_,  sourceDirectory_,
-                     workPath_,   tapeNameFor(workPath_),
-                     r.compressor, StandardCompressionSettings{}, AviOutputSetup{}, hooks_.modes, ModeSound{}};
+  return modeContext(records_->aviReader, records_->aviWriter);
 }
 
 int CQuickTime::convertAviToAvi() {
   // An unsaved result is not processed again: it would be the file the job writes.
-  if (getMovieFileName().rfind("newmovie.", 0) == 0) {
+  if (isUnsavedResultName(getMovieFileName())) {
     errorBox(kTextNewmovieMustBeRenamed);
     return 0;
   }
@@ -147,7 +150,7 @@ int CQuickTime::convertAviToAvi() {
 }
 
 int CQuickTime::makeVideoTrack() {
-  errorBox(kTextDriverMissing);
+  errorBox(kTextStepOutsideDriver);
   return 0;
 }
 
@@ -196,7 +199,7 @@ int CQuickTime::frameWidthExtra() const { return 0; }
 int CQuickTime::frameHeightExtra() const { return 0; }
 int CQuickTime::captionHeight() const { return 0; }
 ScreenRect CQuickTime::getScreenRect() const { return {}; }
-const void* CQuickTime::getMovie() const { return nullptr; }
+const void* CQuickTime::getMovie() const { return toolboxMovie_.get(); }
 std::string CQuickTime::getMoviePath() const { return moviePath_; }
 
 }  // namespace kelvo

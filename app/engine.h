@@ -21,7 +21,10 @@
 #include "modes/avi_movie_writer.h"
 #include "modes/mxf_movie_reader.h"
 #include "modes/mode_context.h"
+#include "modes/mov_movie_reader.h"
+#include "modes/mov_movie_writer.h"
 #include "options/processing_options.h"
+#include "platform/movie/movie_file.h"
 
 namespace kelvo {
 
@@ -43,7 +46,7 @@ struct EntryOutcome {
   std::string targetPath;                     // the renamed output; empty when none was produced
   bool produced = false;                      // the output was made and renamed to targetPath
   EntryStatus status = EntryStatus::Pending;  // set when the entry ends
-  uint32_t framesWritten = 0;  // frames of the AVI output it left (done or aborted), else 0
+  uint32_t framesWritten = 0;  // frames of the output it left (done or aborted), else 0
 };
 
 // What the engine asks of the window around it. Every member may be left empty (kelvo-cli).
@@ -72,6 +75,10 @@ struct ShellHooks {
   std::function<void(const EntryOutcome&)> entryStarted;
   std::function<void(const EntryOutcome&)> entryEnded;
   ModeHooks modes;                           // progress and preview calls of the mode loops
+  // The standard compression settings dialog for QuickTime output, shown with settings as the
+  // driver proposes them; false when the user cancelled. Empty: the settings are taken as
+  // proposed (kelvo-cli, which names them with --compressor).
+  std::function<bool(StandardCompressionSettings&)> chooseMovieCompression;
 };
 
 // A rectangle in screen pixels.
@@ -90,7 +97,14 @@ struct EngineRecords {
   AviMovieReader aviReader{avi};     // the AVI source as the modes read it
   AviMovieWriter aviWriter{writer};  // the AVI output as the modes write it
   MxfMovieReader mxfReader;          // the one MXF clip, with its audio files
+  MovMovieReader movReader;   // QuickTime movies and DV streams as the modes read them
+  MovMovieWriter movWriter;   // the QuickTime output as the modes write it
   UserCompressor compressor;  // the compressor chosen for AVI output
+  // The compression chosen for QuickTime output ("User selects compression"), and whether the
+  // user named it (kelvo-cli --compressor); without a name the output's own codec type is used.
+  StandardCompressionSettings movieCompression;
+  bool movieCompressionNamed = false;
+  bool compressionNoticeShown = false;  // the notice about the codec used was shown this run
   CadenceState cadence;       // the pulldown detector's statistics, cleared for every entry
 };
 
@@ -168,7 +182,8 @@ class CQuickTime {
   virtual int captionHeight() const;
   // Slot 30: the desktop rectangle moved to the origin (empty without a display).
   virtual ScreenRect getScreenRect() const;
-  // Slot 31: the open movie (the engine's view of it; null without the movie toolbox).
+  // Slot 31: the open movie (the engine's view of it; null when the open source was not opened
+  // through the movie toolbox).
   virtual const void* getMovie() const;
   // Slot 32: the movie path.
   virtual std::string getMoviePath() const;
@@ -204,6 +219,10 @@ class CQuickTime {
   // The job control (worker thread and timer state).
   JobControl& jobControl() { return *control_; }
 
+  // The records a mode works on, with the current entry's output and its tape name, reading
+  // through reader and writing through writer (both the engine's own).
+  ModeContext modeContext(MovieReader& reader, MovieWriter& writer);
+
   // The movie toolbox's version, as its version query reports it in the upper 16 bits.
   static constexpr int kToolboxVersion = 0x0700;
 
@@ -219,10 +238,11 @@ class CQuickTime {
   // The readers openMovie picks from (app/open_movie.cpp).
   friend struct MovieOpeners;
 
-  // The records an AVI mode works on, with the current entry's output and its tape name.
+  // The records an AVI mode works on.
   ModeContext aviModeContext();
 
   std::unique_ptr<EngineRecords> records_;
+  std::unique_ptr<Movie> toolboxMovie_;  // the open movie's toolbox view (movies, stills, DV)
   std::unique_ptr<JobControl> control_;
   ShellHooks hooks_;
   std::string moviePath_;

@@ -73,10 +73,9 @@ inline constexpr std::string_view kTextOpenMovieFileError =
 inline constexpr std::string_view kTextNewMovieFromFileError =
     "NewMovieFromFile error: Could not open Movie";
 
-// Conversions this build does not have yet.
-inline constexpr std::string_view kTextDriverMissing =
-    "This conversion is not available yet: the per-file driver for QuickTime output and 24P "
-    "modes is not built";
+// Ours: a mode step called on its own; it runs only inside the per-file driver.
+inline constexpr std::string_view kTextStepOutsideDriver =
+    "This processing step runs only as part of processing a movie";
 
 // Shows text in a plain message box: every time, also during a batch, without marking the job
 // failed (the end-of-job messages and "Processing aborted").

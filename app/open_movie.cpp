@@ -2,12 +2,15 @@
 // table whose probe takes the file. Each entry is a probe (the name's extension, or the kind
 // its first bytes show) and an open; the kinds not read yet have entries that say so.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/engine.h"
 #include "app/job_texts.h"
 #include "app/type2_conversion.h"
 #include "core/messages.h"
+#include "core/result_codes.h"
+#include "platform/movie/movie_file.h"
 
 namespace kelvo {
 namespace {
@@ -183,23 +186,33 @@ int CQuickTime::openMovie(const std::string& path) {
 int CQuickTime::openThroughToolbox(const std::string& path) {
   if (hooks().stopPlayback) hooks().stopPlayback();
   if (source().sourceIsAvi) {
-    // A DV-AVI: the AVI reader has checked it and delivers its frames; the toolbox view is used
-    // only for the display, which this build does not have.
+    // A DV-AVI: the AVI reader has checked it (and set the frame rate) and delivers its frames;
+    // the toolbox view is used only for the display, which this build does not have.
     markMovieOpen();
+    attachWindow();
     updateTitle();
     return 1;
   }
-  const std::string name = getMovieFileName();
-  if (endsWithNoCase(path, "DV")) {
-    errorBox("Cannot open " + name + ": DV stream files are not supported yet");
-  } else {
-    errorBox("Cannot open " + name + ": QuickTime movies and still images are not supported yet");
+  std::unique_ptr<Movie> movie;
+  const int rc = Movie::OpenMovie(path, movie);
+  if (rc != kNoErr) {
+    // A file that cannot be opened at all, or one the toolbox cannot make a movie from.
+    errorBox(rc == kErrFile ? kTextOpenMovieFileError : kTextNewMovieFromFileError);
+    source().clear();
+    setMoviePath(std::string());
+    updateTitle();
+    return 0;
   }
-  source().clear();
-  if (hooks().clearWindowToWhite) hooks().clearWindowToWhite();
-  setMoviePath(std::string());
+  toolboxMovie_ = std::move(movie);
+  createController();
+  markMovieOpen();
+  // Whole frames per second from the first two pictures' times; a still has no second one.
+  const Media* video = toolboxMovie_->GetMovieIndTrackType(MediaType::Video);
+  const int rate = video && video->sampleCount() > 1 ? toolboxMovie_->roundedFrameRate() : 0;
+  if (rate > 0) records().job.roundedFrameRate = rate;
+  attachWindow();
   updateTitle();
-  return 0;
+  return 1;
 }
 
 }  // namespace kelvo

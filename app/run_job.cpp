@@ -85,7 +85,7 @@ bool renameOutput(const std::string& work, const std::string& target) {
 // Shows the refusal.
 bool refusedSourceName(const std::string& path) {
   const std::string name = fileNameOf(path);
-  if (name.rfind("newmovie.", 0) == 0) {
+  if (isUnsavedResultName(name)) {
     errorBox(kTextNewmovieMustBeRenamed);
     return true;
   }
@@ -146,8 +146,10 @@ class EntryReporter {
     }
     const bool leftOutput =
         outcome_.status == EntryStatus::Done || outcome_.status == EntryStatus::Aborted;
-    outcome_.framesWritten =
-        leftOutput && job.outputIsAvi ? engine_.records().writer.totalFrames() : 0;
+    const EngineRecords& r = engine_.records();
+    outcome_.framesWritten = !leftOutput       ? 0
+                             : job.outputIsAvi ? r.writer.totalFrames()
+                                               : r.movWriter.picturesWritten();
     if (engine_.hooks().entryEnded) engine_.hooks().entryEnded(outcome_);
   }
   EntryReporter(const EntryReporter&) = delete;

@@ -67,6 +67,8 @@ bool isWorkFileName(std::string_view name) {
   return equalsNoCase(ext, ".avi") || equalsNoCase(ext, ".mov");
 }
 
+bool isUnsavedResultName(std::string_view name) { return name.rfind("newmovie.", 0) == 0; }
+
 std::string createWorkFile(std::string_view folder, bool avi, int& error) {
   const std::string prefix = std::string(folder) + "newmovie-" + std::to_string(::getpid()) + "-";
   error = EEXIST;

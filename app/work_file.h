@@ -18,6 +18,10 @@ namespace kelvo {
 // either case). Such a file belongs to a batch that runs or was stopped.
 bool isWorkFileName(std::string_view fileName);
 
+// The name is an unsaved result's: it starts with "newmovie." (a single job's output before
+// Save As). Such a file is never processed again: a job would write over it.
+bool isUnsavedResultName(std::string_view fileName);
+
 // Creates a new, empty work file in folder (which ends with its separator, or is empty for the
 // current folder). A name that exists already is never opened: the next number is tried.
 // Returns the path, or an empty string with error set to the errno of the failure.

@@ -54,6 +54,14 @@ bool parseCliArgs(int argc, const char* const* argv, CliArgs& out, std::string& 
         error = "--report needs a file name";
         return false;
       }
+    } else if (arg == "--list-compressors") {
+      out.listCompressors = true;
+    } else if (arg == "--compressor") {
+      if (!value(out.compressor)) return false;
+      if (out.compressor.empty()) {
+        error = "--compressor needs a compressor name";
+        return false;
+      }
     } else if (arg == "--to-type2") {
       out.toType2 = true;
     } else if (arg == "--output-folder") {
@@ -64,13 +72,13 @@ bool parseCliArgs(int argc, const char* const* argv, CliArgs& out, std::string& 
       return false;
     }
   }
-  if (out.help || out.version) return true;
+  if (out.help || out.version || out.listCompressors) return true;
   if (out.files.empty()) {
     error = "no input files";
     return false;
   }
   if (out.toType2 && (!out.configPath.empty() || !out.sets.empty() || out.haveOutputFolder ||
-                      !out.reportPath.empty() || out.salvage)) {
+                      !out.reportPath.empty() || out.salvage || !out.compressor.empty())) {
     error = "--to-type2 takes only files (and --quiet)";
     return false;
   }
@@ -129,9 +137,9 @@ bool buildOptions(const CliArgs& args, ProcessingOptions& opts, std::string& err
 
 std::string usageText() {
   std::string text =
-      "usage: kelvo-cli [--config FILE] [--set NAME=VALUE]... [--output-folder DIR] [--salvage] "
-      "[--quiet] FILE...\n"
-      "       kelvo-cli --help | --version\n"
+      "usage: kelvo-cli [--config FILE] [--set NAME=VALUE]... [--compressor NAME[:QUALITY]]\n"
+      "                 [--output-folder DIR] [--salvage] [--quiet] FILE...\n"
+      "       kelvo-cli --help | --version | --list-compressors\n"
       "       kelvo-cli --to-type2 FILE...\n"
       "       (--report FILE joins the first form)\n"
       "\n"
@@ -144,6 +152,13 @@ std::string usageText() {
       "                        $XDG_CONFIG_HOME/Quorvid/Kelvo.cfg (~/.config when unset);\n"
       "                        the options file is never written\n"
       "  --set NAME=VALUE      set one option (checked as the option dialogs check it)\n"
+      "  --compressor NAME[:QUALITY]\n"
+      "                        compress the output with NAME (turns userSelectsCompression\n"
+      "                        on): for AVI output dvsd, FFV1, HFYU, MJPG or full\n"
+      "                        (uncompressed), QUALITY 0-10000; for QuickTime output\n"
+      "                        (alwaysMakeQuickTime=1) dvc, dvcp, dv50, apcn (ProRes 422),\n"
+      "                        avc1 (H.264), mjpa or raw, QUALITY 0-1023\n"
+      "  --list-compressors    list the compressors this build offers, then stop\n"
       "  --output-folder DIR   write the outputs into DIR\n"
       "  --salvage             convert a damaged AVI (cut short, frame count 0, a short last\n"
       "                        frame) up to the damage instead of refusing it; a notice says\n"

@@ -1,7 +1,7 @@
 // kelvo-cli's command line:
-//   kelvo-cli [--config FILE] [--set NAME=VALUE]... [--output-folder DIR] [--salvage] [--quiet]
-//             FILE...
-//   kelvo-cli --help | --version
+//   kelvo-cli [--config FILE] [--set NAME=VALUE]... [--compressor NAME[:QUALITY]]
+//             [--output-folder DIR] [--salvage] [--quiet] FILE...
+//   kelvo-cli --help | --version | --list-compressors
 //   kelvo-cli --to-type2 FILE...
 // (--report FILE joins the first form.)
 #pragma once
@@ -26,6 +26,8 @@ struct CliArgs {
   std::string outputFolder;                               // its DIR
   std::string reportPath;                                 // --report FILE; empty for none
   bool toType2 = false;  // --to-type2: rewrite the files as Type 2 DV-AVI instead
+  bool listCompressors = false;  // --list-compressors
+  std::string compressor;        // --compressor NAME[:QUALITY]; empty for none
   std::vector<std::string> files;                         // the sources, in order
 };
 

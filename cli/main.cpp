@@ -14,6 +14,7 @@
 
 #include "app/batch_paths.h"
 #include "app/engine.h"
+#include "cli/compressor_choice.h"
 #include "app/job_control.h"
 #include "app/type2_conversion.h"
 #include "cli/batch_report.h"
@@ -113,8 +114,21 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (args.listCompressors) {
+    std::fputs(kelvo::cli::compressorListText().c_str(), stdout);
+    return 0;
+  }
+
   kelvo::CQuickTime engine;
   if (!kelvo::cli::buildOptions(args, engine.options(), error)) return usageError(error);
+  if (!args.compressor.empty()) {
+    kelvo::cli::CompressorChoice choice;
+    kelvo::EngineRecords& r = engine.records();
+    if (!kelvo::cli::parseCompressor(args.compressor, choice, error) ||
+        !kelvo::cli::applyCompressor(choice, r.options, r.compressor, r.movieCompression,
+                                     r.movieCompressionNamed, error))
+      return usageError(error);
+  }
   engine.job().salvageDamaged = args.salvage ? 1 : 0;
 
   std::vector<std::string> files;
@@ -145,6 +159,11 @@ int main(int argc, char** argv) {
 
   kelvo::cli::StderrSink sink(stderr, !args.quiet && ::isatty(STDERR_FILENO));
   kelvo::installMessageSink(&sink);
+  // The compressor dialog of an AVI output has no command-line form but --compressor; without
+  // it the AVI output is written as full frames, said once for the run.
+  if (args.compressor.empty() && engine.options().userSelectsCompression &&
+      !engine.options().alwaysMakeQuickTime)
+    sink.showNotice(kelvo::cli::kNoAviCompressorNotice, false);
   kelvo::JobState& job = engine.job();
   g_job.store(&job);
   installInterruptHandlers();

@@ -76,6 +76,7 @@ void MovMovieWriter::drop() {
 
 bool MovMovieWriter::begin(const std::string& path, const MovieOutputSpec& plan) {
   drop();
+  pictures_ = 0;
   writeTimecode_ = false;
   timeScale_ = plan.timeScale;
   frameDuration_ = plan.frameDuration;
@@ -170,6 +171,7 @@ bool MovMovieWriter::writePicture(const uint8_t* data, size_t size) {
     reportStatus(r, text);
     return false;
   }
+  ++pictures_;
   return true;
 }
 

@@ -44,6 +44,8 @@ class MovMovieWriter : public MovieWriter, public SoundTrackHost, public SoundTr
   // The video media's time scale and frame duration of the output begun last.
   int32_t timeScale() const { return timeScale_; }
   int32_t frameDuration() const { return frameDuration_; }
+  // Pictures written into the output begun last.
+  uint32_t picturesWritten() const { return pictures_; }
 
  private:
   bool writePicture(const uint8_t* data, size_t size);
@@ -64,6 +66,7 @@ class MovMovieWriter : public MovieWriter, public SoundTrackHost, public SoundTr
   size_t soundFrameBytes_ = 0;
   std::vector<uint8_t> carry_;  // the start of a sound frame split between two blocks
   size_t carried_ = 0;
+  uint32_t pictures_ = 0;
   bool writeTimecode_ = false;
   MovTimecode start_;
 };

@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+extern "C" {
+#include <libavcodec/dv_profile.h>
+}
+
 namespace kelvo::movie_detail {
 
 namespace {
@@ -252,6 +256,12 @@ int indexDvStream(AVFormatContext* fc, int64_t fileSize, MediaTables& t, int vid
     if (pkt->stream_index == videoIndex && pkt->size > 0) {
       frameSize = pkt->size;
       base = pkt->pos > 0 ? pkt->pos : 0;
+      // The stream's header gives no raster; the first frame's DIF header does.
+      const AVDVProfile* profile = av_dv_frame_profile(nullptr, pkt->data, static_cast<unsigned>(pkt->size));
+      if (profile && (t.image.width <= 0 || t.image.height <= 0)) {
+        t.image.width = profile->width;
+        t.image.height = profile->height;
+      }
     }
     av_packet_unref(pkt.get());
   }

@@ -158,17 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  [](const std::string&) {
                    return std::string("Cannot open odd.mov: MPEG-2 streams are not supported yet");
-                 }},
-        FailCase{"quicktime_movie",
-                 [](OpenMovieTest&) {
-                   return test::samplePath("filescraper_video_quicktime_valid__dv_lpcm8.mov");
-                 },
-                 [](const std::string&) {
-                   return std::string(
-                       "Cannot open filescraper_video_quicktime_valid__dv_lpcm8.mov: QuickTime "
-                       "movies and still images are not supported yet");
-                 },
-                 "filescraper_video_quicktime_valid__dv_lpcm8.mov"}),
+                 }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(OpenMovieTest, EmptyPathIsAnError) {

@@ -58,7 +58,20 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"missing_output_folder",
                   {"--output-folder", "/nonexistent/dir", "a.avi"},
                   "is not a folder"},
-        UsageCase{"line_break_in_name", {"a\nb.avi"}, "line break"}),
+        UsageCase{"line_break_in_name", {"a\nb.avi"}, "line break"},
+        UsageCase{"compressor_unknown", {"--compressor", "xvid", "a.avi"}, "names no compressor"},
+        UsageCase{"compressor_quality_range",
+                  {"--compressor", "FFV1:10001", "a.avi"},
+                  "a whole number from 0 to 10000"},
+        UsageCase{"compressor_quality_not_a_number",
+                  {"--set", "alwaysMakeQuickTime=1", "--compressor", "apcn:best", "a.mov"},
+                  "a whole number from 0 to 1023"},
+        UsageCase{"movie_codec_for_avi_output",
+                  {"--compressor", "apcn", "a.mov"},
+                  "names a QuickTime codec, but the output is an AVI file"},
+        UsageCase{"avi_compressor_for_movie_output",
+                  {"--set", "alwaysMakeQuickTime=1", "--compressor", "HFYU", "a.avi"},
+                  "names an AVI compressor"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Cli, HelpListsEveryOptionAndVersionAnswers) {

@@ -1,0 +1,40 @@
+#include "modes/dv_start_timecode.h"
+
+#include "modes/dv_time_packs.h"
+
+namespace kelvo {
+namespace {
+
+// The subcode pack that holds the timecode: DIF block 1, its fourth sync block's pack.
+constexpr size_t kTimecodePackAt = 110;
+
+// Two BCD digits of byte b (mask applied), or -1 when a digit is above 9.
+int bcd(uint8_t b, uint8_t mask) {
+  b = static_cast<uint8_t>(b & mask);
+  const int tens = b >> 4, units = b & 0x0F;
+  if (tens > 9 || units > 9) return -1;
+  return tens * 10 + units;
+}
+
+}  // namespace
+
+bool dvStartTimecode(const uint8_t* frame, size_t size, bool scaleTo24, MovieTimecode& start) {
+  if (!frame || (size != 120000 && size != 144000)) return false;
+  const uint8_t* pack = frame + kTimecodePackAt;
+  if (pack[0] != kDvPackTimecode) return false;
+  const int frames = bcd(pack[1], 0x3F);
+  const int seconds = bcd(pack[2], 0x7F);
+  const int minutes = bcd(pack[3], 0x7F);
+  const int hours = bcd(pack[4], 0x3F);
+  // An empty or damaged pack: a timecode track from it would start at a time no tape has.
+  if (frames < 0 || seconds < 0 || minutes < 0 || hours < 0) return false;
+  if (frames > 29 || seconds > 59 || minutes > 59 || hours > 23) return false;
+  start.hours = hours;
+  start.minutes = minutes;
+  start.seconds = seconds;
+  start.frames = scaleTo24 ? frames * 24 / 30 : frames;
+  start.dropFrame = (pack[1] & 0x40) != 0;
+  return true;
+}
+
+}  // namespace kelvo
