@@ -6,6 +6,15 @@ namespace kelvo {
 
 bool driverSourceHasSound(const MovMovieReader& reader) { return reader.soundMediaCount() > 0; }
 
+namespace {
+
+// AVI sources and MXF clips hand their sound with their frames; a movie's is read by amount.
+bool readerPassesSound(const ModeContext& ctx) {
+  return ctx.source.sourceIsAvi || ctx.source.sourceIsMxf;
+}
+
+}  // namespace
+
 void planOutputSound(const ModeContext& ctx, bool hasSound, bool aviOutput,
                      MovMovieReader& movReader, MovieOutputSpec& spec) {
   // Without sound a movie output has no sound track; an AVI output keeps its empty 16-bit
@@ -13,7 +22,7 @@ void planOutputSound(const ModeContext& ctx, bool hasSound, bool aviOutput,
   spec.soundRate = 0;
   if (!hasSound) return;
   AviAudioFormat sound = ctx.reader.format().sound;
-  if (!ctx.source.sourceIsAvi) {
+  if (!readerPassesSound(ctx)) {
     // A movie's sound is copied by amount, in the layout the copy writes into an AVI; two mono
     // tracks become stereo.
     Media* media = movReader.soundMedia(1);
@@ -35,7 +44,7 @@ void planOutputSound(const ModeContext& ctx, bool hasSound, bool aviOutput,
 
 int DriverSound::begin(ModeContext& ctx, bool hasSound, MovMovieReader& movReader) {
   SoundTrackSetup setup;
-  if (ctx.source.sourceIsAvi) {
+  if (readerPassesSound(ctx)) {
     setup.origin = SoundOrigin::Avi;
   } else {
     setup.origin = SoundOrigin::QuickTime;
@@ -51,7 +60,7 @@ int DriverSound::begin(ModeContext& ctx, bool hasSound, MovMovieReader& movReade
   }
   const int begun = track_.begin(ctx, setup);
   // The movie's sound is copied by amount; its reader hands none with the pictures.
-  if (!ctx.source.sourceIsAvi) ctx.sound.readerPasses = false;
+  if (!readerPassesSound(ctx)) ctx.sound.readerPasses = false;
   return begun;
 }
 

@@ -21,9 +21,7 @@ inline constexpr std::string_view kTextYuvWithUncompressedAvi =
 inline constexpr std::string_view kTextNoMemory =
     "Could not allocate memory\nPossible problem: system fault or memory limitation.";
 
-// Ours: the source kinds whose branches this build does not have yet.
-inline constexpr std::string_view kTextMxfNotBuilt =
-    "MXF sources cannot be processed by this build yet";
+// Ours: the source kind whose branch this build does not have yet.
 inline constexpr std::string_view kTextMpeg2NotBuilt =
     "MPEG-2 sources cannot be processed by this build yet";
 // Ours: where a settings dialog would be shown and none can be (kelvo-cli), the codec used.

@@ -64,9 +64,10 @@ struct ShellHooks {
   std::function<void(const std::string&)> setWindowTitle;  // the main window's title
   std::function<void()> stopPlayback;        // stop any playback (viewer and MPEG-2 player)
   std::function<void()> turnOff24pInDialog;  // the 24P dialog's copy of the 24P edit options
-  // The standard image-compression settings dialog (movie output): settings holds the current
-  // choice and receives the user's. False when the user cancelled. Any thread; the call returns
-  // once the dialog has closed. Empty: no dialog, the settings stay as they are.
+  // The standard image-compression settings dialog (movie output): settings holds the choice the
+  // driver proposes and receives the user's. False when the user cancelled. Any thread; the call
+  // returns once the dialog has closed. Empty: the settings are taken as proposed (kelvo-cli,
+  // which names them with --compressor).
   std::function<bool(StandardCompressionSettings& settings)> chooseStandardCompression;
   // The compressor chooser of AVI output ("User selects compression"), the same way.
   std::function<bool(UserCompressor& compressor)> chooseAviCompressor;
@@ -75,10 +76,6 @@ struct ShellHooks {
   std::function<void(const EntryOutcome&)> entryStarted;
   std::function<void(const EntryOutcome&)> entryEnded;
   ModeHooks modes;                           // progress and preview calls of the mode loops
-  // The standard compression settings dialog for QuickTime output, shown with settings as the
-  // driver proposes them; false when the user cancelled. Empty: the settings are taken as
-  // proposed (kelvo-cli, which names them with --compressor).
-  std::function<bool(StandardCompressionSettings&)> chooseMovieCompression;
 };
 
 // A rectangle in screen pixels.

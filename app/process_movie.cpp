@@ -13,6 +13,7 @@
 #include "app/engine.h"
 #include "app/job_texts.h"
 #include "app/output_timing.h"
+#include "app/process_movie_mxf.h"
 #include "app/work_file.h"
 #include "containers/avi/avi_reader.h"
 #include "core/messages.h"
@@ -88,6 +89,7 @@ class Driver {
   SourcePlan plan_;
   VfwCompressor compressor_;
   DriverSound sound_;
+  MxfEntryPlan mxfPlan_;  // what the MXF steps decided (MXF clips)
   bool readerOpen_ = false;
   bool writerBegun_ = false;
   bool soundBegun_ = false;
@@ -175,8 +177,8 @@ Step Driver::askCompression() {
     }
     settings.codecType = type;
   }
-  if (engine_.hooks().chooseMovieCompression) {
-    if (!engine_.hooks().chooseMovieCompression(settings)) {
+  if (engine_.hooks().chooseStandardCompression) {
+    if (!engine_.hooks().chooseStandardCompression(settings)) {
       job_.stopRequest = 1;
       return Step::Return;
     }
@@ -246,10 +248,33 @@ Step Driver::prepareVfwSource() {
   return Step::Go;
 }
 
-// MXF clips and MPEG-2 streams have branches of their own, not in this build yet.
+// MXF clips: the clip's own steps choose its decoder, timing, codec and audio files; the clip
+// hands its sound with its frames.
 Step Driver::prepareMxfSource() {
-  errorBox(kTextMxfNotBuilt);
-  return Step::Finish;
+  MxfDriverHooks hooks;
+  if (engine_.hooks().chooseStandardCompression) hooks.chooseCompression = engine_.hooks().chooseStandardCompression;
+  if (!kelvo::prepareMxfSource(r_.mxfReader, ctx_.moviePath, o_, job_, ctx_.movieCompression,
+                               hooks, mxfPlan_))
+    return job_.stopRequest ? Step::Return : Step::Finish;
+  readerOpen_ = true;
+  const MovieFormat& f = ctx_.reader.format();
+  plan_.width = f.width;
+  plan_.height = f.height;
+  const std::string resize = resizeRefusal(o_, f.width, f.height);
+  if (!resize.empty()) {
+    errorBox(resize);
+    return Step::Finish;
+  }
+  plan_.timeScale = job_.outputTimeScale;
+  plan_.frameDuration = job_.outputFrameDuration;
+  plan_.codecType = job_.outputCodecType;
+  plan_.hasSound = mxfPlan_.hasSound;
+  plan_.showSettings = o_.userSelectsCompression && job_.batchIndex < 2 && !job_.outputIsAvi;
+  const MxfTimecode& tc = mxfPlan_.startTimecode;
+  plan_.haveTimecode = tc.found;
+  plan_.timecode = MovieTimecode{tc.hours, tc.minutes, tc.seconds, tc.frames, tc.dropFrame};
+  applyResizeCodec();
+  return Step::Go;
 }
 
 Step Driver::prepareMpeg2Source() {
@@ -312,6 +337,16 @@ Step Driver::beginOutput() {
   planOutputSound(ctx_, plan_.hasSound, job_.outputIsAvi != 0, r_.movReader, spec);
 
   if (job_.outputIsAvi) {
+    if (src_.sourceIsMxf) {
+      // The clip's sound goes with its frames in the clip's own format.
+      spec.sound = mxfPlan_.sound;
+      if (!o_.userSelectsCompression &&
+          mxfDvcpro50AviOutput(mxfPlan_, o_, job_, spec, ctx_.aviOutput)) {
+        if (!ctx_.writer.begin(ctx_.outputPath, spec)) return Step::Finish;
+        writerBegun_ = true;
+        return Step::Go;
+      }
+    }
     if (!beginAviOutput(ctx_, compressor_, spec)) {
       // The compressor's own message has been shown; a writer that did not begin has shown its.
       if (o_.userSelectsCompression && !ctx_.compressor.handler.isZero() &&
@@ -357,7 +392,11 @@ bool Driver::finish() {
   // The movie writer shows "AddMovieResource Error" itself when its file cannot be completed.
   if (writerBegun_ && !ctx_.writer.finish()) ok = false;
   writerBegun_ = false;
-  if (readerOpen_) ctx_.reader.close();
+  if (src_.sourceIsMxf) {
+    finishMxfSource(r_.mxfReader);
+  } else if (readerOpen_) {
+    ctx_.reader.close();
+  }
   readerOpen_ = false;
   if (job_.outputIsAvi) {
     if (ctx_.hooks.showAviGuide) ctx_.hooks.showAviGuide();
@@ -385,7 +424,11 @@ int Driver::run() {
     step = Step::Finish;
   }
   if (step == Step::Return) {
-    if (readerOpen_) ctx_.reader.close();
+    if (src_.sourceIsMxf) {
+      finishMxfSource(r_.mxfReader);
+    } else if (readerOpen_) {
+      ctx_.reader.close();
+    }
     return 0;
   }
   int made = 0;
@@ -422,8 +465,9 @@ int runProcessMovie(CQuickTime& engine) {
     return 0;
   }
   const SourceKind& src = r.source;
-  MovieReader& reader = src.sourceIsAvi ? static_cast<MovieReader&>(r.aviReader)
-                                        : static_cast<MovieReader&>(r.movReader);
+  MovieReader& reader = src.sourceIsMxf   ? static_cast<MovieReader&>(r.mxfReader)
+                       : src.sourceIsAvi ? static_cast<MovieReader&>(r.aviReader)
+                                         : static_cast<MovieReader&>(r.movReader);
   MovieWriter& writer = job.outputIsAvi ? static_cast<MovieWriter&>(r.aviWriter)
                                         : static_cast<MovieWriter&>(r.movWriter);
   ModeContext ctx = engine.modeContext(reader, writer);

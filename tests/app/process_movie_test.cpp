@@ -221,7 +221,7 @@ TEST_F(DriverTest, TheCompressionSettingsAreAskedOnceAndCancelStops) {
   o.userSelectsCompression = 1;
   int asked = 0;
   FourCC proposed;
-  engine.hooks().chooseMovieCompression = [&](StandardCompressionSettings& s) {
+  engine.hooks().chooseStandardCompression = [&](StandardCompressionSettings& s) {
     ++asked;
     proposed = s.codecType;
     return true;
@@ -235,7 +235,7 @@ TEST_F(DriverTest, TheCompressionSettingsAreAskedOnceAndCancelStops) {
   fs::remove(dir.file("NEWa.mov"));
   fs::remove(dir.file("NEWb.mov"));
   sink.entries.clear();
-  engine.hooks().chooseMovieCompression = [&](StandardCompressionSettings&) { return false; };
+  engine.hooks().chooseStandardCompression = [&](StandardCompressionSettings&) { return false; };
   runBatch({a, b});
   EXPECT_FALSE(fs::exists(dir.file("NEWa.mov")));
   EXPECT_FALSE(fs::exists(dir.file("NEWb.mov")));
