@@ -258,7 +258,7 @@ GroupEnd PulldownRun::removalGroup(int64_t n, bool lastPass) {
   if (tail && lastPass && !clipPhase && lastPhase_ >= 0) {
     got = applyCadencePhase(fs, ctx_.options, images, lastPhase_, list);
   } else {
-    got = detectCadence(fs, ctx_.options, cadence_, images, list, kCadenceParityMovie);
+    got = detectCadenceOnPool(pool_, fs, ctx_.options, cadence_, images, list);
     if (got != 0) lastPhase_ = cadence_.chosenPhase;
   }
   if (got == 0 || !lastPass) return GroupEnd::Next;

@@ -14,9 +14,16 @@
 
 #include "filters/cadence.h"
 #include "filters/frame_store.h"
+#include "modes/worker_pool.h"
 #include "options/processing_options.h"
 
 namespace kelvo {
+
+// detectCadence with the group's field comparisons spread over the pool's workers (they read
+// the window only): the same scores, totals, choice, repair and output list, for the movie
+// loops' parity flag.
+int detectCadenceOnPool(WorkerPool& pool, FrameStore& fs, const ProcessingOptions& opts, CadenceState& state,
+                        const FrameWindow& images, OutputList& out);
 
 // What detectCadence does once it has chosen `phase`: the repair for remove32 and the output
 // list (slots 1..5 less slot phase + 1). Binds fs.window to images. Returns 4.
