@@ -12,7 +12,7 @@
 namespace kelvo {
 
 GroupOutput::GroupOutput(ModeContext& ctx, WorkerPool& pool, GroupWindow& window)
-    : ctx_(ctx), pool_(pool), window_(window) {}
+    : ctx_(ctx), pool_(pool), window_(&window) {}
 
 GroupOutput::~GroupOutput() { close(); }
 
@@ -74,16 +74,16 @@ bool GroupOutput::open(int width, int height, const char* maxSizeMessage) {
   }
   for (auto& o : out_) o.resize(capacity_ > bitmapBytes ? capacity_ : bitmapBytes);
   if (kind_ == Kind::Compressor && out.compressor) compressed_.resize(out.compressor->compressGetSize());
-  const bool sourcePal = window_.sourcePal();
-  carryDvAudio_ = window_.codec() == MovieCodec::Dv && out.form == AviOutputForm::DvAvi &&
+  const bool sourcePal = window_->sourcePal();
+  carryDvAudio_ = window_->codec() == MovieCodec::Dv && out.form == AviOutputForm::DvAvi &&
                   (out.codecType == kCodecDvPal) == sourcePal;
   return true;
 }
 
 // Output frame i from frame f on worker `worker`: 0, or the code to report.
 int GroupOutput::encodeOne(const GroupFrame& f, int i, int worker) {
-  const GroupSlot& s = window_.slot(f.slot);
-  const Image img = window_.image(f.slot, width_, height_);
+  const GroupSlot& s = window_->slot(f.slot);
+  const Image img = window_->image(f.slot, width_, height_);
   std::vector<uint8_t>& dst = out_[i];
   switch (kind_) {
     case Kind::Codec: {
@@ -91,8 +91,8 @@ int GroupOutput::encodeOne(const GroupFrame& f, int i, int worker) {
       const int status = encoders_[static_cast<size_t>(worker)]->CompressImage(img, dst.data(), dst.size(), size);
       if (status != 0) return status;
       if (carryDvAudio_ && f.dvFrom >= 0) {
-        const GroupSlot& from = window_.slot(f.dvFrom);
-        const bool pal = window_.sourcePal();
+        const GroupSlot& from = window_->slot(f.dvFrom);
+        const bool pal = window_->sourcePal();
         if (from.dvAudioValid && !from.pastEnd) restoreDvAudioBlocks(from.dvAudio, dst.data(), size, pal);
         patchDvSourceControl(from.vaux, dst.data(), size, pal);
         if (!from.pastEnd) restoreDvTimePacks(from.dvTime, dst.data(), size, pal);
@@ -120,24 +120,34 @@ int GroupOutput::encodeOne(const GroupFrame& f, int i, int worker) {
   return 0;
 }
 
-bool GroupOutput::encode(const GroupFrame* frames, int count) {
-  int todo[kMaxGroupOutputs];
-  int n = 0;
+int GroupOutput::prepareEncode(const GroupFrame* frames, int count) {
+  frames_ = frames;
+  todoCount_ = 0;
   for (int i = 0; i < count && i < kMaxGroupOutputs; ++i) {
     status_[i] = 0;
-    if (!frames[i].sourceSample) todo[n++] = i;
+    if (!frames[i].sourceSample) todo_[todoCount_++] = i;
   }
-  auto task = [&](int t, int worker) {
-    const int i = todo[t];
-    status_[i] = encodeOne(frames[i], i, worker);
-  };
-  pool_.run(n, task);
-  for (int t = 0; t < n; ++t) {
-    if (status_[todo[t]] == 0) continue;
-    reportStatus(status_[todo[t]], ctx_.options.yuvProcessing ? kMsgCompressYuv : kMsgCompress);
+  return todoCount_;
+}
+
+void GroupOutput::encodeTask(int t, int worker) {
+  const int i = todo_[t];
+  status_[i] = encodeOne(frames_[i], i, worker);
+}
+
+bool GroupOutput::finishEncode() {
+  for (int t = 0; t < todoCount_; ++t) {
+    if (status_[todo_[t]] == 0) continue;
+    reportStatus(status_[todo_[t]], ctx_.options.yuvProcessing ? kMsgCompressYuv : kMsgCompress);
     return false;
   }
   return true;
+}
+
+bool GroupOutput::encode(const GroupFrame* frames, int count) {
+  auto task = [this](int t, int worker) { encodeTask(t, worker); };
+  pool_.run(prepareEncode(frames, count), task);
+  return finishEncode();
 }
 
 bool GroupOutput::write(const GroupFrame* frames, int count, bool preview) {
@@ -145,9 +155,9 @@ bool GroupOutput::write(const GroupFrame* frames, int count, bool preview) {
   for (int i = 0; i < count && i < kMaxGroupOutputs; ++i) {
     const GroupFrame& f = frames[i];
     if (preview && ctx_.hooks.showFrame)
-      frameToDisplay(ctx_.frames, window_.image(f.slot, width_, height_), ctx_.hooks.showFrame);
+      frameToDisplay(ctx_.frames, window_->image(f.slot, width_, height_), ctx_.hooks.showFrame);
     if (f.sourceSample) {
-      const GroupSlot& s = window_.slot(f.slot);
+      const GroupSlot& s = window_->slot(f.slot);
       if (!ctx_.writer.writeSourceSample(s.sample, s.size)) return false;
       continue;
     }

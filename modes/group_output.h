@@ -45,11 +45,20 @@ class GroupOutput {
   // Encodes the frames that are not source samples (all of them side by side); false after the
   // message.
   bool encode(const GroupFrame* frames, int count);
+  // The same in three steps, for a caller that runs the encodes in one pool step with other
+  // work: the encodes the frames need (the frames must stay valid until finishEncode), one of
+  // them on worker `worker`, and the end of the step (false after showing the message).
+  int prepareEncode(const GroupFrame* frames, int count);
+  void encodeTask(int t, int worker);
+  bool finishEncode();
   // Bytes of output frame i of the last encode.
   size_t encodedSize(int i) const { return sizes_[static_cast<size_t>(i)]; }
   // Writes the frames in order (encode first), each shown in the preview when preview is set;
   // false after a failure (the writer shows its own).
   bool write(const GroupFrame* frames, int count, bool preview);
+
+  // Takes the frames of window w from now on (a loop that alternates two windows).
+  void bind(GroupWindow& w) { window_ = &w; }
 
   // The output's frames are DV of this type made by the platform's DV encoder (0 otherwise).
   FourCC dvType() const { return dvType_; }
@@ -62,7 +71,7 @@ class GroupOutput {
 
   ModeContext& ctx_;
   WorkerPool& pool_;
-  GroupWindow& window_;
+  GroupWindow* window_;
   int width_ = 0;
   int height_ = 0;
   Kind kind_ = Kind::Codec;
@@ -76,6 +85,9 @@ class GroupOutput {
   std::vector<uint8_t> compressed_;                              // Kind::Compressor
   size_t sizes_[kMaxGroupOutputs] = {};
   int status_[kMaxGroupOutputs] = {};
+  const GroupFrame* frames_ = nullptr;  // the frames of the encode step under way
+  int todo_[kMaxGroupOutputs] = {};     // their indexes that are encoded
+  int todoCount_ = 0;
 };
 
 }  // namespace kelvo

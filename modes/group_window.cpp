@@ -122,10 +122,11 @@ void GroupWindow::resetPass() {
     s.dvTime.any = false;
   }
   lastFilled_ = -1;
+  before_ = nullptr;
   pending_.clear();
   vaux_ = DvVauxFlags{};
   // A compressed source's decoder starts a new stream with the pass.
-  if (vfwBegun_) vfwDecoder_.decompressBegin(32);
+  if (decoders_ == this && vfwBegun_) vfwDecoder_.decompressBegin(32);
 }
 
 GroupStep GroupWindow::readSlot(int k, int64_t source, bool keepSound) {
@@ -165,10 +166,10 @@ GroupStep GroupWindow::readSlot(int k, int64_t source, bool keepSound) {
     // writes source samples unchanged repeats it too).
     s.size = 0;
     s.vaux = vaux_;
-    if (lastFilled_ >= 0 && lastFilled_ != k) {
-      const GroupSlot& from = slot(lastFilled_);
-      std::memcpy(s.sample, from.sample, from.size);
-      s.size = from.size;
+    const GroupSlot* from = lastFilled_ >= 0 && lastFilled_ != k ? &slot(lastFilled_) : before_;
+    if (from) {
+      std::memcpy(s.sample, from->sample, from->size);
+      s.size = from->size;
     }
     if (s.size == 0) return GroupStep::Go;  // nothing before it: the picture stays as it is
   } else {
@@ -192,11 +193,12 @@ GroupStep GroupWindow::readSlot(int k, int64_t source, bool keepSound) {
 bool GroupWindow::decodeCompressed(GroupSlot& s) {
   const bool yuv = ctx_.options.yuvProcessing != 0;
   // Decompressors give RGB pictures only.
-  if (yuv || vfwDecoder_.decompress(s.sample, s.size, decoded_.get()) != 0) {
+  GroupWindow& d = *decoders_;
+  if (yuv || d.vfwDecoder_.decompress(s.sample, s.size, d.decoded_.get()) != 0) {
     errorBox(yuv ? kMsgDecompressYuv : kMsgDecompress);
     return false;
   }
-  bitmapToFrame(s.image, decoded_.get(), height_, width_, 4);
+  bitmapToFrame(s.image, d.decoded_.get(), height_, width_, 4);
   return true;
 }
 
@@ -215,7 +217,7 @@ int GroupWindow::decodeOne(GroupSlot& s, int worker) {
     }
     case MovieCodec::Dv: {
       Image img = image(static_cast<int>(&s - slots_.data()), width_, height_);
-      const int status = dvDecoders_[static_cast<size_t>(worker)]->DecompressImage(s.sample, s.size, img);
+      const int status = decoders_->dvDecoders_[static_cast<size_t>(worker)]->DecompressImage(s.sample, s.size, img);
       return status == 0 ? 0 : status;
     }
     case MovieCodec::Compressed:
@@ -224,13 +226,19 @@ int GroupWindow::decodeOne(GroupSlot& s, int worker) {
   return 0;
 }
 
+void GroupWindow::decodeTask(int t, int worker) {
+  GroupSlot& s = slot(pending_[static_cast<size_t>(t)]);
+  status_[static_cast<size_t>(t)] = decodeOne(s, worker);
+}
+
 bool GroupWindow::decodeSlots() {
-  const int count = static_cast<int>(pending_.size());
-  auto task = [this](int t, int worker) {
-    GroupSlot& s = slot(pending_[static_cast<size_t>(t)]);
-    status_[static_cast<size_t>(t)] = decodeOne(s, worker);
-  };
-  pool_.run(count, task);
+  auto task = [this](int t, int worker) { decodeTask(t, worker); };
+  pool_.run(pendingDecodes(), task);
+  return finishDecodes();
+}
+
+bool GroupWindow::finishDecodes() {
+  const int count = pendingDecodes();
   const bool yuv = ctx_.options.yuvProcessing != 0;
   for (int t = 0; t < count; ++t) {
     const int status = status_[static_cast<size_t>(t)];
@@ -261,6 +269,36 @@ void GroupWindow::carryOver() {
   std::swap(slots_[0].image, carry_[0]);
   std::swap(slots_[1].image, carry_[1]);
   lastFilled_ = lastFilled_ >= 5 ? lastFilled_ - 5 : -1;
+}
+
+void GroupWindow::carryFrom(const GroupWindow& prev) {
+  for (int d = 0; d < 2; ++d) {
+    const GroupSlot& from = prev.slot(5 + d);
+    GroupSlot& to = slot(d);
+    std::memcpy(to.sample, from.sample, from.size);
+    std::memcpy(to.image, from.image, frameBytes_);
+    to.size = from.size;
+    to.source = from.source;
+    to.pastEnd = from.pastEnd;
+    to.needsDecode = false;
+    to.repeatOf = -1;
+    // Within the reserved capacity: no allocation.
+    to.audio.bytes.assign(from.audio.bytes.begin(), from.audio.bytes.end());
+    to.audio.chunks.assign(from.audio.chunks.begin(), from.audio.chunks.end());
+    to.dvAudioValid = from.dvAudioValid;
+    if (from.dvAudioValid) to.dvAudio = from.dvAudio;
+    to.dvTime = from.dvTime;
+    to.vaux = from.vaux;
+  }
+  lastFilled_ = prev.lastFilled_ >= 5 ? prev.lastFilled_ - 5 : -1;
+  before_ = nullptr;
+  vaux_ = prev.vaux_;
+}
+
+void GroupWindow::followOn(const GroupWindow& prev) {
+  lastFilled_ = -1;
+  before_ = prev.lastFilled_ >= 0 ? &prev.slot(prev.lastFilled_) : nullptr;
+  vaux_ = prev.vaux_;
 }
 
 void GroupWindow::repeatFirstFrame() {

@@ -78,6 +78,20 @@ class GroupWindow {
   // Decodes every slot read since the last call, side by side; then the slots that repeat
   // another take its picture. false after showing the message.
   bool decodeSlots();
+  // The same in three steps, for a caller that runs the decodes in one pool step with other
+  // work: the decodes waiting, one of them on worker `worker`, and the end of the step (false
+  // after showing the message).
+  int pendingDecodes() const { return static_cast<int>(pending_.size()); }
+  void decodeTask(int t, int worker);
+  bool finishDecodes();
+  // Decodes with the decoders of owner (a second window of the same run) instead of its own.
+  void useDecodersOf(GroupWindow& owner) { decoders_ = &owner; }
+  // Seven-slot window, the group after prev's: slots 0 and 1 become copies of prev's slots 5
+  // and 6, sample, sound and picture (taken before prev's filters run).
+  void carryFrom(const GroupWindow& prev);
+  // Insertion window, the group after prev's: an empty first sample takes the sample of prev's
+  // most recent non-empty slot.
+  void followOn(const GroupWindow& prev);
   // Seven-slot window, group after the first: slots 5 and 6 become slots 0 and 1 (samples,
   // sound and the pictures they had before the filters ran).
   void carryOver();
@@ -116,6 +130,8 @@ class GroupWindow {
   bool sourcePal_ = false;
   bool keepDvExtras_ = false;
   int lastFilled_ = -1;  // the most recent slot that received a non-empty sample
+  const GroupSlot* before_ = nullptr;  // the slot an empty sample takes when no slot here has one
+  GroupWindow* decoders_ = this;       // whose decoders decode this window's samples
   DvVauxFlags vaux_;     // remembered across source frames
 
   std::vector<GroupSlot> slots_;

@@ -7,6 +7,11 @@
 // order, decode them side by side, run the group operations on the pictures, encode the output
 // frames side by side and write them in order, then the group's sound.
 //
+// Two windows take turns: while the workers score or encode one group, they also decode the
+// next, which the calling thread has read in between. A stop or a read failure met while
+// reading ahead ends the run after the group in hand is written, as it would have one group
+// later without the read-ahead.
+//
 // Two-pass removal runs a pre-pass that reads, decodes and scores every group and writes
 // nothing, then the output pass with the one phase the whole clip scored best.
 
@@ -56,41 +61,54 @@ class PulldownRun {
         height_(height),
         width_(width),
         pool_(std::max(1, std::min(usableProcessors(), kMaxWorkers))),
-        window_(ctx, pool_),
-        output_(ctx, pool_, window_) {}
+        windows_{GroupWindow(ctx, pool_), GroupWindow(ctx, pool_)},
+        output_(ctx, pool_, windows_[0]) {}
 
   int run();
 
  private:
   bool setUp();
   bool restartReader();
-  GroupStep readGroup(int64_t n, bool lastPass);
-  GroupEnd removalGroup(int64_t n, bool lastPass);
-  GroupEnd convert60iGroup();
-  GroupEnd add32Group(int64_t n);
-  GroupEnd add2332Group(int64_t n);
+  GroupStep readGroup(GroupWindow& w, int64_t n, bool lastPass);
+  GroupStep readAhead(int64_t n, bool lastPass);
+  bool prepareGroup(int64_t n, bool lastPass);
+  GroupEnd finishGroup(int64_t n, bool lastPass);
   bool resizeSlot(int k);
   bool resizeSlots(int first, int count);
   bool writeSlotSound(int first, int last);
+  bool writeGroup(int count, bool preview);
   bool copySound(int64_t sampleFrames);
+  bool insertionSound(int64_t n);
   void resetGeometry();
   void progress(int64_t n, bool lastPass);
   bool removal() const { return edit_ == Edit::Remove || edit_ == Edit::Convert60i; }
   int advance() const { return removal() ? 5 : 4; }
+  GroupWindow& window() { return windows_[cur_]; }
+  GroupWindow& nextWindow() { return windows_[1 - cur_]; }
+  GroupOutput& output() {
+    output_.bind(window());
+    return output_;
+  }
 
   ModeContext& ctx_;
   const int height_;
   const int width_;
   WorkerPool pool_;
-  GroupWindow window_;
+  GroupWindow windows_[2];
   GroupOutput output_;
+  int cur_ = 0;             // the window of the group in hand
   CadenceState cadence_;
+  CadenceScoring scoring_;
+  int scoreTasks_ = 0;      // comparisons of the group in hand in the coming pool step
+  int encodeTasks_ = 0;     // encodes of the group in hand in the coming pool step
+  GroupFrame frames_[kMaxGroupOutputs];
+  int frameCount_ = 0;      // frames the group in hand gives
 
   Edit edit_ = Edit::Remove;
   int outWidth_ = 0;
   int outHeight_ = 0;
   bool resize_ = false;
-  int64_t frameCount_ = 0;
+  int64_t sourceFrames_ = 0;
   int fieldOrder_ = kLowerFieldFirst;
   bool passThrough_ = false;   // the chosen frames go out as the source's own samples
   bool firstOutput_ = true;    // no frame of the run has been written yet
@@ -132,12 +150,13 @@ bool PulldownRun::setUp() {
   const size_t outPixels = static_cast<size_t>(outWidth_) * outHeight_;
   const size_t imageBytes = std::max(srcPixels, outPixels) * bytesPerPixel;
   if (width_ != ctx_.reader.format().width || height_ != ctx_.reader.format().height ||
-      !window_.allocate(removal() ? kWindowSlots : 5, imageBytes, removal())) {
+      !windows_[0].allocate(removal() ? kWindowSlots : 5, imageBytes, false) ||
+      !windows_[1].allocate(removal() ? kWindowSlots : 5, imageBytes, false)) {
     errorBox(kMsgNewGWorldPulldown);
     return false;
   }
-  frameCount_ = ctx_.reader.frameCount();
-  if (frameCount_ <= 0) {
+  sourceFrames_ = ctx_.reader.frameCount();
+  if (sourceFrames_ <= 0) {
     noticeBox(kMsgZeroLength);
     return false;
   }
@@ -149,20 +168,21 @@ bool PulldownRun::setUp() {
     setRgbMode(fs);
   const int rowBytes = (width_ * bytesPerPixel) & 0x3FFF;
   if (!validateFrameSize(fs, o, ctx_.source, height_, width_, rowBytes)) return false;
-  if (!window_.openDecoders()) return false;
-  if (!output_.open(outWidth_, outHeight_, kMsgMaxCompressionSizePulldown)) return false;
+  windows_[1].useDecodersOf(windows_[0]);
+  if (!windows_[0].openDecoders()) return false;
+  if (!output().open(outWidth_, outHeight_, kMsgMaxCompressionSizePulldown)) return false;
   fieldOrder_ = fieldOrderForWidth(width_);
 
   // The source's DV frames go out unchanged when nothing changes their pictures and the output
   // stores the same DV: 2:3:3:2 removal (the kept frames are whole film frames) and 2:3:3:2
   // insertion (four of its five frames are source frames). With the user's compression the
   // block sizes decide, in the first group. Samples of another codec are never passed on.
-  const FourCC sourceDv = window_.sourcePal() ? kCodecDvPal : kCodecDvNtsc;
-  const bool sameDv = window_.codec() == MovieCodec::Dv && !resize_ &&
-                      (output_.dvType() == sourceDv ||
-                       (ctx_.aviOutput.form == AviOutputForm::Standard && output_.userCompression()));
+  const FourCC sourceDv = windows_[0].sourcePal() ? kCodecDvPal : kCodecDvNtsc;
+  const bool sameDv = windows_[0].codec() == MovieCodec::Dv && !resize_ &&
+                      (output().dvType() == sourceDv ||
+                       (ctx_.aviOutput.form == AviOutputForm::Standard && output().userCompression()));
   passThrough_ = sameDv && ((edit_ == Edit::Remove && o.remove2332 && !o.remove32) || edit_ == Edit::Add2332);
-  copyAllowed_ = static_cast<bool>(ctx_.sound.copy) && window_.codec() != MovieCodec::Compressed;
+  copyAllowed_ = static_cast<bool>(ctx_.sound.copy) && windows_[0].codec() != MovieCodec::Compressed;
   return true;
 }
 
@@ -171,7 +191,7 @@ bool PulldownRun::restartReader() {
   ctx_.reader.close();
   std::string refusal = ctx_.reader.open(ctx_.moviePath);
   if (refusal.empty()) refusal = ctx_.reader.check(ctx_.job.salvageDamaged != 0);
-  if (refusal.empty() && ctx_.reader.frameCount() != frameCount_) refusal = kMsgAviFrameError;
+  if (refusal.empty() && ctx_.reader.frameCount() != sourceFrames_) refusal = kMsgAviFrameError;
   if (!refusal.empty()) {
     errorBox(refusal);
     return false;
@@ -179,26 +199,36 @@ bool PulldownRun::restartReader() {
   return true;
 }
 
-GroupStep PulldownRun::readGroup(int64_t n, bool lastPass) {
+// Reads the samples of the group starting at n into w (decoded later).
+GroupStep PulldownRun::readGroup(GroupWindow& w, int64_t n, bool lastPass) {
   const bool keepSound = lastPass && ctx_.sound.readerPasses;
   int first = 0;
   int last = 3;
   if (removal()) {
     last = 6;
     first = n == 0 ? 1 : 2;
-    if (n > 0) window_.carryOver();
   }
   for (int k = first; k <= last; ++k) {
     if (k > first && ctx_.job.stopRequest) return GroupStep::Stop;
     const int64_t source = removal() ? n - 1 + k : n + k;
-    const GroupStep step = window_.readSlot(k, source, keepSound);
+    const GroupStep step = w.readSlot(k, source, keepSound);
     if (step != GroupStep::Go) return step;
   }
-  if (removal() && n == 0) window_.repeatFirstFrame();
-  if (ctx_.job.stopRequest) return GroupStep::Stop;
-  if (!window_.decodeSlots()) return GroupStep::Fail;
-  if (removal()) window_.keepCarry();
+  if (removal() && n == 0) w.repeatFirstFrame();
   return GroupStep::Go;
+}
+
+// Reads the group after the one in hand (starting at n) into the other window.
+GroupStep PulldownRun::readAhead(int64_t n, bool lastPass) {
+  if (n >= sourceFrames_) return GroupStep::Go;
+  // The pause point between groups; a stop here ends the run after the group in hand.
+  if (ctx_.job.stopRequest || waitWhilePaused(ctx_.job)) return GroupStep::Stop;
+  GroupWindow& next = nextWindow();
+  if (removal())
+    next.carryFrom(window());
+  else
+    next.followOn(window());
+  return readGroup(next, n, lastPass);
 }
 
 void PulldownRun::resetGeometry() {
@@ -212,8 +242,8 @@ void PulldownRun::resetGeometry() {
 
 // Resizes slot k's picture from the source size to the output size.
 bool PulldownRun::resizeSlot(int k) {
-  if (!resize(ctx_.frames, window_.slot(k).image, outWidth_, width_, outHeight_, height_,
-              window_.codec() == MovieCodec::Dv)) {
+  if (!resize(ctx_.frames, window().slot(k).image, outWidth_, width_, outHeight_, height_,
+              window().codec() == MovieCodec::Dv)) {
     errorBox(kMsgResizeSize);
     return false;
   }
@@ -223,8 +253,8 @@ bool PulldownRun::resizeSlot(int k) {
 // Resizes slots first..first+count-1 and leaves the geometry at the output size.
 bool PulldownRun::resizeSlots(int first, int count) {
   if (!resize_) return true;
-  ctx_.frames.window = window_.frameWindow();
-  if (!resizeWindowFrames(ctx_.frames, ctx_.options, first, count, window_.codec() == MovieCodec::Dv)) {
+  ctx_.frames.window = window().frameWindow();
+  if (!resizeWindowFrames(ctx_.frames, ctx_.options, first, count, window().codec() == MovieCodec::Dv)) {
     errorBox(kMsgResizeSize);
     return false;
   }
@@ -233,10 +263,18 @@ bool PulldownRun::resizeSlots(int first, int count) {
 
 bool PulldownRun::writeSlotSound(int first, int last) {
   for (int k = first; k <= last; ++k) {
-    const PassedAudio& audio = window_.slot(k).audio;
+    const PassedAudio& audio = window().slot(k).audio;
     for (const PassedAudio::Chunk& c : audio.chunks)
       if (!ctx_.writer.writeSound(audio.bytes.data() + c.offset, c.size)) return false;
   }
+  return true;
+}
+
+// The group's sound (the sound of its source frames, before its pictures), then its frames.
+bool PulldownRun::writeGroup(int count, bool preview) {
+  if (removal() ? !writeSlotSound(1, 5) : !writeSlotSound(0, 3)) return false;
+  if (!output().write(frames_, count, preview)) return false;
+  firstOutput_ = false;
   return true;
 }
 
@@ -247,123 +285,134 @@ bool PulldownRun::copySound(int64_t sampleFrames) {
   return false;
 }
 
-GroupEnd PulldownRun::removalGroup(int64_t n, bool lastPass) {
+// Insertion: the sound of 15 output frames every third group.
+bool PulldownRun::insertionSound(int64_t n) {
+  if (n % 12 != 0) return true;
+  return copySound(insertionSoundStep(ctx_.sound.outputAudioRate, ctx_.job.outputFrameDuration,
+                                      ctx_.job.outputTimeScale));
+}
+
+// The group operations that run on the calling thread before the pool step, and what the group
+// hands to that step (its comparisons or its encodes). false after a message.
+bool PulldownRun::prepareGroup(int64_t n, bool lastPass) {
   FrameStore& fs = ctx_.frames;
-  const FrameWindow images = window_.frameWindow();
-  OutputList list{};
-  bool tail = false;
-  for (int k = 2; k < kWindowSlots; ++k) tail = tail || window_.slot(k).pastEnd;
-  const bool clipPhase = ctx_.options.twoPassRemoval && cadence_.totalsFromPrePass;
-  int got = 0;
-  if (tail && lastPass && !clipPhase && lastPhase_ >= 0) {
-    got = applyCadencePhase(fs, ctx_.options, images, lastPhase_, list);
-  } else {
-    got = detectCadenceOnPool(pool_, fs, ctx_.options, cadence_, images, list);
-    if (got != 0) lastPhase_ = cadence_.chosenPhase;
-  }
-  if (got == 0 || !lastPass) return GroupEnd::Next;
-  if (n == 0 && ctx_.options.remove32 && lastPhase_ == 4)
-    rebuildFromField(fs, 1, cadenceScanParity(width_, kCadenceParityMovie));
-  GroupFrame frames[4];
-  for (int i = 0; i < 4; ++i) {
-    frames[i].slot = list[static_cast<size_t>(i)];
-    frames[i].sourceSample = passThrough_;
-    if (resize_ && !resizeSlot(frames[i].slot)) return GroupEnd::Fail;
-  }
-  if (passThrough_ && firstOutput_ && output_.userCompression()) {
-    // The user's codec must make blocks of the source's size for its frames to stand beside
-    // the source's own.
-    GroupFrame probe = frames[0];
-    probe.sourceSample = false;
-    if (!output_.encode(&probe, 1)) return GroupEnd::Fail;
-    if (output_.encodedSize(0) != window_.slot(probe.slot).size) {
-      noticeBox(kMsgBlockSizeRemoval);
-      return GroupEnd::Warned;
+  scoreTasks_ = 0;
+  encodeTasks_ = 0;
+  frameCount_ = 0;
+  for (GroupFrame& f : frames_) f = GroupFrame{};
+  switch (edit_) {
+    case Edit::Remove: {
+      bool tail = false;
+      for (int k = 2; k < kWindowSlots; ++k) tail = tail || window().slot(k).pastEnd;
+      const bool clipPhase = ctx_.options.twoPassRemoval && cadence_.totalsFromPrePass;
+      // The last group's repeated frames say nothing of the cadence: it keeps the one before.
+      if (tail && lastPass && !clipPhase && lastPhase_ >= 0) return true;
+      scoreTasks_ = scoring_.prepare(fs, ctx_.options, cadence_, window().frameWindow());
+      return true;
+    }
+    case Edit::Convert60i: {
+      const FrameWindow images = window().frameWindow();
+      OutputList list{};
+      convert60iTo24pGroup(fs, ctx_.options, images, list, fieldOrder_);
+      outputBlurPass(fs, ctx_.options, images, list);
+      frameCount_ = 4;
+      for (int i = 0; i < 4; ++i) {
+        frames_[i].slot = list[static_cast<size_t>(i)];
+        if (resize_ && !resizeSlot(frames_[i].slot)) return false;
+      }
+      break;
+    }
+    case Edit::Add32: {
+      if (!resizeSlots(0, 4)) return false;
+      const FrameWindow images = window().frameWindow();
+      effectsBeforePulldown(fs, ctx_.options, images);
+      add32Pulldown(fs, images, fieldOrder_);
+      frameCount_ = 5;
+      for (int i = 0; i < 5; ++i) frames_[i].slot = i;
+      break;
+    }
+    case Edit::Add2332: {
+      if (!resizeSlots(0, 4)) return false;
+      add2332Pulldown(fs, window().frameWindow(), fieldOrder_);
+      // Images 0..4 are now A, B, B/C, C, D. Passed through, C and D are the samples of slots
+      // 2 and 3; only the mixed frame is encoded.
+      frameCount_ = 5;
+      for (int i = 0; i < 5; ++i) frames_[i].slot = i;
+      if (passThrough_) {
+        frames_[0].sourceSample = true;
+        frames_[1].sourceSample = true;
+        frames_[3] = GroupFrame{2, true, -1};
+        frames_[4] = GroupFrame{3, true, -1};
+      }
+      break;
     }
   }
-  if (!passThrough_ && !output_.encode(frames, 4)) return GroupEnd::Fail;
-  if (!writeSlotSound(1, 5)) return GroupEnd::Fail;
-  const bool preview = window_.codec() == MovieCodec::Compressed;
-  if (!output_.write(frames, 4, preview)) return GroupEnd::Fail;
-  firstOutput_ = false;
-  if (!copySound(removalSoundStep(ctx_.sound.outputAudioRate))) return GroupEnd::Fail;
-  return GroupEnd::Next;
+  (void)n;
+  encodeTasks_ = output().prepareEncode(frames_, frameCount_);
+  return true;
 }
 
-GroupEnd PulldownRun::convert60iGroup() {
+// What follows the pool step: the removal choice and its encodes, the warnings, the writes and
+// the sound steps.
+GroupEnd PulldownRun::finishGroup(int64_t n, bool lastPass) {
   FrameStore& fs = ctx_.frames;
-  const FrameWindow images = window_.frameWindow();
-  OutputList list{};
-  convert60iTo24pGroup(fs, ctx_.options, images, list, fieldOrder_);
-  outputBlurPass(fs, ctx_.options, images, list);
-  GroupFrame frames[4];
-  for (int i = 0; i < 4; ++i) {
-    frames[i].slot = list[static_cast<size_t>(i)];
-    if (resize_ && !resizeSlot(frames[i].slot)) return GroupEnd::Fail;
+  switch (edit_) {
+    case Edit::Remove: {
+      OutputList list{};
+      int got = 0;
+      if (scoreTasks_ == 0 && lastPhase_ >= 0 && !(ctx_.options.twoPassRemoval && cadence_.totalsFromPrePass)) {
+        got = applyCadencePhase(fs, ctx_.options, window().frameWindow(), lastPhase_, list);
+      } else {
+        got = scoring_.finish(list);
+        if (got != 0) lastPhase_ = cadence_.chosenPhase;
+      }
+      if (got == 0 || !lastPass) return GroupEnd::Next;
+      if (n == 0 && ctx_.options.remove32 && lastPhase_ == 4)
+        rebuildFromField(fs, 1, cadenceScanParity(width_, kCadenceParityMovie));
+      frameCount_ = 4;
+      for (int i = 0; i < 4; ++i) {
+        frames_[i].slot = list[static_cast<size_t>(i)];
+        frames_[i].sourceSample = passThrough_;
+        if (resize_ && !resizeSlot(frames_[i].slot)) return GroupEnd::Fail;
+      }
+      if (passThrough_ && firstOutput_ && output().userCompression()) {
+        // The user's codec must make blocks of the source's size for its frames to stand beside
+        // the source's own.
+        GroupFrame probe = frames_[0];
+        probe.sourceSample = false;
+        if (!output().encode(&probe, 1)) return GroupEnd::Fail;
+        if (output().encodedSize(0) != window().slot(probe.slot).size) {
+          noticeBox(kMsgBlockSizeRemoval);
+          return GroupEnd::Warned;
+        }
+      }
+      if (!passThrough_ && !output().encode(frames_, 4)) return GroupEnd::Fail;
+      if (!writeGroup(4, window().codec() == MovieCodec::Compressed)) return GroupEnd::Fail;
+      return copySound(removalSoundStep(ctx_.sound.outputAudioRate)) ? GroupEnd::Next : GroupEnd::Fail;
+    }
+    case Edit::Convert60i:
+      if (!writeGroup(4, true)) return GroupEnd::Fail;
+      return copySound(removalSoundStep(ctx_.sound.outputAudioRate)) ? GroupEnd::Next : GroupEnd::Fail;
+    case Edit::Add32:
+      if (!writeGroup(5, true)) return GroupEnd::Fail;
+      return insertionSound(n) ? GroupEnd::Next : GroupEnd::Fail;
+    case Edit::Add2332:
+      if (passThrough_ && firstOutput_ && output().userCompression() &&
+          output().encodedSize(2) != window().slot(2).size) {
+        noticeBox(kMsgBlockSizeInsertion);
+        return GroupEnd::Warned;
+      }
+      if (!writeGroup(5, true)) return GroupEnd::Fail;
+      return insertionSound(n) ? GroupEnd::Next : GroupEnd::Fail;
   }
-  if (!output_.encode(frames, 4)) return GroupEnd::Fail;
-  if (!writeSlotSound(1, 5)) return GroupEnd::Fail;
-  if (!output_.write(frames, 4, true)) return GroupEnd::Fail;
-  if (!copySound(removalSoundStep(ctx_.sound.outputAudioRate))) return GroupEnd::Fail;
-  return GroupEnd::Next;
-}
-
-GroupEnd PulldownRun::add32Group(int64_t n) {
-  FrameStore& fs = ctx_.frames;
-  if (!resizeSlots(0, 4)) return GroupEnd::Fail;
-  const FrameWindow images = window_.frameWindow();
-  effectsBeforePulldown(fs, ctx_.options, images);
-  add32Pulldown(fs, images, fieldOrder_);
-  GroupFrame frames[5];
-  for (int i = 0; i < 5; ++i) frames[i].slot = i;
-  if (!output_.encode(frames, 5)) return GroupEnd::Fail;
-  if (!writeSlotSound(0, 3)) return GroupEnd::Fail;
-  if (!output_.write(frames, 5, true)) return GroupEnd::Fail;
-  if (n % 12 == 0) {
-    const int64_t step = insertionSoundStep(ctx_.sound.outputAudioRate, ctx_.job.outputFrameDuration,
-                                            ctx_.job.outputTimeScale);
-    if (!copySound(step)) return GroupEnd::Fail;
-  }
-  return GroupEnd::Next;
-}
-
-GroupEnd PulldownRun::add2332Group(int64_t n) {
-  FrameStore& fs = ctx_.frames;
-  if (!resizeSlots(0, 4)) return GroupEnd::Fail;
-  const FrameWindow images = window_.frameWindow();
-  add2332Pulldown(fs, images, fieldOrder_);
-  // Images 0..4 are now A, B, B/C, C, D. Passed through, C and D are the samples of slots 2
-  // and 3; only the mixed frame is encoded.
-  GroupFrame frames[5];
-  for (int i = 0; i < 5; ++i) frames[i].slot = i;
-  if (passThrough_) {
-    frames[0].sourceSample = true;
-    frames[1].sourceSample = true;
-    frames[3] = GroupFrame{2, true, -1};
-    frames[4] = GroupFrame{3, true, -1};
-  }
-  if (!output_.encode(frames, 5)) return GroupEnd::Fail;
-  if (passThrough_ && firstOutput_ && output_.userCompression() &&
-      output_.encodedSize(2) != window_.slot(2).size) {
-    noticeBox(kMsgBlockSizeInsertion);
-    return GroupEnd::Warned;
-  }
-  if (!writeSlotSound(0, 3)) return GroupEnd::Fail;
-  if (!output_.write(frames, 5, true)) return GroupEnd::Fail;
-  firstOutput_ = false;
-  if (n % 12 == 0) {
-    const int64_t step = insertionSoundStep(ctx_.sound.outputAudioRate, ctx_.job.outputFrameDuration,
-                                            ctx_.job.outputTimeScale);
-    if (!copySound(step)) return GroupEnd::Fail;
-  }
-  return GroupEnd::Next;
+  return GroupEnd::Fail;
 }
 
 void PulldownRun::progress(int64_t n, bool lastPass) {
   char text[64];
   std::snprintf(text, sizeof text, lastPass ? kMsgProcessingGroup : kMsgPreProcessingGroup,
                 static_cast<int>(n + 1), static_cast<int>(n + advance()));
-  int percent = static_cast<int>(n * 100 / frameCount_);
+  int percent = static_cast<int>(n * 100 / sourceFrames_);
   if (percent < 1) percent = 1;
   ctx_.job.setProgress(text, percent);
   if (ctx_.hooks.progressChanged) ctx_.hooks.progressChanged();
@@ -373,45 +422,58 @@ int PulldownRun::run() {
   if (!setUp()) return 0;
   const int passes = edit_ == Edit::Remove && ctx_.job.passCount == 2 ? 2 : 1;
   clearCadenceTotals(cadence_);
-  cadence_.totalsFromPrePass = false;
   bool stopped = false;
   for (int pass = passes; pass >= 1 && !stopped; --pass) {
     const bool lastPass = pass == 1;
     if (pass != passes && !restartReader()) return 0;
     cadence_.passCounter = pass;
     lastPhase_ = -1;
-    window_.resetPass();
-    for (int64_t n = 0; n < frameCount_; n += advance()) {
-      if (ctx_.job.stopRequest || waitWhilePaused(ctx_.job)) {
-        stopped = true;
-        break;
-      }
-      const GroupStep step = readGroup(n, lastPass);
-      if (step == GroupStep::Fail) return 0;
-      if (step == GroupStep::Stop) {
-        stopped = true;
-        break;
-      }
+    cur_ = 0;
+    windows_[0].resetPass();
+    windows_[1].resetPass();
+    if (ctx_.job.stopRequest || waitWhilePaused(ctx_.job)) {
+      stopped = true;
+      break;
+    }
+    GroupStep first = readGroup(window(), 0, lastPass);
+    if (first == GroupStep::Fail) return 0;
+    if (first == GroupStep::Stop || ctx_.job.stopRequest) {
+      stopped = true;
+      break;
+    }
+    if (!window().decodeSlots()) return 0;
+    for (int64_t n = 0; n < sourceFrames_; n += advance()) {
       resetGeometry();
-      GroupEnd end = GroupEnd::Next;
-      switch (edit_) {
-        case Edit::Remove:
-          end = removalGroup(n, lastPass);
-          break;
-        case Edit::Convert60i:
-          end = convert60iGroup();
-          break;
-        case Edit::Add32:
-          end = add32Group(n);
-          break;
-        case Edit::Add2332:
-          end = add2332Group(n);
-          break;
-      }
+      // The next group's carried slots are copied before this group's operations change them.
+      const GroupStep ahead = readAhead(n + advance(), lastPass);
+      if (!prepareGroup(n, lastPass)) return 0;
+      // One pool step: this group's comparisons or encodes, and the next group's decodes.
+      GroupWindow& next = nextWindow();
+      const int decodes = ahead == GroupStep::Go ? next.pendingDecodes() : 0;
+      const int encodes = encodeTasks_;
+      const int scores = scoreTasks_;
+      auto task = [&](int t, int worker) {
+        if (t < encodes)
+          output().encodeTask(t, worker);
+        else if (t < encodes + decodes)
+          next.decodeTask(t - encodes, worker);
+        else
+          scoring_.task(t - encodes - decodes);
+      };
+      pool_.run(encodes + decodes + scores, task);
+      if (encodes > 0 && !output().finishEncode()) return 0;
+      const bool decodedAhead = ahead != GroupStep::Go || next.finishDecodes();
+      const GroupEnd end = finishGroup(n, lastPass);
       resetGeometry();
       if (end == GroupEnd::Fail) return 0;
       if (end == GroupEnd::Warned) return 1;
       progress(n, lastPass);
+      if (ahead == GroupStep::Fail || !decodedAhead) return 0;
+      if (ahead == GroupStep::Stop) {
+        stopped = true;
+        break;
+      }
+      cur_ = 1 - cur_;
     }
   }
   if (!stopped) {

@@ -21,45 +21,57 @@ int lowestIndexOfMinimum(const std::array<T, 5>& v) {
   return best;
 }
 
-// The five phase scores of the group bound to fs.window, each comparison a task of its own.
-void scoreOnPool(WorkerPool& pool, const FrameStore& fs, const ProcessingOptions& opts, CadenceState& state, int p) {
-  std::array<int64_t, 10> part{};
-  if (opts.remove2332) {
-    auto task = [&](int j, int) { part[static_cast<size_t>(j)] = splitFrameDifference(fs, j + 1, p); };
-    pool.run(5, task);
-    for (int j = 0; j < 5; ++j) state.phaseScore[static_cast<size_t>(j)] = toScore(part[static_cast<size_t>(j)]);
-    return;
-  }
-  // Phase j: D(p; j, j + 1) plus D(1 - p; j + 2, j + 3), the second term of phase 4 taken one
-  // cadence period earlier (slots 1 and 2).
-  auto task = [&](int t, int) {
-    part[static_cast<size_t>(t)] = t < 5 ? fieldDifference(fs, p, t, t + 1) : fieldDifference(fs, 1 - p, t - 4, t - 3);
-  };
-  pool.run(10, task);
-  for (int j = 0; j < 5; ++j)
-    state.phaseScore[static_cast<size_t>(j)] =
-        toScore(part[static_cast<size_t>(j)] + part[static_cast<size_t>(5 + (j + 1) % 5)]);
-}
-
 }  // namespace
 
-int detectCadenceOnPool(WorkerPool& pool, FrameStore& fs, const ProcessingOptions& opts, CadenceState& state,
-                        const FrameWindow& images, OutputList& out) {
+int CadenceScoring::prepare(FrameStore& fs, const ProcessingOptions& opts, CadenceState& state,
+                            const FrameWindow& images) {
+  fs_ = &fs;
+  opts_ = &opts;
+  state_ = &state;
+  images_ = images;
   fs.window = images;
   fs.reloadWorkingSize();
-  const int p = cadenceScanParity(fs.clipWidth, kCadenceParityMovie);
+  p_ = cadenceScanParity(fs.clipWidth, kCadenceParityMovie);
+  const bool useTotals = state.passCounter != 2 && opts.twoPassRemoval && state.totalsFromPrePass;
+  tasks_ = useTotals ? 0 : (opts.remove2332 ? 5 : 10);
+  return tasks_;
+}
+
+void CadenceScoring::task(int t) {
+  const FrameStore& fs = *fs_;
+  const size_t i = static_cast<size_t>(t);
+  if (opts_->remove2332)
+    part_[i] = splitFrameDifference(fs, t + 1, p_);
+  else
+    // Phase j: D(p; j, j + 1) plus D(1 - p; j + 2, j + 3), the second term of phase 4 taken one
+    // cadence period earlier (slots 1 and 2).
+    part_[i] = t < 5 ? fieldDifference(fs, p_, t, t + 1) : fieldDifference(fs, 1 - p_, t - 4, t - 3);
+}
+
+int CadenceScoring::finish(OutputList& out) {
+  CadenceState& state = *state_;
+  if (tasks_ > 0) {
+    for (size_t j = 0; j < 5; ++j)
+      state.phaseScore[j] = toScore(opts_->remove2332 ? part_[j] : part_[j] + part_[5 + (j + 1) % 5]);
+  }
   if (state.passCounter == 2) {
-    scoreOnPool(pool, fs, opts, state, p);
-    if (opts.twoPassRemoval) {
+    if (opts_->twoPassRemoval) {
       for (size_t j = 0; j < 5; ++j) state.phaseTotal[j] += state.phaseScore[j];
       state.totalsFromPrePass = true;
     }
     return 0;
   }
-  const bool useTotals = opts.twoPassRemoval && state.totalsFromPrePass;
-  if (!useTotals) scoreOnPool(pool, fs, opts, state, p);
+  const bool useTotals = tasks_ == 0;
   state.chosenPhase = useTotals ? lowestIndexOfMinimum(state.phaseTotal) : lowestIndexOfMinimum(state.phaseScore);
-  return applyCadencePhase(fs, opts, images, state.chosenPhase, out);
+  return applyCadencePhase(*fs_, *opts_, images_, state.chosenPhase, out);
+}
+
+int detectCadenceOnPool(WorkerPool& pool, FrameStore& fs, const ProcessingOptions& opts, CadenceState& state,
+                        const FrameWindow& images, OutputList& out) {
+  CadenceScoring scoring;
+  auto task = [&](int t, int) { scoring.task(t); };
+  pool.run(scoring.prepare(fs, opts, state, images), task);
+  return scoring.finish(out);
 }
 
 int applyCadencePhase(FrameStore& fs, const ProcessingOptions& opts, const FrameWindow& images, int phase,

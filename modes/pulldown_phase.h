@@ -12,6 +12,9 @@
 // written combed.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "filters/cadence.h"
 #include "filters/frame_store.h"
 #include "modes/worker_pool.h"
@@ -24,6 +27,28 @@ namespace kelvo {
 // loops' parity flag.
 int detectCadenceOnPool(WorkerPool& pool, FrameStore& fs, const ProcessingOptions& opts, CadenceState& state,
                         const FrameWindow& images, OutputList& out);
+
+// detectCadenceOnPool in three steps, for a caller that runs the comparisons in one pool step
+// with other work.
+class CadenceScoring {
+ public:
+  // Binds fs.window to images; the comparisons the group needs (0 when it is chosen from the
+  // clip's totals).
+  int prepare(FrameStore& fs, const ProcessingOptions& opts, CadenceState& state, const FrameWindow& images);
+  // Comparison t, on any worker (reads the window only).
+  void task(int t);
+  // Scores, totals, choice, repair and list, as detectCadence; its result.
+  int finish(OutputList& out);
+
+ private:
+  FrameStore* fs_ = nullptr;
+  const ProcessingOptions* opts_ = nullptr;
+  CadenceState* state_ = nullptr;
+  FrameWindow images_{};
+  int p_ = 0;
+  int tasks_ = 0;
+  std::array<int64_t, 10> part_{};
+};
 
 // What detectCadence does once it has chosen `phase`: the repair for remove32 and the output
 // list (slots 1..5 less slot phase + 1). Binds fs.window to images. Returns 4.
