@@ -151,31 +151,31 @@ bool GroupOutput::encode(const GroupFrame* frames, int count) {
 }
 
 bool GroupOutput::write(const GroupFrame* frames, int count, bool preview) {
-  const bool yuv = ctx_.options.yuvProcessing != 0;
-  for (int i = 0; i < count && i < kMaxGroupOutputs; ++i) {
-    const GroupFrame& f = frames[i];
-    if (preview && ctx_.hooks.showFrame)
-      frameToDisplay(ctx_.frames, window_->image(f.slot, width_, height_), ctx_.hooks.showFrame);
-    if (f.sourceSample) {
-      const GroupSlot& s = window_->slot(f.slot);
-      if (!ctx_.writer.writeSourceSample(s.sample, s.size)) return false;
-      continue;
-    }
-    if (kind_ == Kind::Compressor) {
-      VfwCompressor* c = ctx_.aviOutput.compressor;
-      size_t size = 0;
-      bool key = true;
-      if (c == nullptr || c->compress(out_[i].data(), compressed_.data(), compressed_.size(), size, key) != 0 ||
-          size == 0) {
-        errorBox(yuv ? kMsgCompressYuv : kMsgCompress);
-        return false;
-      }
-      if (!ctx_.writer.writeEncodedFrame(compressed_.data(), size)) return false;
-      continue;
-    }
-    if (!ctx_.writer.writeEncodedFrame(out_[i].data(), sizes_[i])) return false;
-  }
+  for (int i = 0; i < count && i < kMaxGroupOutputs; ++i)
+    if (!writeOne(frames, i, preview)) return false;
   return true;
+}
+
+bool GroupOutput::writeOne(const GroupFrame* frames, int i, bool preview) {
+  const GroupFrame& f = frames[i];
+  if (preview && ctx_.hooks.showFrame)
+    frameToDisplay(ctx_.frames, window_->image(f.slot, width_, height_), ctx_.hooks.showFrame);
+  if (f.sourceSample) {
+    const GroupSlot& s = window_->slot(f.slot);
+    return ctx_.writer.writeSourceSample(s.sample, s.size);
+  }
+  if (kind_ == Kind::Compressor) {
+    VfwCompressor* c = ctx_.aviOutput.compressor;
+    size_t size = 0;
+    bool key = true;
+    if (c == nullptr || c->compress(out_[i].data(), compressed_.data(), compressed_.size(), size, key) != 0 ||
+        size == 0) {
+      errorBox(ctx_.options.yuvProcessing ? kMsgCompressYuv : kMsgCompress);
+      return false;
+    }
+    return ctx_.writer.writeEncodedFrame(compressed_.data(), size);
+  }
+  return ctx_.writer.writeEncodedFrame(out_[i].data(), sizes_[i]);
 }
 
 }  // namespace kelvo

@@ -56,6 +56,8 @@ class GroupOutput {
   // Writes the frames in order (encode first), each shown in the preview when preview is set;
   // false after a failure (the writer shows its own).
   bool write(const GroupFrame* frames, int count, bool preview);
+  // Writes frame i of frames (encoded by the last encode of the same frames).
+  bool writeOne(const GroupFrame* frames, int i, bool preview);
 
   // Takes the frames of window w from now on (a loop that alternates two windows).
   void bind(GroupWindow& w) { window_ = &w; }
