@@ -307,7 +307,7 @@ bool PulldownRun::prepareGroup(int64_t n, bool lastPass) {
       const bool clipPhase = ctx_.options.twoPassRemoval && cadence_.totalsFromPrePass;
       // The last group's repeated frames say nothing of the cadence: it keeps the one before.
       if (tail && lastPass && !clipPhase && lastPhase_ >= 0) return true;
-      scoreTasks_ = scoring_.prepare(fs, ctx_.options, cadence_, window().frameWindow());
+      scoreTasks_ = scoring_.prepare(fs, ctx_.options, cadence_, window().frameWindow(), n == 0);
       return true;
     }
     case Edit::Convert60i: {
@@ -347,7 +347,6 @@ bool PulldownRun::prepareGroup(int64_t n, bool lastPass) {
       break;
     }
   }
-  (void)n;
   encodeTasks_ = output().prepareEncode(frames_, frameCount_);
   return true;
 }

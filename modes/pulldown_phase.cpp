@@ -24,7 +24,8 @@ int lowestIndexOfMinimum(const std::array<T, 5>& v) {
 }  // namespace
 
 int CadenceScoring::prepare(FrameStore& fs, const ProcessingOptions& opts, CadenceState& state,
-                            const FrameWindow& images) {
+                            const FrameWindow& images, bool firstGroup) {
+  firstGroup_ = firstGroup;
   fs_ = &fs;
   opts_ = &opts;
   state_ = &state;
@@ -42,6 +43,8 @@ void CadenceScoring::task(int t) {
   const size_t i = static_cast<size_t>(t);
   if (opts_->remove2332)
     part_[i] = splitFrameDifference(fs, t + 1, p_);
+  else if (t == 0 && firstGroup_)
+    part_[i] = fieldDifference(fs, p_, 5, 6);
   else
     // Phase j: D(p; j, j + 1) plus D(1 - p; j + 2, j + 3), the second term of phase 4 taken one
     // cadence period earlier (slots 1 and 2).

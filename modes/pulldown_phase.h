@@ -33,8 +33,11 @@ int detectCadenceOnPool(WorkerPool& pool, FrameStore& fs, const ProcessingOption
 class CadenceScoring {
  public:
   // Binds fs.window to images; the comparisons the group needs (0 when it is chosen from the
-  // clip's totals).
-  int prepare(FrameStore& fs, const ProcessingOptions& opts, CadenceState& state, const FrameWindow& images);
+  // clip's totals). firstGroup: slot 0 repeats slot 1, so their comparison (phase 0 of a 3:2
+  // score) would be zero whatever the cadence; it is made one period later instead, between
+  // slots 5 and 6.
+  int prepare(FrameStore& fs, const ProcessingOptions& opts, CadenceState& state, const FrameWindow& images,
+              bool firstGroup = false);
   // Comparison t, on any worker (reads the window only).
   void task(int t);
   // Scores, totals, choice, repair and list, as detectCadence; its result.
@@ -47,6 +50,7 @@ class CadenceScoring {
   FrameWindow images_{};
   int p_ = 0;
   int tasks_ = 0;
+  bool firstGroup_ = false;
   std::array<int64_t, 10> part_{};
 };
 
