@@ -75,7 +75,7 @@ bool GroupOutput::open(int width, int height, const char* maxSizeMessage) {
   for (auto& o : out_) o.resize(capacity_ > bitmapBytes ? capacity_ : bitmapBytes);
   if (kind_ == Kind::Compressor && out.compressor) compressed_.resize(out.compressor->compressGetSize());
   const bool sourcePal = window_->sourcePal();
-  carryDvAudio_ = window_->codec() == MovieCodec::Dv && out.form == AviOutputForm::DvAvi &&
+  carryDvAudio_ = window_->codec() == MovieCodec::Dv && !window_->readerDecodes() && out.form == AviOutputForm::DvAvi &&
                   (out.codecType == kCodecDvPal) == sourcePal;
   return true;
 }

@@ -113,6 +113,7 @@ class PulldownRun {
   bool passThrough_ = false;   // the chosen frames go out as the source's own samples
   bool firstOutput_ = true;    // no frame of the run has been written yet
   bool copyAllowed_ = false;   // the sound is copied by amount at the group steps
+  bool vfwSource_ = false;     // an AVI source decoded by its compressor
   int lastPhase_ = -1;         // the phase the last removal group of the pass used
 };
 
@@ -178,11 +179,13 @@ bool PulldownRun::setUp() {
   // insertion (four of its five frames are source frames). With the user's compression the
   // block sizes decide, in the first group. Samples of another codec are never passed on.
   const FourCC sourceDv = windows_[0].sourcePal() ? kCodecDvPal : kCodecDvNtsc;
-  const bool sameDv = windows_[0].codec() == MovieCodec::Dv && !resize_ &&
+  const bool sameDv = windows_[0].codec() == MovieCodec::Dv && !windows_[0].readerDecodes() && !resize_ &&
                       (output().dvType() == sourceDv ||
                        (ctx_.aviOutput.form == AviOutputForm::Standard && output().userCompression()));
   passThrough_ = sameDv && ((edit_ == Edit::Remove && o.remove2332 && !o.remove32) || edit_ == Edit::Add2332);
-  copyAllowed_ = static_cast<bool>(ctx_.sound.copy) && windows_[0].codec() != MovieCodec::Compressed;
+  // A compressed AVI source decoded by its compressor moves no sound by amount.
+  vfwSource_ = windows_[0].codec() == MovieCodec::Compressed && !windows_[0].readerDecodes();
+  copyAllowed_ = static_cast<bool>(ctx_.sound.copy) && !vfwSource_;
   return true;
 }
 
@@ -386,7 +389,8 @@ GroupEnd PulldownRun::finishGroup(int64_t n, bool lastPass) {
         }
       }
       if (!passThrough_ && !output().encode(frames_, 4)) return GroupEnd::Fail;
-      if (!writeGroup(4, window().codec() == MovieCodec::Compressed)) return GroupEnd::Fail;
+      // Removal previews movie sources and compressed AVI sources only.
+      if (!writeGroup(4, vfwSource_ || !ctx_.source.sourceIsAvi)) return GroupEnd::Fail;
       return copySound(removalSoundStep(ctx_.sound.outputAudioRate)) ? GroupEnd::Next : GroupEnd::Fail;
     }
     case Edit::Convert60i:

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "modes/mov_movie_reader.h"
 #include "modes/process_pulldown.h"
+#include "tests/modes/scripted_movie.h"
 #include "platform/movie/image_codec.h"
 #include "tests/modes/modes_fixtures.h"
 #include "tests/support/temp_dir.h"
@@ -21,6 +24,25 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 constexpr size_t kPictureBytes = 720 * 480 * 3;
+
+// The source's pictures with the given pulldown pattern, as ffmpeg's telecine makes them, in a
+// file of the given codec and container; and the progressive frames (B, G, R rows) they came
+// from.
+bool makeTelecinedIn(const std::string& path, const std::string& pattern, int films,
+                     const std::vector<std::string>& codec, std::string& progressive) {
+  const std::string source = "testsrc2=size=720x480:rate=24000/1001";
+  std::vector<std::string> args{"-f", "lavfi", "-i", source, "-frames:v", std::to_string(films * 5 / 4), "-vf",
+                                "telecine=first_field=bottom:pattern=" + pattern, "-c:v"};
+  args.insert(args.end(), codec.begin(), codec.end());
+  args.push_back(path);
+  if (!test::runFfmpeg(args)) return false;
+  const auto r = test::runProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
+                                   source, "-frames:v", std::to_string(films), "-f", "rawvideo", "-pix_fmt", "bgr24",
+                                   "-"});
+  if (!r || r->exitCode != 0) return false;
+  progressive = r->output;
+  return true;
+}
 
 // A 60i DV-AVI with the given pulldown pattern from `films` 23.976 frames of a moving pattern,
 // and those progressive frames as ffmpeg decodes them (B, G, R rows).
@@ -158,6 +180,64 @@ TEST(PulldownAvi, TwoThreeThreeTwoRemovalWritesOnlyTheSourcesDvFrames) {
     taken.push_back(at);
   }
   EXPECT_EQ(taken, (std::vector<int>{0, 1, 3, 4, 5, 6, 8, 9, 10, 11, 13, 14, 15, 16, 18, 19}));
+}
+
+// Movie sources whose reader decodes the pictures, intra-coded and with reordered pictures:
+// removal gives each film frame back once and in order, and their sound is copied by amount.
+TEST(PulldownAvi, MovieSourcesDecodedByTheirReader) {
+  if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  struct Case {
+    const char* name;
+    std::vector<std::string> codec;
+  };
+  const Case cases[] = {
+      {"prores", {"prores_ks", "-profile:v", "2"}},
+      {"h264 with B-frames", {"libx264", "-bf", "3", "-g", "10", "-pix_fmt", "yuv420p", "-qp", "10"}},
+  };
+  constexpr int kFilms = 16;
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string src = dir.file("clip.mov");
+    std::string film;
+    ASSERT_TRUE(makeTelecinedIn(src, "23", kFilms, c.codec, film));
+    MovMovieReader reader;
+    ASSERT_EQ(reader.open(src), "");
+    ASSERT_EQ(reader.check(false), "");
+    ASSERT_TRUE(reader.decodesPictures());
+    ASSERT_EQ(reader.frameCount(), 20);
+
+    ProcessingOptions options;
+    options.remove32 = 1;
+    JobState job;
+    SourceKind source;
+    source.sourceViaQuickTime = 1;
+    FrameStore frames;
+    test::RecordingMovie writer;
+    RecordingSink sink;
+    installMessageSink(&sink);
+    ModeContext ctx{options, job, source, frames, reader, writer, src, {}, {}, {}, {}, {}, {}, {}, {}};
+    ctx.aviOutput.form = AviOutputForm::UncompressedRgb;
+    ctx.sound.readerPasses = false;
+    ctx.sound.outputAudioRate = 48000;
+    int copies = 0;
+    ctx.sound.copy = [&](int64_t) { return ++copies, 1; };
+    job.outputTimeScale = 2997;
+    job.outputFrameDuration = 125;
+    EXPECT_EQ(processPulldown(ctx, 480, 720), 1);
+    installMessageSink(nullptr);
+    EXPECT_TRUE(sink.entries.empty());
+    EXPECT_EQ(copies, 5);  // one per group and the final one
+    ASSERT_EQ(writer.frames.size(), 16u);
+    for (int i = 0; i < 16; ++i) {
+      // Bottom-up rows to top-down ones.
+      std::string top(kPictureBytes, '\0');
+      constexpr size_t kRow = 720 * 3;
+      for (size_t r = 0; r < 480; ++r)
+        std::memcpy(&top[r * kRow], writer.frames[static_cast<size_t>(i)].data() + (479 - r) * kRow, kRow);
+      EXPECT_EQ(nearestFilmFrames(top.data(), film, kFilms), std::set<int>{i}) << i;
+    }
+  }
 }
 
 }  // namespace
