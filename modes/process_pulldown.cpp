@@ -371,6 +371,16 @@ GroupEnd PulldownRun::finishGroup(int64_t n, bool lastPass) {
       if (got == 0 || !lastPass) return GroupEnd::Next;
       if (n == 0 && ctx_.options.remove32 && lastPhase_ == 4)
         rebuildFromField(fs, 1, cadenceScanParity(width_, kCadenceParityMovie));
+      if (ctx_.options.remove32 && !ctx_.options.remove2332 && scoreTasks_ > 0) {
+        // Beside a cut no phase mends every frame: a kept frame that still holds a field of a
+        // neighbouring film frame is rebuilt from its own field rather than written woven.
+        const int repaired = lastPhase_ < 4 ? lastPhase_ + 2 : 1;
+        for (int i = 0; i < 4; ++i) {
+          const int slot = list[static_cast<size_t>(i)];
+          const int keep = slot == repaired ? -1 : scoring_.wovenFieldToKeep(slot);
+          if (keep >= 0) rebuildFromField(fs, slot, keep);
+        }
+      }
       frameCount_ = 4;
       for (int i = 0; i < 4; ++i) {
         frames_[i].slot = list[static_cast<size_t>(i)];

@@ -42,6 +42,11 @@ class CadenceScoring {
   void task(int t);
   // Scores, totals, choice, repair and list, as detectCadence; its result.
   int finish(OutputList& out);
+  // 3:2, after prepare's comparisons, of the pictures before the repair: for a frame of slot
+  // 1..5 that holds one field of a neighbouring film frame (a cut left it where no phase mends
+  // it), the parity of the field that is its own; -1 for a frame of one film frame, or when
+  // the comparisons do not say.
+  int wovenFieldToKeep(int slot) const;
 
  private:
   FrameStore* fs_ = nullptr;
@@ -51,7 +56,9 @@ class CadenceScoring {
   int p_ = 0;
   int tasks_ = 0;
   bool firstGroup_ = false;
-  std::array<int64_t, 10> part_{};
+  bool pairs_ = false;   // 3:2: part_ holds the field comparisons of the six pairs
+  bool scores_ = false;  // the group is scored (not chosen from the clip's totals)
+  std::array<int64_t, 12> part_{};
 };
 
 // What detectCadence does once it has chosen `phase`: the repair for remove32 and the output
