@@ -171,7 +171,6 @@ bool PulldownRun::setUp() {
   if (!validateFrameSize(fs, o, ctx_.source, height_, width_, rowBytes)) return false;
   windows_[1].useDecodersOf(windows_[0]);
   if (!windows_[0].openDecoders()) return false;
-  if (!output().open(outWidth_, outHeight_, kMsgMaxCompressionSizePulldown)) return false;
   fieldOrder_ = fieldOrderForWidth(width_);
 
   // The source's DV frames go out unchanged when nothing changes their pictures and the output
@@ -179,10 +178,14 @@ bool PulldownRun::setUp() {
   // insertion (four of its five frames are source frames). With the user's compression the
   // block sizes decide, in the first group. Samples of another codec are never passed on.
   const FourCC sourceDv = windows_[0].sourcePal() ? kCodecDvPal : kCodecDvNtsc;
-  const bool sameDv = windows_[0].codec() == MovieCodec::Dv && !windows_[0].readerDecodes() && !resize_ &&
-                      (output().dvType() == sourceDv ||
-                       (ctx_.aviOutput.form == AviOutputForm::Standard && output().userCompression()));
+  const AviOutputForm form = ctx_.aviOutput.form;
+  const bool user = form == AviOutputForm::Standard && o.userSelectsCompression;
+  const bool sameDv =
+      windows_[0].codec() == MovieCodec::Dv && !windows_[0].readerDecodes() && !resize_ &&
+      (user || ((form == AviOutputForm::DvAvi || form == AviOutputForm::Standard) && ctx_.aviOutput.codecType == sourceDv));
   passThrough_ = sameDv && ((edit_ == Edit::Remove && o.remove2332 && !o.remove32) || edit_ == Edit::Add2332);
+  // Passed-through 2:3:3:2 encodes at most one frame per group (none in removal).
+  if (!output().open(outWidth_, outHeight_, kMsgMaxCompressionSizePulldown, passThrough_ ? 1 : 0)) return false;
   // A compressed AVI source decoded by its compressor moves no sound by amount.
   vfwSource_ = windows_[0].codec() == MovieCodec::Compressed && !windows_[0].readerDecodes();
   copyAllowed_ = static_cast<bool>(ctx_.sound.copy) && !vfwSource_;
