@@ -256,14 +256,13 @@ bool PulldownRun::resizeSlot(int k) {
   return true;
 }
 
-// Resizes slots first..first+count-1 and leaves the geometry at the output size.
+// Resizes slots first..first+count-1 and leaves the geometry at the output size. (The output
+// size is the one the writer was begun with, which the working images were made for.)
 bool PulldownRun::resizeSlots(int first, int count) {
   if (!resize_) return true;
-  ctx_.frames.window = window().frameWindow();
-  if (!resizeWindowFrames(ctx_.frames, ctx_.options, first, count, window().codec() == MovieCodec::Dv)) {
-    errorBox(kMsgResizeSize);
-    return false;
-  }
+  for (int k = first; k < first + count; ++k)
+    if (!resizeSlot(k)) return false;
+  updateGeometryAfterResize(ctx_.frames, outHeight_, outWidth_);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "filters/resize.h"
 #include "modes/mode_messages.h"
 #include "modes/process_pulldown.h"
 #include "modes/pulldown_messages.h"
@@ -88,6 +89,49 @@ TEST(PulldownLoop, FramesWrittenAndSoundStepsPerMode) {
     EXPECT_EQ(j.job.progress().text,
               "Processing frames " + std::to_string(last + 1) + "-" + std::to_string(last + advance) + "...");
   }
+}
+
+// A top-down picture of a bottom-up BGR sample resized to w x h, back as a bottom-up sample.
+Bytes resized(const Bytes& sample, int w, int h) {
+  FrameStore fs;
+  allocateFrameStores(fs);
+  setRgbMode(fs);
+  Bytes top(kFrameBytes);
+  bitmapToFrame(top.data(), sample.data(), kH, kW, 3);
+  EXPECT_TRUE(resize(fs, top.data(), w, kW, h, kH, false));
+  Bytes out(static_cast<size_t>(w) * h * 3);
+  imageToBitmap(out.data(), Image::packed(top.data(), w, h, PixelFormat::Rgb24));
+  return out;
+}
+
+TEST(PulldownLoop, ResizeMakesEveryFrameAtTheOutputSize) {
+  constexpr int kOutW = 640, kOutH = 360;
+  // Removal resizes the frames it keeps: the frames of a run without resize, each resized.
+  Job plain(10);
+  plain.options.remove32 = 1;
+  ASSERT_EQ(processPulldown(plain.ctx, kH, kW), 1);
+  Job removal(10);
+  removal.options.remove32 = 1;
+  removal.options.resizeEnabled = 1;
+  removal.ctx.aviOutput.width = kOutW;
+  removal.ctx.aviOutput.height = kOutH;
+  ASSERT_EQ(processPulldown(removal.ctx, kH, kW), 1) << removal.messages();
+  ASSERT_EQ(removal.writer.frames.size(), plain.writer.frames.size());
+  for (size_t i = 0; i < removal.writer.frames.size(); ++i)
+    EXPECT_TRUE(removal.writer.frames[i] == resized(plain.writer.frames[i], kOutW, kOutH)) << i;
+
+  // Insertion resizes its four film frames before it weaves: A, B and D come out as they are.
+  Job add(4);
+  add.options.add32 = 1;
+  add.options.resizeEnabled = 1;
+  add.ctx.aviOutput.width = kOutW;
+  add.ctx.aviOutput.height = kOutH;
+  ASSERT_EQ(processPulldown(add.ctx, kH, kW), 1) << add.messages();
+  ASSERT_EQ(add.writer.frames.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(add.writer.frames[i].size(), static_cast<size_t>(kOutW) * kOutH * 3);
+  EXPECT_TRUE(add.writer.frames[0] == resized(add.reader.samples[0], kOutW, kOutH));
+  EXPECT_TRUE(add.writer.frames[1] == resized(add.reader.samples[1], kOutW, kOutH));
+  EXPECT_TRUE(add.writer.frames[4] == resized(add.reader.samples[3], kOutW, kOutH));
 }
 
 TEST(PulldownLoop, ACopyFailureEndsTheRun) {
