@@ -3,10 +3,12 @@
 // block-size warnings, the edges (empty samples) and how failures and stops end a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "filters/resize.h"
+#include "filters/retiming.h"
 #include "modes/mode_messages.h"
 #include "modes/process_pulldown.h"
 #include "modes/pulldown_messages.h"
@@ -132,6 +134,49 @@ TEST(PulldownLoop, ResizeMakesEveryFrameAtTheOutputSize) {
   EXPECT_TRUE(add.writer.frames[0] == resized(add.reader.samples[0], kOutW, kOutH));
   EXPECT_TRUE(add.writer.frames[1] == resized(add.reader.samples[1], kOutW, kOutH));
   EXPECT_TRUE(add.writer.frames[4] == resized(add.reader.samples[3], kOutW, kOutH));
+}
+
+// 60i to 24P writes, per group, the four frames the re-timing operations list, in list order,
+// over the window n - 1 .. n + 5 (frame 0 repeated before the first group, the last frame
+// repeated past the end).
+TEST(PulldownLoop, SixtyToTwentyFourWritesTheListedFramesOfEachWindow) {
+  for (const bool blur : {false, true}) {
+    SCOPED_TRACE(blur);
+    constexpr int kFrames = 12;
+    Job j(kFrames);
+    j.options.convert60iTo24p = 1;
+    j.options.blurLines = blur ? 1 : 0;
+    ASSERT_EQ(processPulldown(j.ctx, kH, kW), 1) << j.messages();
+
+    FrameStore fs;
+    allocateFrameStores(fs);
+    setRgbMode(fs);
+    fs.clipWidth = kW;
+    fs.clipHeight = kH;
+    fs.rowStride = kW;
+    fs.outputHeight = kH;
+    const size_t bytes = static_cast<size_t>(kW) * kH * 3;
+    std::vector<Bytes> want;
+    std::vector<Bytes> slots(kWindowSlots, Bytes(bytes));
+    for (int n = 0; n < kFrames; n += 5) {
+      FrameWindow w{};
+      for (int k = 0; k < kWindowSlots; ++k) {
+        const int src = std::min(std::max(n - 1 + k, 0), kFrames - 1);
+        bitmapToFrame(slots[static_cast<size_t>(k)].data(), j.reader.samples[static_cast<size_t>(src)].data(), kH, kW, 3);
+        w[static_cast<size_t>(k)] = slots[static_cast<size_t>(k)].data();
+      }
+      OutputList list{};
+      convert60iTo24pGroup(fs, j.options, w, list, fieldOrderForWidth(kW));
+      outputBlurPass(fs, j.options, w, list);
+      for (int slot : list) {
+        Bytes bgr(bytes);
+        imageToBitmap(bgr.data(), Image::packed(slots[static_cast<size_t>(slot)].data(), kW, kH, PixelFormat::Rgb24));
+        want.push_back(bgr);
+      }
+    }
+    ASSERT_EQ(j.writer.frames.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(j.writer.frames[i] == want[i]) << "frame " << i;
+  }
 }
 
 TEST(PulldownLoop, ACopyFailureEndsTheRun) {
