@@ -307,12 +307,15 @@ bool PulldownRun::prepareGroup(int64_t n, bool lastPass) {
   for (GroupFrame& f : frames_) f = GroupFrame{};
   switch (edit_) {
     case Edit::Remove: {
-      bool tail = false;
-      for (int k = 2; k < kWindowSlots; ++k) tail = tail || window().slot(k).pastEnd;
+      unsigned pastEnd = 0;
+      for (int k = 2; k < kWindowSlots; ++k)
+        if (window().slot(k).pastEnd) pastEnd |= 1u << k;
       const bool clipPhase = ctx_.options.twoPassRemoval && cadence_.totalsFromPrePass;
-      // The last group's repeated frames say nothing of the cadence: it keeps the one before.
-      if (tail && lastPass && !clipPhase && lastPhase_ >= 0) return true;
-      scoreTasks_ = scoring_.prepare(fs, ctx_.options, cadence_, window().frameWindow(), n == 0);
+      // The last group's repeated frames say nothing of the cadence. A 3:2 group is scored on
+      // its real frames; a 2:3:3:2 one keeps the phase before it.
+      if (pastEnd != 0 && lastPass && !clipPhase && lastPhase_ >= 0 && ctx_.options.remove2332) return true;
+      scoreTasks_ = scoring_.prepare(fs, ctx_.options, cadence_, window().frameWindow(), n == 0,
+                                     lastPass ? pastEnd : 0, lastPhase_);
       return true;
     }
     case Edit::Convert60i: {
@@ -376,7 +379,7 @@ GroupEnd PulldownRun::finishGroup(int64_t n, bool lastPass) {
       if (ctx_.options.remove32 && !ctx_.options.remove2332 && scoreTasks_ > 0) {
         // Beside a cut no phase mends every frame: a kept frame that still holds a field of a
         // neighbouring film frame is rebuilt from its own field rather than written woven.
-        const int repaired = lastPhase_ < 4 ? lastPhase_ + 2 : 1;
+        const int repaired = !scoring_.repaired() ? -1 : lastPhase_ < 4 ? lastPhase_ + 2 : 1;
         for (int i = 0; i < 4; ++i) {
           const int slot = list[static_cast<size_t>(i)];
           const int keep = slot == repaired ? -1 : scoring_.wovenFieldToKeep(slot);
