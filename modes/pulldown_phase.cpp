@@ -1,5 +1,7 @@
 #include "modes/pulldown_phase.h"
 
+#include "modes/pulldown_compare.h"
+
 #include <array>
 #include <cstring>
 #include <limits>
@@ -47,11 +49,11 @@ void CadenceScoring::task(int t) {
   const FrameStore& fs = *fs_;
   const size_t i = static_cast<size_t>(t);
   if (!pairs_)
-    part_[i] = splitFrameDifference(fs, t + 1, p_);
+    part_[i] = compareSplitFrame(fs, t + 1, p_);
   else if (t < 6)
-    part_[i] = fieldDifference(fs, p_, t, t + 1);  // same first field: sameFirst(t)
+    part_[i] = compareFields(fs, p_, t, t + 1);  // same first field: sameFirst(t)
   else
-    part_[i] = fieldDifference(fs, 1 - p_, t - 6, t - 5);  // same second field: sameSecond(t - 6)
+    part_[i] = compareFields(fs, 1 - p_, t - 6, t - 5);  // same second field: sameSecond(t - 6)
 }
 
 int CadenceScoring::finish(OutputList& out) {
