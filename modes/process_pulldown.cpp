@@ -115,6 +115,7 @@ class PulldownRun {
   bool copyAllowed_ = false;   // the sound is copied by amount at the group steps
   bool vfwSource_ = false;     // an AVI source decoded by its compressor
   int lastPhase_ = -1;         // the phase the last removal group of the pass used
+  bool carryInStep_ = false;   // the next window's carried pictures are copied in the pool step
 };
 
 bool PulldownRun::setUp() {
@@ -230,8 +231,10 @@ GroupStep PulldownRun::readAhead(int64_t n, bool lastPass) {
   // The pause point between groups; a stop here ends the run after the group in hand.
   if (ctx_.job.stopRequest || waitWhilePaused(ctx_.job)) return GroupStep::Stop;
   GroupWindow& next = nextWindow();
+  // Removal changes no picture before the pool step, which copies the carried ones.
+  carryInStep_ = edit_ == Edit::Remove;
   if (removal())
-    next.carryFrom(window());
+    next.carryFrom(window(), !carryInStep_);
   else
     next.followOn(window());
   return readGroup(next, n, lastPass);
@@ -468,17 +471,21 @@ int PulldownRun::run() {
       // One pool step: this group's comparisons or encodes, and the next group's decodes.
       GroupWindow& next = nextWindow();
       const int decodes = ahead == GroupStep::Go ? next.pendingDecodes() : 0;
+      const int carries = ahead == GroupStep::Go && carryInStep_ && n + advance() < sourceFrames_ ? 2 : 0;
       const int encodes = encodeTasks_;
       const int scores = scoreTasks_;
+      GroupWindow& current = window();
       auto task = [&](int t, int worker) {
         if (t < encodes)
           output().encodeTask(t, worker);
         else if (t < encodes + decodes)
           next.decodeTask(t - encodes, worker);
+        else if (t < encodes + decodes + carries)
+          next.carryPicture(current, t - encodes - decodes);
         else
-          scoring_.task(t - encodes - decodes);
+          scoring_.task(t - encodes - decodes - carries);
       };
-      pool_.run(encodes + decodes + scores, task);
+      pool_.run(encodes + decodes + carries + scores, task);
       if (encodes > 0 && !output().finishEncode()) return 0;
       const bool decodedAhead = ahead != GroupStep::Go || next.finishDecodes();
       const GroupEnd end = finishGroup(n, lastPass);
