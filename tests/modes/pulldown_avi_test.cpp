@@ -240,5 +240,61 @@ TEST(PulldownAvi, MovieSourcesDecodedByTheirReader) {
   }
 }
 
+// A DV movie into a DV movie: 2:3:3:2 removal writes the movie's own DV samples, byte for byte,
+// the mixed ones left out.
+TEST(PulldownAvi, TwoThreeThreeTwoDvMovieIntoADvMovieWritesItsOwnSamples) {
+  if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  test::TempDir dir;
+  const std::string src = dir.file("clip.mov");
+  std::string film;
+  ASSERT_TRUE(makeTelecinedIn(src, "2332", 16, {"dvvideo", "-pix_fmt", "yuv411p"}, film));
+  MovMovieReader reader;
+  ASSERT_EQ(reader.open(src), "");
+  ASSERT_EQ(reader.check(false), "");
+  ASSERT_FALSE(reader.decodesPictures());
+  std::vector<Bytes> samples;
+  {
+    MovMovieReader all;
+    ASSERT_EQ(all.open(src), "");
+    Bytes buffer(kFrameBytes);
+    for (int64_t k = 0; k < all.frameCount(); ++k) {
+      const SampleRead r = all.readSample(k, buffer.data(), buffer.size(), nullptr);
+      ASSERT_TRUE(r.delivered);
+      samples.emplace_back(buffer.begin(), buffer.begin() + r.size);
+    }
+  }
+  ASSERT_EQ(samples.size(), 20u);
+
+  ProcessingOptions options;
+  options.remove2332 = 1;
+  options.alwaysMakeQuickTime = 1;
+  JobState job;
+  SourceKind source;
+  source.sourceViaQuickTime = 1;
+  FrameStore frames;
+  test::RecordingMovie writer;
+  RecordingSink sink;
+  installMessageSink(&sink);
+  ModeContext ctx{options, job, source, frames, reader, writer, src, {}, {}, {}, {}, {}, {}, {}, {}};
+  ctx.aviOutput.form = AviOutputForm::Standard;
+  ctx.aviOutput.codecType = kCodecDvNtsc;
+  ctx.sound.readerPasses = false;
+  job.outputTimeScale = 2997;
+  job.outputFrameDuration = 125;
+  EXPECT_EQ(processPulldown(ctx, 480, 720), 1);
+  installMessageSink(nullptr);
+  EXPECT_TRUE(sink.entries.empty());
+  ASSERT_EQ(writer.frames.size(), 16u);
+  std::vector<int> taken;
+  for (size_t i = 0; i < writer.frames.size(); ++i) {
+    EXPECT_TRUE(writer.passedThrough[i]);
+    int at = -1;
+    for (size_t j = 0; j < samples.size() && at < 0; ++j)
+      if (writer.frames[i] == samples[j]) at = static_cast<int>(j);
+    taken.push_back(at);
+  }
+  EXPECT_EQ(taken, (std::vector<int>{0, 1, 3, 4, 5, 6, 8, 9, 10, 11, 13, 14, 15, 16, 18, 19}));
+}
+
 }  // namespace
 }  // namespace kelvo
