@@ -144,7 +144,7 @@ GroupStep FilmMotionRun::readGroup(int64_t n) {
 // the sound the reader passed before that sample goes just before it.
 bool FilmMotionRun::writeGroup() {
   GroupFrame frames[kFilmMotionGroup];
-  for (int i = 0; i < kFilmMotionGroup; ++i) frames[i] = GroupFrame{i, false, i + 1};
+  for (int i = 0; i < kFilmMotionGroup; ++i) frames[i] = GroupFrame{i, false, i + 1, -1};
   if (!output_.encode(frames, kFilmMotionGroup)) return false;
   for (int i = 0; i < kFilmMotionGroup; ++i) {
     const PassedAudio& audio = window_.slot(i + 1).audio;

@@ -106,6 +106,8 @@ int GroupOutput::encodeOne(const GroupFrame& f, int i, int worker) {
         if (from.dvAudioValid && !from.pastEnd) restoreDvAudioBlocks(from.dvAudio, dst.data(), size, pal);
         patchDvSourceControl(from.vaux, dst.data(), size, pal);
         if (!from.pastEnd) restoreDvTimePacks(from.dvTime, dst.data(), size, pal);
+      } else if (carryDvAudio_ && f.vauxFrom >= 0) {
+        patchDvSourceControl(window_->slot(f.vauxFrom).vaux, dst.data(), size, window_->sourcePal());
       }
       sizes_[i] = size;
       return 0;

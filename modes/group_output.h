@@ -29,6 +29,8 @@ struct GroupFrame {
   int slot = 0;               // the window slot it comes from
   bool sourceSample = false;  // written as the slot's source sample, unchanged
   int dvFrom = -1;            // slot whose DV audio blocks and packs the encoded frame carries
+  int vauxFrom = -1;          // slot whose source-control flags (display format, interlace) it
+                              // carries, when dvFrom does not say
 };
 
 class GroupOutput {

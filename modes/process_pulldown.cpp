@@ -171,6 +171,10 @@ bool PulldownRun::setUp() {
   const int rowBytes = (width_ * bytesPerPixel) & 0x3FFF;
   if (!validateFrameSize(fs, o, ctx_.source, height_, width_, rowBytes)) return false;
   windows_[1].useDecodersOf(windows_[0]);
+  // DV frames re-encoded from DV keep the source's display format, flagged progressive or
+  // interlaced as the edit makes them.
+  windows_[0].keepDvExtras(true);
+  windows_[1].keepDvExtras(true);
   if (!windows_[0].openDecoders()) return false;
   fieldOrder_ = fieldOrderForWidth(width_);
 
@@ -329,6 +333,7 @@ bool PulldownRun::prepareGroup(int64_t n, bool lastPass) {
       frameCount_ = 4;
       for (int i = 0; i < 4; ++i) {
         frames_[i].slot = list[static_cast<size_t>(i)];
+        frames_[i].vauxFrom = frames_[i].slot;
         if (resize_ && !resizeSlot(frames_[i].slot)) return false;
       }
       break;
@@ -339,7 +344,7 @@ bool PulldownRun::prepareGroup(int64_t n, bool lastPass) {
       effectsBeforePulldown(fs, ctx_.options, images);
       add32Pulldown(fs, images, fieldOrder_);
       frameCount_ = 5;
-      for (int i = 0; i < 5; ++i) frames_[i].slot = i;
+      for (int i = 0; i < 5; ++i) frames_[i] = GroupFrame{i, false, -1, std::min(i, 3)};
       break;
     }
     case Edit::Add2332: {
@@ -348,12 +353,12 @@ bool PulldownRun::prepareGroup(int64_t n, bool lastPass) {
       // Images 0..4 are now A, B, B/C, C, D. Passed through, C and D are the samples of slots
       // 2 and 3; only the mixed frame is encoded.
       frameCount_ = 5;
-      for (int i = 0; i < 5; ++i) frames_[i].slot = i;
+      for (int i = 0; i < 5; ++i) frames_[i] = GroupFrame{i, false, -1, std::min(i, 3)};
       if (passThrough_) {
         frames_[0].sourceSample = true;
         frames_[1].sourceSample = true;
-        frames_[3] = GroupFrame{2, true, -1};
-        frames_[4] = GroupFrame{3, true, -1};
+        frames_[3] = GroupFrame{2, true, -1, -1};
+        frames_[4] = GroupFrame{3, true, -1, -1};
       }
       break;
     }
@@ -393,6 +398,7 @@ GroupEnd PulldownRun::finishGroup(int64_t n, bool lastPass) {
       for (int i = 0; i < 4; ++i) {
         frames_[i].slot = list[static_cast<size_t>(i)];
         frames_[i].sourceSample = passThrough_;
+        frames_[i].vauxFrom = frames_[i].slot;
         if (resize_ && !resizeSlot(frames_[i].slot)) return GroupEnd::Fail;
       }
       if (passThrough_ && firstOutput_ && output().userCompression()) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "modes/dv_audio_blocks.h"
 #include "modes/mov_movie_reader.h"
 #include "modes/process_pulldown.h"
 #include "tests/modes/scripted_movie.h"
@@ -46,11 +47,13 @@ bool makeTelecinedIn(const std::string& path, const std::string& pattern, int fi
 
 // A 60i DV-AVI with the given pulldown pattern from `films` 23.976 frames of a moving pattern,
 // and those progressive frames as ffmpeg decodes them (B, G, R rows).
-bool makeTelecined(const std::string& path, const std::string& pattern, int films, std::string& progressive) {
+bool makeTelecined(const std::string& path, const std::string& pattern, int films, std::string& progressive,
+                   const std::string& aspect = "4:3") {
   const std::string source = "testsrc2=size=720x480:rate=24000/1001";
   if (!test::runFfmpeg({"-f", "lavfi", "-i", source, "-f", "lavfi", "-i", "sine=r=48000:f=440", "-frames:v",
                         std::to_string(films * 5 / 4), "-vf", "telecine=first_field=bottom:pattern=" + pattern, "-c:v",
-                        "dvvideo", "-pix_fmt", "yuv411p", "-c:a", "pcm_s16le", "-ac", "2", "-shortest", path}))
+                        "dvvideo", "-pix_fmt", "yuv411p", "-aspect", aspect, "-c:a", "pcm_s16le", "-ac", "2",
+                        "-shortest", path}))
     return false;
   const auto r = test::runProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
                                    source, "-frames:v", std::to_string(films), "-f", "rawvideo", "-pix_fmt", "bgr24",
@@ -155,6 +158,43 @@ TEST(PulldownAvi, ThreeTwoRemovalGivesEveryFilmFrameBackOnceInOrder) {
   // The telecined source itself has woven frames, which the measure sees.
   const std::string source = test::ffmpegPictures(src);
   EXPECT_EQ(nearestFilmFrames(source.data() + 2 * kPictureBytes, film, kFilms).size(), 2u);
+}
+
+// Re-encoded DV frames keep the source's 16:9 display format and are flagged progressive (24P
+// removal) or interlaced (pulldown added).
+TEST(PulldownAvi, ReEncodedDvFramesKeepTheDisplayFormat) {
+  if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  test::TempDir dir;
+  const std::string src = dir.file("wide.avi");
+  std::string film;
+  ASSERT_TRUE(makeTelecined(src, "23", 8, film, "16:9"));
+  const test::AviContents in = test::readAviContents(src);
+  ASSERT_FALSE(in.frames.empty());
+  DvVauxFlags source;
+  readDvSourceControl(source, in.frames[0].data(), in.frames[0].size(), false, ProcessingOptions{});
+  ASSERT_TRUE(source.known);
+  ASSERT_NE(source.displayFormat, 0);  // 16:9
+
+  struct Case {
+    const char* name;
+    void (*set)(ProcessingOptions&);
+    int interlace;
+  };
+  for (const Case c : {Case{"remove 3:2", [](ProcessingOptions& o) { o.remove32 = 1; }, 0},
+                       Case{"add 3:2", [](ProcessingOptions& o) { o.add32 = 1; }, 1}}) {
+    SCOPED_TRACE(c.name);
+    const std::string out = dir.file(std::string(c.name) + ".avi");
+    EXPECT_EQ(removePulldown(src, out, dir.path().string(), c.set), "");
+    const test::AviContents made = test::readAviContents(out);
+    ASSERT_FALSE(made.frames.empty());
+    for (const Bytes& f : made.frames) {
+      DvVauxFlags got;
+      readDvSourceControl(got, f.data(), f.size(), false, ProcessingOptions{});
+      ASSERT_TRUE(got.known);
+      EXPECT_EQ(got.displayFormat, source.displayFormat);
+      EXPECT_EQ(got.interlace, c.interlace);
+    }
+  }
 }
 
 TEST(PulldownAvi, TwoThreeThreeTwoRemovalWritesOnlyTheSourcesDvFrames) {
