@@ -287,6 +287,23 @@ TEST(PulldownLoop, UserCompressionOfAnotherBlockSizeEndsTheRunBeforeAnyFrame) {
   }
 }
 
+// Movie output through the user's compression encodes every kept frame with it (side by side,
+// one compressor per worker), none passed through.
+TEST(PulldownLoop, TheUsersCompressionMakesEveryFrame) {
+  test::ScriptedJob j(kW, kH, MovieCodec::Dv);
+  j.reader.samples = dvSamples(10);
+  j.options.remove32 = 1;
+  j.options.userSelectsCompression = 1;
+  j.ctx.aviOutput.form = AviOutputForm::Standard;
+  j.ctx.movieCompression.codecType = kCodecDv50;
+  ASSERT_EQ(processPulldown(j.ctx, kH, kW), 1) << j.messages();
+  ASSERT_EQ(j.writer.frames.size(), 8u);
+  for (size_t i = 0; i < 8; ++i) {
+    EXPECT_FALSE(j.writer.passedThrough[i]);
+    EXPECT_EQ(j.writer.frames[i].size(), dvFrameSize(kCodecDv50, kH));
+  }
+}
+
 TEST(PulldownLoop, FailuresShowTheirMessageAndEndTheRun) {
   struct Case {
     const char* name;
