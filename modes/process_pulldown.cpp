@@ -481,9 +481,10 @@ int PulldownRun::run() {
       const int encodes = encodeTasks_;
       const int scores = scoreTasks_;
       GroupWindow& current = window();
+      GroupOutput& out = output();  // bound here: the workers only use it
       auto task = [&](int t, int worker) {
         if (t < encodes)
-          output().encodeTask(t, worker);
+          out.encodeTask(t, worker);
         else if (t < encodes + decodes)
           next.decodeTask(t - encodes, worker);
         else if (t < encodes + decodes + carries)
@@ -492,7 +493,7 @@ int PulldownRun::run() {
           scoring_.task(t - encodes - decodes - carries);
       };
       pool_.run(encodes + decodes + carries + scores, task);
-      if (encodes > 0 && !output().finishEncode()) return 0;
+      if (encodes > 0 && !out.finishEncode()) return 0;
       const bool decodedAhead = ahead != GroupStep::Go || next.finishDecodes();
       const GroupEnd end = finishGroup(n, lastPass);
       resetGeometry();
