@@ -76,7 +76,10 @@ bool GroupOutput::open(int width, int height, const char* maxSizeMessage, int en
   } else {
     capacity_ = bitmapBytes;
   }
-  for (auto& o : out_) o.resize(capacity_ > bitmapBytes ? capacity_ : bitmapBytes);
+  // Each output frame's room is made by its first encode: a run that passes every frame
+  // through never touches it.
+  frameRoom_ = capacity_ > bitmapBytes ? capacity_ : bitmapBytes;
+  for (auto& o : out_) o.clear();
   if (kind_ == Kind::Compressor && out.compressor) compressed_.resize(out.compressor->compressGetSize());
   const bool sourcePal = window_->sourcePal();
   carryDvAudio_ = window_->codec() == MovieCodec::Dv && !window_->readerDecodes() && out.form == AviOutputForm::DvAvi &&
@@ -95,6 +98,7 @@ int GroupOutput::encodeOne(const GroupFrame& f, int i, int worker) {
   const GroupSlot& s = window_->slot(f.slot);
   const Image img = window_->image(f.slot, width_, height_);
   std::vector<uint8_t>& dst = out_[i];
+  if (dst.size() < frameRoom_) dst.resize(frameRoom_);  // once per output position and run
   switch (kind_) {
     case Kind::Codec: {
       size_t size = 0;

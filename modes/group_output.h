@@ -86,6 +86,7 @@ class GroupOutput {
   bool userCompression_ = false;
   bool carryDvAudio_ = false;
   size_t capacity_ = 0;
+  size_t frameRoom_ = 0;  // bytes each output frame's buffer holds once used
   int encoderWorkers_ = 1;                     // workers with an encoder of their own
   std::unique_ptr<std::mutex[]> encoderLocks_;  // one per encoder, when workers share them
   std::vector<std::unique_ptr<ImageCompressor>> encoders_;       // Kind::Codec, one per worker
