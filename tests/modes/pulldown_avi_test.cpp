@@ -280,6 +280,55 @@ TEST(PulldownAvi, MovieSourcesDecodedByTheirReader) {
   }
 }
 
+// A source its AVI compressor decodes (a stream, in order) and an uncompressed one: removal
+// writes four frames of each five, as uncompressed RGB, with the source's sound chunks.
+TEST(PulldownAvi, CompressedAndUncompressedAviSources) {
+  if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  struct Case {
+    const char* name;
+    const char* codec;
+    const char* pixFmt;
+  };
+  for (const Case c : {Case{"ffv1", "ffv1", "bgr0"}, Case{"rgb", "rawvideo", "bgr24"}}) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string src = dir.file("clip.avi");
+    ASSERT_TRUE(test::makeCodecAvi(src, c.codec, "720x480", 12, {"-pix_fmt", c.pixFmt}));
+    const test::AviContents in = test::readAviContents(src);
+    ASSERT_EQ(in.frames.size(), 12u);
+
+    test::ModeJob mj(src, dir.path().string());
+    allocateFrameStores(mj.frames);
+    mj.options.remove32 = 1;
+    mj.source.sourceIsAvi = 1;
+    mj.ctx.aviOutput.form = AviOutputForm::UncompressedRgb;
+    mj.ctx.sound.readerPasses = true;
+    mj.job.outputTimeScale = 2997;
+    mj.job.outputFrameDuration = 125;
+    ASSERT_EQ(mj.reader.open(src), "");
+    ASSERT_EQ(mj.reader.check(false), "");
+    const MovieFormat& format = mj.reader.format();
+    MovieOutputSpec plan;
+    plan.form = MovieOutputForm::Uncompressed;
+    plan.width = format.width;
+    plan.height = format.height;
+    plan.rate = 2997;
+    plan.scale = 125;
+    plan.sound = format.sound;
+    const std::string out = dir.file("out.avi");
+    ASSERT_TRUE(mj.movieWriter.begin(out, plan));
+    EXPECT_EQ(processPulldown(mj.ctx, format.height, format.width), 1) << mj.messages();
+    EXPECT_TRUE(mj.movieWriter.finish());
+    mj.reader.close();
+    EXPECT_EQ(mj.messages(), "");
+    const test::AviContents made = test::readAviContents(out);
+    ASSERT_EQ(made.openResult, 0);
+    EXPECT_TRUE(made.isUncompressed);
+    EXPECT_EQ(made.frames.size(), 12u);  // three groups of four
+    EXPECT_TRUE(made.audio == in.audio);
+  }
+}
+
 // A DV movie into a DV movie: 2:3:3:2 removal writes the movie's own DV samples, byte for byte,
 // the mixed ones left out.
 TEST(PulldownAvi, TwoThreeThreeTwoDvMovieIntoADvMovieWritesItsOwnSamples) {
