@@ -31,9 +31,11 @@ namespace kelvo {
 namespace {
 
 constexpr const char* kMsgProcessingGroup = "Processing frames %d-%d...";
-constexpr const char* kMsgNewGWorldFilm = "NewGWorld Error\rDisplay depth not 24 bits minimum\rOr out of memory";
+constexpr const char* kMsgNewGWorldFilm =
+    "NewGWorld Error\rDisplay depth not 24 bits minimum\rOr out of memory";
 constexpr const char* kMsgMaxCompressionSize =
-    "GetMaxCompressionSize Error\rPossible problem: full (\"Recommended\") installation of QuickTime not done\n";
+    "GetMaxCompressionSize Error\rPossible problem: full (\"Recommended\") installation of "
+    "QuickTime not done\n";
 constexpr const char* kMsgCopySound = "CopySound Error";
 
 // A group has five new samples and five output frames.
@@ -42,7 +44,9 @@ constexpr int kMaxWorkers = 5;
 // Writes the sound straight to the output (after the last frame).
 struct WriterSoundSink : MovieSoundSink {
   MovieWriter* writer = nullptr;
-  bool soundBlock(const uint8_t* data, size_t size) override { return writer->writeSound(data, size); }
+  bool soundBlock(const uint8_t* data, size_t size) override {
+    return writer->writeSound(data, size);
+  }
 };
 
 class FilmMotionRun {
@@ -94,12 +98,14 @@ bool FilmMotionRun::setUp() {
     return false;
   }
   if (resize_ && !resizeSupported(outWidth_, width_, outHeight_, height_)) {
-    errorBox(std::string(kMsgResizeSize) + " " + std::to_string(width_) + " x " + std::to_string(height_) +
-             " to " + std::to_string(outWidth_) + " x " + std::to_string(outHeight_));
+    errorBox(std::string(kMsgResizeSize) + " " + std::to_string(width_) + " x " +
+             std::to_string(height_) + " to " + std::to_string(outWidth_) + " x " +
+             std::to_string(outHeight_));
     return false;
   }
   const int bytesPerPixel = o.yuvProcessing ? 2 : 3;
-  const size_t pixels = std::max(static_cast<size_t>(width_) * height_, static_cast<size_t>(outWidth_) * outHeight_);
+  const size_t pixels =
+      std::max(static_cast<size_t>(width_) * height_, static_cast<size_t>(outWidth_) * outHeight_);
   if (!window_.allocate(kWindowSlots, pixels * bytesPerPixel, true)) {
     errorBox(kMsgNewGWorldFilm);
     return false;
@@ -199,7 +205,8 @@ int FilmMotionRun::run() {
     if (!copySound(filmMotionGroupSoundStep(timing_))) return 0;
 
     char text[64];
-    std::snprintf(text, sizeof text, kMsgProcessingGroup, static_cast<int>(n + 1), static_cast<int>(n + 5));
+    std::snprintf(text, sizeof text, kMsgProcessingGroup, static_cast<int>(n + 1),
+                  static_cast<int>(n + 5));
     int percent = static_cast<int>(n * 100 / frameCount_);
     if (percent < 1) percent = 1;
     ctx_.job.setProgress(text, percent);
@@ -218,7 +225,8 @@ int FilmMotionRun::run() {
 
 int64_t soundStep(const FilmMotionTiming& t, int frames) {
   if (t.outputTimeScale <= 0) return 0;
-  return static_cast<int64_t>(t.outputAudioRate) * frames * t.outputFrameDuration / t.outputTimeScale;
+  return static_cast<int64_t>(t.outputAudioRate) * frames * t.outputFrameDuration /
+         t.outputTimeScale;
 }
 
 }  // namespace

@@ -53,15 +53,17 @@ bool GroupOutput::open(int width, int height, const char* maxSizeMessage, int en
   if (kind_ == Kind::Codec) {
     // The encoder must exist for the output type before anything is decoded.
     size_t largest = 0;
-    if (reportStatus(GetMaxCompressionSize(out.codecType, width, height, kCodecNormalQuality, largest),
-                     maxSizeMessage))
+    if (reportStatus(
+            GetMaxCompressionSize(out.codecType, width, height, kCodecNormalQuality, largest),
+            maxSizeMessage))
       return false;
     CompressSettings settings;
     settings.lowerFieldFirst = height <= 576;  // SD DV is lower field first, HD upper
     for (int w = 0; w < workers; ++w) {
       auto encoder = std::make_unique<ImageCompressor>();
       encoder->setCodecThreads(1);
-      if (reportStatus(encoder->open(out.codecType, width, height, settings), yuv ? kMsgCompressYuv : kMsgCompress))
+      if (reportStatus(encoder->open(out.codecType, width, height, settings),
+                       yuv ? kMsgCompressYuv : kMsgCompress))
         return false;
       capacity_ = encoder->maxCompressionSize();
       encoders_.push_back(std::move(encoder));
@@ -71,7 +73,8 @@ bool GroupOutput::open(int width, int height, const char* maxSizeMessage, int en
     for (int w = 0; w < workers; ++w)
       standard_.push_back(std::make_unique<StandardCompressor>(ctx_.movieCompression));
     size_t largest = 0;
-    if (GetMaxCompressionSize(ctx_.movieCompression.codecType, width, height, kCodecNormalQuality, largest) == 0)
+    if (GetMaxCompressionSize(ctx_.movieCompression.codecType, width, height, kCodecNormalQuality,
+                              largest) == 0)
       capacity_ = largest;
   } else {
     capacity_ = bitmapBytes;
@@ -80,10 +83,11 @@ bool GroupOutput::open(int width, int height, const char* maxSizeMessage, int en
   // through never touches it.
   frameRoom_ = capacity_ > bitmapBytes ? capacity_ : bitmapBytes;
   for (auto& o : out_) o.clear();
-  if (kind_ == Kind::Compressor && out.compressor) compressed_.resize(out.compressor->compressGetSize());
+  if (kind_ == Kind::Compressor && out.compressor)
+    compressed_.resize(out.compressor->compressGetSize());
   const bool sourcePal = window_->sourcePal();
-  carryDvAudio_ = window_->codec() == MovieCodec::Dv && !window_->readerDecodes() && out.form == AviOutputForm::DvAvi &&
-                  (out.codecType == kCodecDvPal) == sourcePal;
+  carryDvAudio_ = window_->codec() == MovieCodec::Dv && !window_->readerDecodes() &&
+                  out.form == AviOutputForm::DvAvi && (out.codecType == kCodecDvPal) == sourcePal;
   return true;
 }
 
@@ -102,16 +106,19 @@ int GroupOutput::encodeOne(const GroupFrame& f, int i, int worker) {
   switch (kind_) {
     case Kind::Codec: {
       size_t size = 0;
-      const int status = encoders_[static_cast<size_t>(worker)]->CompressImage(img, dst.data(), dst.size(), size);
+      const int status =
+          encoders_[static_cast<size_t>(worker)]->CompressImage(img, dst.data(), dst.size(), size);
       if (status != 0) return status;
       if (carryDvAudio_ && f.dvFrom >= 0) {
         const GroupSlot& from = window_->slot(f.dvFrom);
         const bool pal = window_->sourcePal();
-        if (from.dvAudioValid && !from.pastEnd) restoreDvAudioBlocks(from.dvAudio, dst.data(), size, pal);
+        if (from.dvAudioValid && !from.pastEnd)
+          restoreDvAudioBlocks(from.dvAudio, dst.data(), size, pal);
         patchDvSourceControl(from.vaux, dst.data(), size, pal);
         if (!from.pastEnd) restoreDvTimePacks(from.dvTime, dst.data(), size, pal);
       } else if (carryDvAudio_ && f.vauxFrom >= 0) {
-        patchDvSourceControl(window_->slot(f.vauxFrom).vaux, dst.data(), size, window_->sourcePal());
+        patchDvSourceControl(window_->slot(f.vauxFrom).vaux, dst.data(), size,
+                             window_->sourcePal());
       }
       sizes_[i] = size;
       return 0;
@@ -184,7 +191,8 @@ bool GroupOutput::writeOne(const GroupFrame* frames, int i, bool preview) {
     VfwCompressor* c = ctx_.aviOutput.compressor;
     size_t size = 0;
     bool key = true;
-    if (c == nullptr || c->compress(out_[i].data(), compressed_.data(), compressed_.size(), size, key) != 0 ||
+    if (c == nullptr ||
+        c->compress(out_[i].data(), compressed_.data(), compressed_.size(), size, key) != 0 ||
         size == 0) {
       errorBox(ctx_.options.yuvProcessing ? kMsgCompressYuv : kMsgCompress);
       return false;

@@ -86,13 +86,13 @@ class GroupOutput {
   bool userCompression_ = false;
   bool carryDvAudio_ = false;
   size_t capacity_ = 0;
-  size_t frameRoom_ = 0;  // bytes each output frame's buffer holds once used
-  int encoderWorkers_ = 1;                     // workers with an encoder of their own
+  size_t frameRoom_ = 0;                        // bytes each output frame's buffer holds once used
+  int encoderWorkers_ = 1;                      // workers with an encoder of their own
   std::unique_ptr<std::mutex[]> encoderLocks_;  // one per encoder, when workers share them
-  std::vector<std::unique_ptr<ImageCompressor>> encoders_;       // Kind::Codec, one per worker
-  std::vector<std::unique_ptr<StandardCompressor>> standard_;    // Kind::Standard, one per worker
-  std::vector<uint8_t> out_[kMaxGroupOutputs];                   // each output frame's bytes
-  std::vector<uint8_t> compressed_;                              // Kind::Compressor
+  std::vector<std::unique_ptr<ImageCompressor>> encoders_;     // Kind::Codec, one per worker
+  std::vector<std::unique_ptr<StandardCompressor>> standard_;  // Kind::Standard, one per worker
+  std::vector<uint8_t> out_[kMaxGroupOutputs];                 // each output frame's bytes
+  std::vector<uint8_t> compressed_;                            // Kind::Compressor
   size_t sizes_[kMaxGroupOutputs] = {};
   int status_[kMaxGroupOutputs] = {};
   const GroupFrame* frames_ = nullptr;  // the frames of the encode step under way

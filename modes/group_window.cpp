@@ -155,7 +155,8 @@ GroupStep GroupWindow::readSlot(int k, int64_t source, bool keepSound) {
     return GroupStep::Go;
   }
   sink_.target = &s.audio;
-  const SampleRead read = ctx_.reader.readSample(source, s.sample, kFrameBytes, keepSound ? &sink_ : nullptr);
+  const SampleRead read =
+      ctx_.reader.readSample(source, s.sample, kFrameBytes, keepSound ? &sink_ : nullptr);
   sink_.target = nullptr;
   if (read.size < 0 || read.cutShort || !read.delivered) {
     // A movie's samples are read through the movie toolbox; an AVI's by the AVI reader.
@@ -194,12 +195,14 @@ GroupStep GroupWindow::readSlot(int k, int64_t source, bool keepSound) {
   }
   if (readerDecodes_) {
     // Picture k, whatever the sample (a reader of dependent pictures decodes from its own reads).
-    const int status = ctx_.reader.decodePicture(source, s.sample, s.size, image(k, width_, height_));
+    const int status =
+        ctx_.reader.decodePicture(source, s.sample, s.size, image(k, width_, height_));
     if (status == 0) return GroupStep::Go;
     reportStatus(status, ctx_.options.yuvProcessing ? kMsgDecompressYuv : kMsgDecompress);
     return GroupStep::Fail;
   }
-  if (codec_ == MovieCodec::Compressed) return decodeCompressed(s) ? GroupStep::Go : GroupStep::Fail;
+  if (codec_ == MovieCodec::Compressed)
+    return decodeCompressed(s) ? GroupStep::Go : GroupStep::Fail;
   s.needsDecode = true;
   pending_.push_back(k);
   return GroupStep::Go;
@@ -233,7 +236,8 @@ int GroupWindow::decodeOne(GroupSlot& s, int worker) {
     }
     case MovieCodec::Dv: {
       Image img = image(static_cast<int>(&s - slots_.data()), width_, height_);
-      const int status = decoders_->dvDecoders_[static_cast<size_t>(worker)]->DecompressImage(s.sample, s.size, img);
+      const int status = decoders_->dvDecoders_[static_cast<size_t>(worker)]->DecompressImage(
+          s.sample, s.size, img);
       return status == 0 ? 0 : status;
     }
     case MovieCodec::Compressed:

@@ -136,11 +136,11 @@ class GroupWindow {
   int sourceBytesPerPixel_ = 3;
   bool sourcePal_ = false;
   bool keepDvExtras_ = false;
-  bool readerDecodes_ = false;  // the reader makes the pictures (decodePicture)
-  int lastFilled_ = -1;  // the most recent slot that received a non-empty sample
+  bool readerDecodes_ = false;         // the reader makes the pictures (decodePicture)
+  int lastFilled_ = -1;                // the most recent slot that received a non-empty sample
   const GroupSlot* before_ = nullptr;  // the slot an empty sample takes when no slot here has one
   GroupWindow* decoders_ = this;       // whose decoders decode this window's samples
-  DvVauxFlags vaux_;     // remembered across source frames
+  DvVauxFlags vaux_;                   // remembered across source frames
 
   std::vector<GroupSlot> slots_;
   std::vector<BufferPtr<uint8_t>> samples_;  // the slots' sample buffers

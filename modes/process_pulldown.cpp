@@ -51,7 +51,9 @@ enum class GroupEnd { Next, Warned, Fail };
 
 struct WriterSink : MovieSoundSink {
   MovieWriter* writer = nullptr;
-  bool soundBlock(const uint8_t* data, size_t size) override { return writer->writeSound(data, size); }
+  bool soundBlock(const uint8_t* data, size_t size) override {
+    return writer->writeSound(data, size);
+  }
 };
 
 class PulldownRun {
@@ -96,13 +98,13 @@ class PulldownRun {
   WorkerPool pool_;
   GroupWindow windows_[2];
   GroupOutput output_;
-  int cur_ = 0;             // the window of the group in hand
+  int cur_ = 0;  // the window of the group in hand
   CadenceState cadence_;
   CadenceScoring scoring_;
-  int scoreTasks_ = 0;      // comparisons of the group in hand in the coming pool step
-  int encodeTasks_ = 0;     // encodes of the group in hand in the coming pool step
+  int scoreTasks_ = 0;   // comparisons of the group in hand in the coming pool step
+  int encodeTasks_ = 0;  // encodes of the group in hand in the coming pool step
   GroupFrame frames_[kMaxGroupOutputs];
-  int frameCount_ = 0;      // frames the group in hand gives
+  int frameCount_ = 0;  // frames the group in hand gives
 
   Edit edit_ = Edit::Remove;
   int outWidth_ = 0;
@@ -110,12 +112,12 @@ class PulldownRun {
   bool resize_ = false;
   int64_t sourceFrames_ = 0;
   int fieldOrder_ = kLowerFieldFirst;
-  bool passThrough_ = false;   // the chosen frames go out as the source's own samples
-  bool firstOutput_ = true;    // no frame of the run has been written yet
-  bool copyAllowed_ = false;   // the sound is copied by amount at the group steps
-  bool vfwSource_ = false;     // an AVI source decoded by its compressor
-  int lastPhase_ = -1;         // the phase the last removal group of the pass used
-  bool carryInStep_ = false;   // the next window's carried pictures are copied in the pool step
+  bool passThrough_ = false;  // the chosen frames go out as the source's own samples
+  bool firstOutput_ = true;   // no frame of the run has been written yet
+  bool copyAllowed_ = false;  // the sound is copied by amount at the group steps
+  bool vfwSource_ = false;    // an AVI source decoded by its compressor
+  int lastPhase_ = -1;        // the phase the last removal group of the pass used
+  bool carryInStep_ = false;  // the next window's carried pictures are copied in the pool step
 };
 
 bool PulldownRun::setUp() {
@@ -143,8 +145,9 @@ bool PulldownRun::setUp() {
     return false;
   }
   if (resize_ && !resizeSupported(outWidth_, width_, outHeight_, height_)) {
-    errorBox(std::string(kMsgResizeSize) + " " + std::to_string(width_) + " x " + std::to_string(height_) +
-             " to " + std::to_string(outWidth_) + " x " + std::to_string(outHeight_));
+    errorBox(std::string(kMsgResizeSize) + " " + std::to_string(width_) + " x " +
+             std::to_string(height_) + " to " + std::to_string(outWidth_) + " x " +
+             std::to_string(outHeight_));
     return false;
   }
   const int bytesPerPixel = o.yuvProcessing ? 2 : 3;
@@ -185,12 +188,15 @@ bool PulldownRun::setUp() {
   const FourCC sourceDv = windows_[0].sourcePal() ? kCodecDvPal : kCodecDvNtsc;
   const AviOutputForm form = ctx_.aviOutput.form;
   const bool user = form == AviOutputForm::Standard && o.userSelectsCompression;
-  const bool sameDv =
-      windows_[0].codec() == MovieCodec::Dv && !windows_[0].readerDecodes() && !resize_ &&
-      (user || ((form == AviOutputForm::DvAvi || form == AviOutputForm::Standard) && ctx_.aviOutput.codecType == sourceDv));
-  passThrough_ = sameDv && ((edit_ == Edit::Remove && o.remove2332 && !o.remove32) || edit_ == Edit::Add2332);
+  const bool sameDv = windows_[0].codec() == MovieCodec::Dv && !windows_[0].readerDecodes() &&
+                      !resize_ &&
+                      (user || ((form == AviOutputForm::DvAvi || form == AviOutputForm::Standard) &&
+                                ctx_.aviOutput.codecType == sourceDv));
+  passThrough_ =
+      sameDv && ((edit_ == Edit::Remove && o.remove2332 && !o.remove32) || edit_ == Edit::Add2332);
   // Passed-through 2:3:3:2 encodes at most one frame per group (none in removal).
-  if (!output().open(outWidth_, outHeight_, kMsgMaxCompressionSizePulldown, passThrough_ ? 1 : 0)) return false;
+  if (!output().open(outWidth_, outHeight_, kMsgMaxCompressionSizePulldown, passThrough_ ? 1 : 0))
+    return false;
   // A compressed AVI source decoded by its compressor moves no sound by amount.
   vfwSource_ = windows_[0].codec() == MovieCodec::Compressed && !windows_[0].readerDecodes();
   copyAllowed_ = static_cast<bool>(ctx_.sound.copy) && !vfwSource_;
@@ -320,7 +326,8 @@ bool PulldownRun::prepareGroup(int64_t n, bool lastPass) {
       const bool clipPhase = ctx_.options.twoPassRemoval && cadence_.totalsFromPrePass;
       // The last group's repeated frames say nothing of the cadence. A 3:2 group is scored on
       // its real frames; a 2:3:3:2 one keeps the phase before it.
-      if (pastEnd != 0 && lastPass && !clipPhase && lastPhase_ >= 0 && ctx_.options.remove2332) return true;
+      if (pastEnd != 0 && lastPass && !clipPhase && lastPhase_ >= 0 && ctx_.options.remove2332)
+        return true;
       scoreTasks_ = scoring_.prepare(fs, ctx_.options, cadence_, window().frameWindow(), n == 0,
                                      lastPass ? pastEnd : 0, lastPhase_);
       return true;
@@ -375,7 +382,8 @@ GroupEnd PulldownRun::finishGroup(int64_t n, bool lastPass) {
     case Edit::Remove: {
       OutputList list{};
       int got = 0;
-      if (scoreTasks_ == 0 && lastPhase_ >= 0 && !(ctx_.options.twoPassRemoval && cadence_.totalsFromPrePass)) {
+      if (scoreTasks_ == 0 && lastPhase_ >= 0 &&
+          !(ctx_.options.twoPassRemoval && cadence_.totalsFromPrePass)) {
         got = applyCadencePhase(fs, ctx_.options, window().frameWindow(), lastPhase_, list);
       } else {
         got = scoring_.finish(list);
@@ -415,11 +423,13 @@ GroupEnd PulldownRun::finishGroup(int64_t n, bool lastPass) {
       if (!passThrough_ && !output().encode(frames_, 4)) return GroupEnd::Fail;
       // Removal previews movie sources and compressed AVI sources only.
       if (!writeGroup(4, vfwSource_ || !ctx_.source.sourceIsAvi)) return GroupEnd::Fail;
-      return copySound(removalSoundStep(ctx_.sound.outputAudioRate)) ? GroupEnd::Next : GroupEnd::Fail;
+      return copySound(removalSoundStep(ctx_.sound.outputAudioRate)) ? GroupEnd::Next
+                                                                     : GroupEnd::Fail;
     }
     case Edit::Convert60i:
       if (!writeGroup(4, true)) return GroupEnd::Fail;
-      return copySound(removalSoundStep(ctx_.sound.outputAudioRate)) ? GroupEnd::Next : GroupEnd::Fail;
+      return copySound(removalSoundStep(ctx_.sound.outputAudioRate)) ? GroupEnd::Next
+                                                                     : GroupEnd::Fail;
     case Edit::Add32:
       if (!writeGroup(5, true)) return GroupEnd::Fail;
       return insertionSound(n) ? GroupEnd::Next : GroupEnd::Fail;
@@ -477,7 +487,8 @@ int PulldownRun::run() {
       // One pool step: this group's comparisons or encodes, and the next group's decodes.
       GroupWindow& next = nextWindow();
       const int decodes = ahead == GroupStep::Go ? next.pendingDecodes() : 0;
-      const int carries = ahead == GroupStep::Go && carryInStep_ && n + advance() < sourceFrames_ ? 2 : 0;
+      const int carries =
+          ahead == GroupStep::Go && carryInStep_ && n + advance() < sourceFrames_ ? 2 : 0;
       const int encodes = encodeTasks_;
       const int scores = scoreTasks_;
       GroupWindow& current = window();

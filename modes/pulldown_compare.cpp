@@ -59,10 +59,18 @@ inline int64_t splitBody(const FrameStore& fs, int k, int p) {
 }
 
 #if defined(KELVO_VECTOR_FORMS)
-KELVO_AVX2_FORM int64_t fieldsAvx2(const FrameStore& fs, int q, int a, int b) { return fieldsBody(fs, q, a, b); }
-KELVO_AVX512_FORM int64_t fieldsAvx512(const FrameStore& fs, int q, int a, int b) { return fieldsBody(fs, q, a, b); }
-KELVO_AVX2_FORM int64_t splitAvx2(const FrameStore& fs, int k, int p) { return splitBody(fs, k, p); }
-KELVO_AVX512_FORM int64_t splitAvx512(const FrameStore& fs, int k, int p) { return splitBody(fs, k, p); }
+KELVO_AVX2_FORM int64_t fieldsAvx2(const FrameStore& fs, int q, int a, int b) {
+  return fieldsBody(fs, q, a, b);
+}
+KELVO_AVX512_FORM int64_t fieldsAvx512(const FrameStore& fs, int q, int a, int b) {
+  return fieldsBody(fs, q, a, b);
+}
+KELVO_AVX2_FORM int64_t splitAvx2(const FrameStore& fs, int k, int p) {
+  return splitBody(fs, k, p);
+}
+KELVO_AVX512_FORM int64_t splitAvx512(const FrameStore& fs, int k, int p) {
+  return splitBody(fs, k, p);
+}
 #endif
 
 }  // namespace

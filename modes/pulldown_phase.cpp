@@ -1,10 +1,10 @@
 #include "modes/pulldown_phase.h"
 
-#include "modes/pulldown_compare.h"
-
 #include <array>
 #include <cstring>
 #include <limits>
+
+#include "modes/pulldown_compare.h"
 
 namespace kelvo {
 namespace {
@@ -26,7 +26,8 @@ int lowestIndexOfMinimum(const std::array<T, 5>& v) {
 }  // namespace
 
 int CadenceScoring::prepare(FrameStore& fs, const ProcessingOptions& opts, CadenceState& state,
-                            const FrameWindow& images, bool firstGroup, unsigned pastEnd, int fallbackPhase) {
+                            const FrameWindow& images, bool firstGroup, unsigned pastEnd,
+                            int fallbackPhase) {
   firstGroup_ = firstGroup;
   pastEnd_ = pastEnd;
   fallback_ = fallbackPhase;
@@ -87,7 +88,9 @@ int CadenceScoring::finish(OutputList& out) {
       const size_t a = c == 0 && firstGroup_ ? 5 : static_cast<size_t>(c);
       const size_t b = c < 4 ? static_cast<size_t>(c) + 2 : 1;
       if (!real(a) || !real(b)) continue;
-      if (best < 0 || state.phaseScore[static_cast<size_t>(c)] < state.phaseScore[static_cast<size_t>(best)]) best = c;
+      if (best < 0 ||
+          state.phaseScore[static_cast<size_t>(c)] < state.phaseScore[static_cast<size_t>(best)])
+        best = c;
     }
     if (best >= 0)
       j = best;
@@ -115,16 +118,16 @@ int CadenceScoring::wovenFieldToKeep(int slot) const {
   return -1;
 }
 
-int detectCadenceOnPool(WorkerPool& pool, FrameStore& fs, const ProcessingOptions& opts, CadenceState& state,
-                        const FrameWindow& images, OutputList& out) {
+int detectCadenceOnPool(WorkerPool& pool, FrameStore& fs, const ProcessingOptions& opts,
+                        CadenceState& state, const FrameWindow& images, OutputList& out) {
   CadenceScoring scoring;
   auto task = [&](int t, int) { scoring.task(t); };
   pool.run(scoring.prepare(fs, opts, state, images), task);
   return scoring.finish(out);
 }
 
-int applyCadencePhase(FrameStore& fs, const ProcessingOptions& opts, const FrameWindow& images, int phase,
-                      OutputList& out, bool repair) {
+int applyCadencePhase(FrameStore& fs, const ProcessingOptions& opts, const FrameWindow& images,
+                      int phase, OutputList& out, bool repair) {
   fs.window = images;
   fs.reloadWorkingSize();
   if (opts.remove32 && repair) {

@@ -25,8 +25,8 @@ namespace kelvo {
 // detectCadence with the group's field comparisons spread over the pool's workers (they read
 // the window only): the same scores, totals, choice, repair and output list, for the movie
 // loops' parity flag.
-int detectCadenceOnPool(WorkerPool& pool, FrameStore& fs, const ProcessingOptions& opts, CadenceState& state,
-                        const FrameWindow& images, OutputList& out);
+int detectCadenceOnPool(WorkerPool& pool, FrameStore& fs, const ProcessingOptions& opts,
+                        CadenceState& state, const FrameWindow& images, OutputList& out);
 
 // detectCadenceOnPool in three steps, for a caller that runs the comparisons in one pool step
 // with other work.
@@ -40,8 +40,9 @@ class CadenceScoring {
   // pastEnd (3:2): bit k set when slot k repeats a frame past the source's end; a phase whose
   // comparisons take such a slot is not chosen (its repeated frames would score as repeated
   // fields), and when no phase is left, fallbackPhase is (when it is one).
-  int prepare(FrameStore& fs, const ProcessingOptions& opts, CadenceState& state, const FrameWindow& images,
-              bool firstGroup = false, unsigned pastEnd = 0, int fallbackPhase = -1);
+  int prepare(FrameStore& fs, const ProcessingOptions& opts, CadenceState& state,
+              const FrameWindow& images, bool firstGroup = false, unsigned pastEnd = 0,
+              int fallbackPhase = -1);
   // Comparison t, on any worker (reads the window only).
   void task(int t);
   // Scores, totals, choice, repair and list, as detectCadence; its result.
@@ -74,8 +75,8 @@ class CadenceScoring {
 // What detectCadence does once it has chosen `phase`: the repair for remove32 and the output
 // list (slots 1..5 less slot phase + 1). Binds fs.window to images. Returns 4.
 // repair false gives the list only and leaves the frames as they are.
-int applyCadencePhase(FrameStore& fs, const ProcessingOptions& opts, const FrameWindow& images, int phase,
-                      OutputList& out, bool repair = true);
+int applyCadencePhase(FrameStore& fs, const ProcessingOptions& opts, const FrameWindow& images,
+                      int phase, OutputList& out, bool repair = true);
 
 // Rebuilds window slot `slot` from its rows of parity keepParity: each row of the other parity
 // becomes a copy of the kept row above it (below it for row 0).

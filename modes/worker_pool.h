@@ -34,7 +34,8 @@ class WorkerPool {
   // have returned.
   template <typename F>
   void run(int tasks, F& fn) {
-    runTasks(tasks, [](void* f, int task, int worker) { (*static_cast<F*>(f))(task, worker); }, &fn);
+    runTasks(
+        tasks, [](void* f, int task, int worker) { (*static_cast<F*>(f))(task, worker); }, &fn);
   }
 
  private:
@@ -49,9 +50,9 @@ class WorkerPool {
   TaskFn fn_ = nullptr;
   void* arg_ = nullptr;
   int tasks_ = 0;
-  int next_ = 0;         // the next task to hand out (under mutex_)
-  int completed_ = 0;    // tasks of the current step that have returned
-  uint64_t step_ = 0;    // counts the steps handed out
+  int next_ = 0;       // the next task to hand out (under mutex_)
+  int completed_ = 0;  // tasks of the current step that have returned
+  uint64_t step_ = 0;  // counts the steps handed out
   bool quit_ = false;
   std::vector<std::thread> threads_;
 };

@@ -23,7 +23,9 @@ using namespace kelvo;
 namespace {
 
 struct PrintSink : MessageSink {
-  void showError(std::string_view text) override { std::fprintf(stderr, "error: %.*s\n", int(text.size()), text.data()); }
+  void showError(std::string_view text) override {
+    std::fprintf(stderr, "error: %.*s\n", int(text.size()), text.data());
+  }
   void showNotice(std::string_view text, bool) override {
     std::fprintf(stderr, "notice: %.*s\n", int(text.size()), text.data());
   }
@@ -33,7 +35,8 @@ struct PrintSink : MessageSink {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s remove32|remove2332|convert60i|add32|add2332 IN.avi OUT.avi\n", argv[0]);
+    std::fprintf(stderr, "usage: %s remove32|remove2332|convert60i|add32|add2332 IN.avi OUT.avi\n",
+                 argv[0]);
     return 2;
   }
   const std::string mode = argv[1];
@@ -51,12 +54,18 @@ int main(int argc, char** argv) {
 
   options.output23976 = 1;
   bool insertion = false;
-  if (mode == "remove32") options.remove32 = 1;
-  else if (mode == "remove2332") options.remove2332 = 1;
-  else if (mode == "convert60i") options.convert60iTo24p = 1;
-  else if (mode == "add32") options.add32 = 1, insertion = true;
-  else if (mode == "add2332") options.add2332 = 1, insertion = true;
-  else return 2;
+  if (mode == "remove32")
+    options.remove32 = 1;
+  else if (mode == "remove2332")
+    options.remove2332 = 1;
+  else if (mode == "convert60i")
+    options.convert60iTo24p = 1;
+  else if (mode == "add32")
+    options.add32 = 1, insertion = true;
+  else if (mode == "add2332")
+    options.add2332 = 1, insertion = true;
+  else
+    return 2;
 
   const std::string refusal = reader.open(argv[2]);
   if (!refusal.empty() || !reader.check(false).empty()) {
@@ -76,11 +85,13 @@ int main(int argc, char** argv) {
   spec.height = format.height;
   spec.rate = static_cast<uint32_t>(job.outputTimeScale);
   spec.scale = static_cast<uint32_t>(job.outputFrameDuration);
-  spec.frameCount = static_cast<uint32_t>(insertion ? reader.frameCount() * 5 / 4 : reader.frameCount() * 4 / 5);
+  spec.frameCount =
+      static_cast<uint32_t>(insertion ? reader.frameCount() * 5 / 4 : reader.frameCount() * 4 / 5);
   spec.sound = format.sound;
   if (!writer.begin(argv[3], spec)) return 1;
 
-  ModeContext ctx{options, job, source, frames, reader, writer, argv[2], {}, argv[3], argv[3], {}, {}, {}, {}, {}};
+  ModeContext ctx{options, job,     source, frames, reader, writer, argv[2], {},
+                  argv[3], argv[3], {},     {},     {},     {},     {}};
   ctx.aviOutput.form = AviOutputForm::DvAvi;
   ctx.aviOutput.codecType = format.height > 500 ? kCodecDvPal : kCodecDvNtsc;
   ctx.aviOutput.width = format.width;

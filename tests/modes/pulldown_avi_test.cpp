@@ -15,9 +15,9 @@
 #include "modes/dv_audio_blocks.h"
 #include "modes/mov_movie_reader.h"
 #include "modes/process_pulldown.h"
-#include "tests/modes/scripted_movie.h"
 #include "platform/movie/image_codec.h"
 #include "tests/modes/modes_fixtures.h"
+#include "tests/modes/scripted_movie.h"
 #include "tests/support/temp_dir.h"
 
 namespace kelvo {
@@ -32,14 +32,17 @@ constexpr size_t kPictureBytes = 720 * 480 * 3;
 bool makeTelecinedIn(const std::string& path, const std::string& pattern, int films,
                      const std::vector<std::string>& codec, std::string& progressive) {
   const std::string source = "testsrc2=size=720x480:rate=24000/1001";
-  std::vector<std::string> args{"-f", "lavfi", "-i", source, "-frames:v", std::to_string(films * 5 / 4), "-vf",
-                                "telecine=first_field=bottom:pattern=" + pattern, "-c:v"};
+  std::vector<std::string> args{"-f",        "lavfi",
+                                "-i",        source,
+                                "-frames:v", std::to_string(films * 5 / 4),
+                                "-vf",       "telecine=first_field=bottom:pattern=" + pattern,
+                                "-c:v"};
   args.insert(args.end(), codec.begin(), codec.end());
   args.push_back(path);
   if (!test::runFfmpeg(args)) return false;
-  const auto r = test::runProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
-                                   source, "-frames:v", std::to_string(films), "-f", "rawvideo", "-pix_fmt", "bgr24",
-                                   "-"});
+  const auto r = test::runProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-f",
+                                   "lavfi", "-i", source, "-frames:v", std::to_string(films), "-f",
+                                   "rawvideo", "-pix_fmt", "bgr24", "-"});
   if (!r || r->exitCode != 0) return false;
   progressive = r->output;
   return true;
@@ -47,17 +50,25 @@ bool makeTelecinedIn(const std::string& path, const std::string& pattern, int fi
 
 // A 60i DV-AVI with the given pulldown pattern from `films` 23.976 frames of a moving pattern,
 // and those progressive frames as ffmpeg decodes them (B, G, R rows).
-bool makeTelecined(const std::string& path, const std::string& pattern, int films, std::string& progressive,
-                   const std::string& aspect = "4:3") {
+bool makeTelecined(const std::string& path, const std::string& pattern, int films,
+                   std::string& progressive, const std::string& aspect = "4:3") {
   const std::string source = "testsrc2=size=720x480:rate=24000/1001";
-  if (!test::runFfmpeg({"-f", "lavfi", "-i", source, "-f", "lavfi", "-i", "sine=r=48000:f=440", "-frames:v",
-                        std::to_string(films * 5 / 4), "-vf", "telecine=first_field=bottom:pattern=" + pattern, "-c:v",
-                        "dvvideo", "-pix_fmt", "yuv411p", "-aspect", aspect, "-c:a", "pcm_s16le", "-ac", "2",
+  if (!test::runFfmpeg({"-f",        "lavfi",
+                        "-i",        source,
+                        "-f",        "lavfi",
+                        "-i",        "sine=r=48000:f=440",
+                        "-frames:v", std::to_string(films * 5 / 4),
+                        "-vf",       "telecine=first_field=bottom:pattern=" + pattern,
+                        "-c:v",      "dvvideo",
+                        "-pix_fmt",  "yuv411p",
+                        "-aspect",   aspect,
+                        "-c:a",      "pcm_s16le",
+                        "-ac",       "2",
                         "-shortest", path}))
     return false;
-  const auto r = test::runProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
-                                   source, "-frames:v", std::to_string(films), "-f", "rawvideo", "-pix_fmt", "bgr24",
-                                   "-"});
+  const auto r = test::runProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-f",
+                                   "lavfi", "-i", source, "-frames:v", std::to_string(films), "-f",
+                                   "rawvideo", "-pix_fmt", "bgr24", "-"});
   if (!r || r->exitCode != 0) return false;
   progressive = r->output;
   return true;
@@ -69,7 +80,8 @@ double fieldDifference(const char* a, const char* b, int parity) {
   uint64_t sum = 0;
   for (size_t r = static_cast<size_t>(parity); r < 480; r += 2)
     for (size_t i = r * kRow; i < (r + 1) * kRow; ++i)
-      sum += static_cast<uint64_t>(std::abs(static_cast<int>(static_cast<uint8_t>(a[i])) - static_cast<uint8_t>(b[i])));
+      sum += static_cast<uint64_t>(
+          std::abs(static_cast<int>(static_cast<uint8_t>(a[i])) - static_cast<uint8_t>(b[i])));
   return static_cast<double>(sum) / (kPictureBytes / 2);
 }
 
@@ -90,8 +102,8 @@ std::set<int> nearestFilmFrames(const char* picture, const std::string& film, in
 }
 
 // Runs one removal of src into out; the messages (empty when none).
-std::string removePulldown(const std::string& src, const std::string& out, const std::string& folder,
-                           void (*set)(ProcessingOptions&)) {
+std::string removePulldown(const std::string& src, const std::string& out,
+                           const std::string& folder, void (*set)(ProcessingOptions&)) {
   test::ModeJob mj(src, folder);
   allocateFrameStores(mj.frames);
   set(mj.options);
@@ -137,8 +149,9 @@ TEST(PulldownAvi, ThreeTwoRemovalGivesEveryFilmFrameBackOnceInOrder) {
     const char* name;
     void (*set)(ProcessingOptions&);
   };
-  for (const Case c : {Case{"one pass", [](ProcessingOptions& o) { o.remove32 = 1; }},
-                       Case{"two passes", [](ProcessingOptions& o) { o.remove32 = 1, o.twoPassRemoval = 1; }}}) {
+  for (const Case c :
+       {Case{"one pass", [](ProcessingOptions& o) { o.remove32 = 1; }},
+        Case{"two passes", [](ProcessingOptions& o) { o.remove32 = 1, o.twoPassRemoval = 1; }}}) {
     SCOPED_TRACE(c.name);
     const std::string out = dir.file(std::string(c.name) + ".avi");
     EXPECT_EQ(removePulldown(src, out, dir.path().string(), c.set), "");
@@ -153,7 +166,9 @@ TEST(PulldownAvi, ThreeTwoRemovalGivesEveryFilmFrameBackOnceInOrder) {
     const std::string pictures = test::ffmpegPictures(out);
     ASSERT_EQ(pictures.size(), 16 * kPictureBytes);
     for (int i = 0; i < 16; ++i)
-      EXPECT_EQ(nearestFilmFrames(pictures.data() + i * kPictureBytes, film, kFilms), std::set<int>{i}) << i;
+      EXPECT_EQ(nearestFilmFrames(pictures.data() + i * kPictureBytes, film, kFilms),
+                std::set<int>{i})
+          << i;
   }
   // The telecined source itself has woven frames, which the measure sees.
   const std::string source = test::ffmpegPictures(src);
@@ -206,7 +221,9 @@ TEST(PulldownAvi, TwoThreeThreeTwoRemovalWritesOnlyTheSourcesDvFrames) {
   const test::AviContents in = test::readAviContents(src);
   ASSERT_EQ(in.frames.size(), 20u);
   const std::string out = dir.file("out.avi");
-  EXPECT_EQ(removePulldown(src, out, dir.path().string(), [](ProcessingOptions& o) { o.remove2332 = 1; }), "");
+  EXPECT_EQ(
+      removePulldown(src, out, dir.path().string(), [](ProcessingOptions& o) { o.remove2332 = 1; }),
+      "");
   const test::AviContents made = test::readAviContents(out);
   ASSERT_EQ(made.openResult, 0);
   ASSERT_EQ(made.frames.size(), 16u);
@@ -232,7 +249,8 @@ TEST(PulldownAvi, MovieSourcesDecodedByTheirReader) {
   };
   const Case cases[] = {
       {"prores", {"prores_ks", "-profile:v", "2"}},
-      {"h264 with B-frames", {"libx264", "-bf", "3", "-g", "10", "-pix_fmt", "yuv420p", "-qp", "10"}},
+      {"h264 with B-frames",
+       {"libx264", "-bf", "3", "-g", "10", "-pix_fmt", "yuv420p", "-qp", "10"}},
   };
   constexpr int kFilms = 16;
   test::TempDir dir;
@@ -256,7 +274,8 @@ TEST(PulldownAvi, MovieSourcesDecodedByTheirReader) {
     test::RecordingMovie writer;
     RecordingSink sink;
     installMessageSink(&sink);
-    ModeContext ctx{options, job, source, frames, reader, writer, src, {}, {}, {}, {}, {}, {}, {}, {}};
+    ModeContext ctx{options, job, source, frames, reader, writer, src, {},
+                    {},      {},  {},     {},     {},     {},     {}};
     ctx.aviOutput.form = AviOutputForm::UncompressedRgb;
     ctx.sound.readerPasses = false;
     ctx.sound.outputAudioRate = 48000;
@@ -274,7 +293,8 @@ TEST(PulldownAvi, MovieSourcesDecodedByTheirReader) {
       std::string top(kPictureBytes, '\0');
       constexpr size_t kRow = 720 * 3;
       for (size_t r = 0; r < 480; ++r)
-        std::memcpy(&top[r * kRow], writer.frames[static_cast<size_t>(i)].data() + (479 - r) * kRow, kRow);
+        std::memcpy(&top[r * kRow], writer.frames[static_cast<size_t>(i)].data() + (479 - r) * kRow,
+                    kRow);
       EXPECT_EQ(nearestFilmFrames(top.data(), film, kFilms), std::set<int>{i}) << i;
     }
   }
@@ -364,7 +384,8 @@ TEST(PulldownAvi, TwoThreeThreeTwoDvMovieIntoADvMovieWritesItsOwnSamples) {
   test::RecordingMovie writer;
   RecordingSink sink;
   installMessageSink(&sink);
-  ModeContext ctx{options, job, source, frames, reader, writer, src, {}, {}, {}, {}, {}, {}, {}, {}};
+  ModeContext ctx{options, job, source, frames, reader, writer, src, {},
+                  {},      {},  {},     {},     {},     {},     {}};
   ctx.aviOutput.form = AviOutputForm::Standard;
   ctx.aviOutput.codecType = kCodecDvNtsc;
   ctx.sound.readerPasses = false;

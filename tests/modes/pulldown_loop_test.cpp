@@ -27,7 +27,8 @@ constexpr int kH = 480;
 Bytes sampleOf(int id) {
   Bytes b(static_cast<size_t>(kW) * kH * 3);
   for (int r = 0; r < kH; ++r)
-    for (int i = 0; i < kW * 3; ++i) b[static_cast<size_t>(r) * kW * 3 + i] = test::filmByte(id, r, i);
+    for (int i = 0; i < kW * 3; ++i)
+      b[static_cast<size_t>(r) * kW * 3 + i] = test::filmByte(id, r, i);
   return b;
 }
 
@@ -46,18 +47,43 @@ TEST(PulldownLoop, FramesWrittenAndSoundStepsPerMode) {
     size_t framesWritten;
     std::vector<int64_t> soundSteps;  // the copy calls, the final one last
   };
-  const int64_t removal = removalSoundStep(48000);                   // 8008
-  const int64_t insertion = insertionSoundStep(48000, 100, 2997);    // 24024
+  const int64_t removal = removalSoundStep(48000);                 // 8008
+  const int64_t insertion = insertionSoundStep(48000, 100, 2997);  // 24024
   const Case cases[] = {
-      {"remove 3:2 at 24.000", [](ProcessingOptions& o) { o.remove32 = 1; }, 10, 2400, 100, 8,
+      {"remove 3:2 at 24.000",
+       [](ProcessingOptions& o) { o.remove32 = 1; },
+       10,
+       2400,
+       100,
+       8,
        {removal, removal, pulldownSoundFinal(48000, 100, 2400)}},
-      {"remove 3:2 at 23.976", [](ProcessingOptions& o) { o.remove32 = 1; }, 10, 2997, 125, 8,
+      {"remove 3:2 at 23.976",
+       [](ProcessingOptions& o) { o.remove32 = 1; },
+       10,
+       2997,
+       125,
+       8,
        {removal, removal, pulldownSoundFinal(48000, 125, 2997)}},
-      {"60i to 24P, a partial last group", [](ProcessingOptions& o) { o.convert60iTo24p = 1; }, 12, 2400, 100, 12,
+      {"60i to 24P, a partial last group",
+       [](ProcessingOptions& o) { o.convert60iTo24p = 1; },
+       12,
+       2400,
+       100,
+       12,
        {removal, removal, removal, pulldownSoundFinal(48000, 100, 2400)}},
-      {"add 3:2", [](ProcessingOptions& o) { o.add32 = 1; }, 8, 2997, 100, 10,
+      {"add 3:2",
+       [](ProcessingOptions& o) { o.add32 = 1; },
+       8,
+       2997,
+       100,
+       10,
        {insertion, pulldownSoundFinal(48000, 100, 2997)}},
-      {"add 2:3:3:2, every third group", [](ProcessingOptions& o) { o.add2332 = 1; }, 13, 2997, 100, 20,
+      {"add 2:3:3:2, every third group",
+       [](ProcessingOptions& o) { o.add2332 = 1; },
+       13,
+       2997,
+       100,
+       20,
        {insertion, insertion, pulldownSoundFinal(48000, 100, 2997)}},
   };
   for (const Case& c : cases) {
@@ -88,8 +114,8 @@ TEST(PulldownLoop, FramesWrittenAndSoundStepsPerMode) {
     EXPECT_EQ(static_cast<size_t>(shown), removal32 ? 0u : c.framesWritten);
     const int advance = j.options.add32 || j.options.add2332 ? 4 : 5;
     const int last = (c.sourceFrames - 1) / advance * advance;
-    EXPECT_EQ(j.job.progress().text,
-              "Processing frames " + std::to_string(last + 1) + "-" + std::to_string(last + advance) + "...");
+    EXPECT_EQ(j.job.progress().text, "Processing frames " + std::to_string(last + 1) + "-" +
+                                         std::to_string(last + advance) + "...");
   }
 }
 
@@ -130,7 +156,8 @@ TEST(PulldownLoop, ResizeMakesEveryFrameAtTheOutputSize) {
   add.ctx.aviOutput.height = kOutH;
   ASSERT_EQ(processPulldown(add.ctx, kH, kW), 1) << add.messages();
   ASSERT_EQ(add.writer.frames.size(), 5u);
-  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(add.writer.frames[i].size(), static_cast<size_t>(kOutW) * kOutH * 3);
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(add.writer.frames[i].size(), static_cast<size_t>(kOutW) * kOutH * 3);
   EXPECT_TRUE(add.writer.frames[0] == resized(add.reader.samples[0], kOutW, kOutH));
   EXPECT_TRUE(add.writer.frames[1] == resized(add.reader.samples[1], kOutW, kOutH));
   EXPECT_TRUE(add.writer.frames[4] == resized(add.reader.samples[3], kOutW, kOutH));
@@ -162,7 +189,8 @@ TEST(PulldownLoop, SixtyToTwentyFourWritesTheListedFramesOfEachWindow) {
       FrameWindow w{};
       for (int k = 0; k < kWindowSlots; ++k) {
         const int src = std::min(std::max(n - 1 + k, 0), kFrames - 1);
-        bitmapToFrame(slots[static_cast<size_t>(k)].data(), j.reader.samples[static_cast<size_t>(src)].data(), kH, kW, 3);
+        bitmapToFrame(slots[static_cast<size_t>(k)].data(),
+                      j.reader.samples[static_cast<size_t>(src)].data(), kH, kW, 3);
         w[static_cast<size_t>(k)] = slots[static_cast<size_t>(k)].data();
       }
       OutputList list{};
@@ -170,12 +198,14 @@ TEST(PulldownLoop, SixtyToTwentyFourWritesTheListedFramesOfEachWindow) {
       outputBlurPass(fs, j.options, w, list);
       for (int slot : list) {
         Bytes bgr(bytes);
-        imageToBitmap(bgr.data(), Image::packed(slots[static_cast<size_t>(slot)].data(), kW, kH, PixelFormat::Rgb24));
+        imageToBitmap(bgr.data(), Image::packed(slots[static_cast<size_t>(slot)].data(), kW, kH,
+                                                PixelFormat::Rgb24));
         want.push_back(bgr);
       }
     }
     ASSERT_EQ(j.writer.frames.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(j.writer.frames[i] == want[i]) << "frame " << i;
+    for (size_t i = 0; i < want.size(); ++i)
+      EXPECT_TRUE(j.writer.frames[i] == want[i]) << "frame " << i;
   }
 }
 
@@ -217,8 +247,9 @@ TEST(PulldownLoop, TwoPassRemovalWritesOnlyInItsSecondPass) {
   ASSERT_EQ(video.size(), 18u);
   EXPECT_EQ(texts, (std::vector<std::string>{
                        "Pre-Processing frames 1-5...", "Pre-Processing frames 6-10...",
-                       "Pre-Processing frames 11-15...", "Pre-Processing frames 16-20...", "Processing frames 1-5...",
-                       "Processing frames 6-10...", "Processing frames 11-15...", "Processing frames 16-20..."}));
+                       "Pre-Processing frames 11-15...", "Pre-Processing frames 16-20...",
+                       "Processing frames 1-5...", "Processing frames 6-10...",
+                       "Processing frames 11-15...", "Processing frames 16-20..."}));
   // Nothing is written during the pre-pass; the source is read twice, from its first frame.
   EXPECT_EQ(writtenAt[3], 0u);
   EXPECT_EQ(two.reader.opens, 1);
@@ -249,7 +280,9 @@ std::vector<Bytes> dvSamples(int count) {
   EXPECT_EQ(encoder.open(kCodecDvNtsc, kW, kH), 0);
   Bytes dv(encoder.maxCompressionSize());
   size_t size = 0;
-  EXPECT_EQ(encoder.CompressImage(Image::packed(pic.data(), kW, kH, PixelFormat::Rgb24), dv.data(), dv.size(), size), 0);
+  EXPECT_EQ(encoder.CompressImage(Image::packed(pic.data(), kW, kH, PixelFormat::Rgb24), dv.data(),
+                                  dv.size(), size),
+            0);
   dv.resize(size);
   return std::vector<Bytes>(static_cast<size_t>(count), dv);
 }
@@ -258,13 +291,16 @@ TEST(PulldownLoop, UserCompressionOfAnotherBlockSizeEndsTheRunBeforeAnyFrame) {
   struct Case {
     const char* name;
     void (*set)(ProcessingOptions&);
-    FourCC codec;          // the user's choice
-    const char* warning;   // empty: the run goes on and passes the source's frames through
+    FourCC codec;         // the user's choice
+    const char* warning;  // empty: the run goes on and passes the source's frames through
   };
   const Case cases[] = {
-      {"removal, DVCPRO50", [](ProcessingOptions& o) { o.remove2332 = 1; }, kCodecDv50, kMsgBlockSizeRemoval},
-      {"insertion, DVCPRO50", [](ProcessingOptions& o) { o.add2332 = 1; }, kCodecDv50, kMsgBlockSizeInsertion},
-      {"removal, the source's DV", [](ProcessingOptions& o) { o.remove2332 = 1; }, kCodecDvNtsc, ""},
+      {"removal, DVCPRO50", [](ProcessingOptions& o) { o.remove2332 = 1; }, kCodecDv50,
+       kMsgBlockSizeRemoval},
+      {"insertion, DVCPRO50", [](ProcessingOptions& o) { o.add2332 = 1; }, kCodecDv50,
+       kMsgBlockSizeInsertion},
+      {"removal, the source's DV", [](ProcessingOptions& o) { o.remove2332 = 1; }, kCodecDvNtsc,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -308,9 +344,9 @@ TEST(PulldownLoop, FailuresShowTheirMessageAndEndTheRun) {
   struct Case {
     const char* name;
     int frames;
-    int64_t failAt;     // read error
-    int64_t bigAt;      // a sample larger than a working image
-    bool resizeYuv;     // a resize the YUV working images cannot take
+    int64_t failAt;  // read error
+    int64_t bigAt;   // a sample larger than a working image
+    bool resizeYuv;  // a resize the YUV working images cannot take
     const char* message;
     bool error;
     size_t framesWritten;
@@ -326,7 +362,8 @@ TEST(PulldownLoop, FailuresShowTheirMessageAndEndTheRun) {
     Job j(c.frames);
     j.options.remove32 = 1;
     j.reader.failAt = c.failAt;
-    if (c.bigAt >= 0) j.reader.samples[static_cast<size_t>(c.bigAt)].resize(static_cast<size_t>(kW) * kH * 3 + 1);
+    if (c.bigAt >= 0)
+      j.reader.samples[static_cast<size_t>(c.bigAt)].resize(static_cast<size_t>(kW) * kH * 3 + 1);
     if (c.resizeYuv) {
       j.options.yuvProcessing = 1;
       j.options.resizeEnabled = 1;

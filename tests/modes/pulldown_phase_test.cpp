@@ -1,15 +1,16 @@
 // The removal loop's own cadence steps against the detector's: the scores worked out side by
 // side must give the detector's totals, choice, repair and output list, and the edge steps must
 // mend what they say.
+#include "modes/pulldown_phase.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "filters/cadence.h"
 #include "core/cpu_features.h"
+#include "filters/cadence.h"
 #include "modes/pulldown_compare.h"
-#include "modes/pulldown_phase.h"
 #include "modes/worker_pool.h"
 #include "tests/support/field_frames.h"
 
@@ -23,11 +24,12 @@ using test::Frame;
 void fillGroup(FieldFrames& ff, int film, int phase, int p) {
   std::vector<Frame> video;
   for (int g = 0; g < 3; ++g) {
-    const Frame a = ff.film(film + 4 * g), b = ff.film(film + 4 * g + 1), c = ff.film(film + 4 * g + 2),
-                d = ff.film(film + 4 * g + 3);
+    const Frame a = ff.film(film + 4 * g), b = ff.film(film + 4 * g + 1),
+                c = ff.film(film + 4 * g + 2), d = ff.film(film + 4 * g + 3);
     video.insert(video.end(), {a, b, ff.weave(b, c, p), ff.weave(c, d, p), d});
   }
-  for (int k = 0; k < kWindowSlots; ++k) ff.slots[static_cast<size_t>(k)] = video[static_cast<size_t>(4 + phase + k)];
+  for (int k = 0; k < kWindowSlots; ++k)
+    ff.slots[static_cast<size_t>(k)] = video[static_cast<size_t>(4 + phase + k)];
 }
 
 TEST(PulldownPhase, ScoresOnThePoolGiveTheDetectorsResult) {
@@ -35,7 +37,8 @@ TEST(PulldownPhase, ScoresOnThePoolGiveTheDetectorsResult) {
   for (int yuv = 0; yuv < 2; ++yuv)
     for (int mode = 0; mode < 2; ++mode)
       for (int phase = 0; phase < 5; ++phase) {
-        SCOPED_TRACE(testing::Message() << "yuv " << yuv << " 2:3:3:2 " << mode << " phase " << phase);
+        SCOPED_TRACE(testing::Message()
+                     << "yuv " << yuv << " 2:3:3:2 " << mode << " phase " << phase);
         ProcessingOptions opts;
         (mode ? opts.remove2332 : opts.remove32) = 1;
         opts.twoPassRemoval = 1;
@@ -83,7 +86,8 @@ TEST(PulldownPhase, AFrameHoldingANeighboursFieldIsFound) {
   auto task = [&](int t, int) { scoring.task(t); };
   pool.run(scoring.prepare(ff.fs, opts, state, ff.window()), task);
   const int want[] = {-1, -1, p, -1, -1, 1 - p};
-  for (int slot = 1; slot <= 5; ++slot) EXPECT_EQ(scoring.wovenFieldToKeep(slot), want[slot]) << slot;
+  for (int slot = 1; slot <= 5; ++slot)
+    EXPECT_EQ(scoring.wovenFieldToKeep(slot), want[slot]) << slot;
 }
 
 TEST(PulldownPhase, EveryVectorFormComparesAsTheDetectorDoes) {
@@ -92,7 +96,8 @@ TEST(PulldownPhase, EveryVectorFormComparesAsTheDetectorDoes) {
     bool yuv;
   };
   // Frames of random bytes, all 0 and all 255 (the largest squares), odd widths, both layouts.
-  for (const Case c : {Case{720, 480, false}, Case{721, 37, false}, Case{64, 32, true}, Case{1920, 24, false}}) {
+  for (const Case c :
+       {Case{720, 480, false}, Case{721, 37, false}, Case{64, 32, true}, Case{1920, 24, false}}) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.yuv ? " yuv" : " rgb"));
     FieldFrames ff(c.width, c.height, c.yuv);
     for (int k = 0; k < kWindowSlots; ++k) ff.slots[static_cast<size_t>(k)] = ff.film(k);
@@ -105,10 +110,12 @@ TEST(PulldownPhase, EveryVectorFormComparesAsTheDetectorDoes) {
       setVectorForm(form);
       for (int q = 0; q < 2; ++q)
         for (int a = 0; a + 1 < kWindowSlots; ++a)
-          ASSERT_EQ(compareFields(ff.fs, q, a, a + 1), fieldDifference(ff.fs, q, a, a + 1)) << q << " " << a;
+          ASSERT_EQ(compareFields(ff.fs, q, a, a + 1), fieldDifference(ff.fs, q, a, a + 1))
+              << q << " " << a;
       for (int p = 0; p < 2; ++p)
         for (int k = 1; k + 1 < kWindowSlots; ++k)
-          ASSERT_EQ(compareSplitFrame(ff.fs, k, p), splitFrameDifference(ff.fs, k, p)) << p << " " << k;
+          ASSERT_EQ(compareSplitFrame(ff.fs, k, p), splitFrameDifference(ff.fs, k, p))
+              << p << " " << k;
     }
     setVectorForm(saved);
   }
@@ -124,7 +131,8 @@ TEST(PulldownPhase, ARebuiltFrameHoldsOneFieldOnly) {
   const size_t rb = ff.fs.rowBytes();
   for (int r = 0; r < 8; ++r) {
     const int from = r % 2 == 1 ? r : (r == 0 ? 1 : r - 1);
-    EXPECT_TRUE(std::equal(ff.slots[1].begin() + r * rb, ff.slots[1].begin() + (r + 1) * rb, a.begin() + from * rb))
+    EXPECT_TRUE(std::equal(ff.slots[1].begin() + r * rb, ff.slots[1].begin() + (r + 1) * rb,
+                           a.begin() + from * rb))
         << "row " << r;
   }
 }

@@ -25,7 +25,8 @@ struct Size {
 Bytes filmSample(int id, Size s) {
   Bytes b(static_cast<size_t>(s.width) * s.height * 3);
   for (int r = 0; r < s.height; ++r)
-    for (int i = 0; i < s.width * 3; ++i) b[static_cast<size_t>(r) * s.width * 3 + i] = test::filmByte(id, r, i);
+    for (int i = 0; i < s.width * 3; ++i)
+      b[static_cast<size_t>(r) * s.width * 3 + i] = test::filmByte(id, r, i);
   return b;
 }
 
@@ -62,7 +63,8 @@ bool rowsOf(const Bytes& frame, const Bytes& film, Size s) {
     for (int d = -1; d <= 1 && !found; ++d) {
       const int fr = r + d;
       if (fr < 0 || fr >= s.height) continue;
-      found = std::equal(frame.begin() + r * rb, frame.begin() + (r + 1) * rb, film.begin() + fr * rb);
+      found =
+          std::equal(frame.begin() + r * rb, frame.begin() + (r + 1) * rb, film.begin() + fr * rb);
     }
     if (!found) return false;
   }
@@ -86,18 +88,30 @@ std::vector<Bytes> runEdit(const std::vector<Bytes>& samples, Size size, SetEdit
 TEST(PulldownRoundTrip, RemovalGivesBackEveryWholeFilmFrameAtEveryPhase) {
   struct Case {
     const char* name;
-    Size size;            // 720 wide: lower field first; wider: upper field first
+    Size size;  // 720 wide: lower field first; wider: upper field first
     SetEdit add, remove;
-    int firstWhole[5];    // per cut: the first film frame the cut clip carries whole
-    bool halfFirst[5];    // per cut: the clip starts inside the film frame before it
+    int firstWhole[5];  // per cut: the first film frame the cut clip carries whole
+    bool halfFirst[5];  // per cut: the clip starts inside the film frame before it
   };
   const Case cases[] = {
-      {"3:2 lower first", {720, 480}, [](ProcessingOptions& o) { o.add32 = 1; },
-       [](ProcessingOptions& o) { o.remove32 = 1; }, {0, 1, 2, 3, 3}, {false, false, false, true, false}},
-      {"3:2 upper first", {960, 96}, [](ProcessingOptions& o) { o.add32 = 1; },
-       [](ProcessingOptions& o) { o.remove32 = 1; }, {0, 1, 2, 3, 3}, {false, false, false, true, false}},
-      {"2:3:3:2", {720, 480}, [](ProcessingOptions& o) { o.add2332 = 1; },
-       [](ProcessingOptions& o) { o.remove2332 = 1; }, {0, 1, 2, 2, 3}, {false, false, false, false, false}},
+      {"3:2 lower first",
+       {720, 480},
+       [](ProcessingOptions& o) { o.add32 = 1; },
+       [](ProcessingOptions& o) { o.remove32 = 1; },
+       {0, 1, 2, 3, 3},
+       {false, false, false, true, false}},
+      {"3:2 upper first",
+       {960, 96},
+       [](ProcessingOptions& o) { o.add32 = 1; },
+       [](ProcessingOptions& o) { o.remove32 = 1; },
+       {0, 1, 2, 3, 3},
+       {false, false, false, true, false}},
+      {"2:3:3:2",
+       {720, 480},
+       [](ProcessingOptions& o) { o.add2332 = 1; },
+       [](ProcessingOptions& o) { o.remove2332 = 1; },
+       {0, 1, 2, 2, 3},
+       {false, false, false, false, false}},
   };
   constexpr int kFilm = 16;
   for (const Case& c : cases) {
@@ -119,7 +133,8 @@ TEST(PulldownRoundTrip, RemovalGivesBackEveryWholeFilmFrameAtEveryPhase) {
         want.push_back(-1);
         i = 1;
       }
-      for (int f = c.firstWhole[cut]; i < out.size(); ++i) want.push_back(f < kFilm ? f++ : kFilm - 1);
+      for (int f = c.firstWhole[cut]; i < out.size(); ++i)
+        want.push_back(f < kFilm ? f++ : kFilm - 1);
       EXPECT_EQ(identify(out, film), want);
     }
   }
@@ -140,7 +155,8 @@ TEST(PulldownRoundTrip, EditedFilmStaysInOrderAndHardlyEverWoven) {
     for (const auto& c : cuts) cut = cut || (i >= c[0] && i < c[1]);
     if (!cut) edited.push_back(video[static_cast<size_t>(i)]);
   }
-  const std::vector<Bytes> out = runEdit(edited, size, [](ProcessingOptions& o) { o.remove32 = 1; });
+  const std::vector<Bytes> out =
+      runEdit(edited, size, [](ProcessingOptions& o) { o.remove32 = 1; });
   const std::vector<int> ids = identify(out, film);
   int woven = 0;
   int last = -1;
@@ -157,7 +173,8 @@ TEST(PulldownRoundTrip, EditedFilmStaysInOrderAndHardlyEverWoven) {
   }
   EXPECT_LE(woven, 1) << show(ids);
   // The last group: film frames 44 to 47.
-  EXPECT_EQ(std::vector<int>(ids.end() - 4, ids.end()), (std::vector<int>{44, 45, 46, 47})) << show(ids);
+  EXPECT_EQ(std::vector<int>(ids.end() - 4, ids.end()), (std::vector<int>{44, 45, 46, 47}))
+      << show(ids);
 }
 
 // A smooth moving ramp, which DV keeps well, as a top-down RGB working image.
@@ -166,7 +183,8 @@ Bytes rampPicture(int id, Size s) {
   for (int y = 0; y < s.height; ++y)
     for (int x = 0; x < s.width; ++x)
       for (int ch = 0; ch < 3; ++ch)
-        b[(static_cast<size_t>(y) * s.width + x) * 3 + ch] = static_cast<uint8_t>((x / 2 + y / 3 + id * 23 + ch * 60) & 0xFF);
+        b[(static_cast<size_t>(y) * s.width + x) * 3 + ch] =
+            static_cast<uint8_t>((x / 2 + y / 3 + id * 23 + ch * 60) & 0xFF);
   return b;
 }
 
@@ -178,9 +196,10 @@ std::vector<Bytes> dvFilm(int count, Size s) {
     Bytes pic = rampPicture(i, s);
     Bytes dv(encoder.maxCompressionSize());
     size_t size = 0;
-    EXPECT_EQ(encoder.CompressImage(Image::packed(pic.data(), s.width, s.height, PixelFormat::Rgb24), dv.data(),
-                                    dv.size(), size),
-              0);
+    EXPECT_EQ(
+        encoder.CompressImage(Image::packed(pic.data(), s.width, s.height, PixelFormat::Rgb24),
+                              dv.data(), dv.size(), size),
+        0);
     dv.resize(size);
     out.push_back(dv);
   }
@@ -206,7 +225,8 @@ TEST(PulldownRoundTrip, TwoThreeThreeTwoDvToDvWritesTheSourcesOwnFrames) {
   // Adding 2:3:3:2 passes four frames of five through and encodes the mixed one.
   const test::RecordingMovie video = runDvEdit(film, [](ProcessingOptions& o) { o.add2332 = 1; });
   ASSERT_EQ(video.frames.size(), 15u);
-  for (size_t i = 0; i < video.frames.size(); ++i) EXPECT_EQ(video.passedThrough[i], i % 5 != 2) << i;
+  for (size_t i = 0; i < video.frames.size(); ++i)
+    EXPECT_EQ(video.passedThrough[i], i % 5 != 2) << i;
   EXPECT_EQ(identify(video.frames, film),
             (std::vector<int>{0, 1, -1, 2, 3, 4, 5, -1, 6, 7, 8, 9, -1, 10, 11}));
 
@@ -215,10 +235,12 @@ TEST(PulldownRoundTrip, TwoThreeThreeTwoDvToDvWritesTheSourcesOwnFrames) {
   for (int cut = 0; cut < 5; ++cut) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
     const std::vector<Bytes> clip(video.frames.begin() + cut, video.frames.end());
-    const test::RecordingMovie out = runDvEdit(clip, [](ProcessingOptions& o) { o.remove2332 = 1; });
+    const test::RecordingMovie out =
+        runDvEdit(clip, [](ProcessingOptions& o) { o.remove2332 = 1; });
     ASSERT_EQ(out.frames.size(), (clip.size() + 4) / 5 * 4);
     std::vector<int> want;
-    for (int f = firstWhole[cut]; want.size() < out.frames.size();) want.push_back(f < kFilm ? f++ : kFilm - 1);
+    for (int f = firstWhole[cut]; want.size() < out.frames.size();)
+      want.push_back(f < kFilm ? f++ : kFilm - 1);
     EXPECT_EQ(identify(out.frames, film), want);
     for (bool passed : out.passedThrough) EXPECT_TRUE(passed);
   }

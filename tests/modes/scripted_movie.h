@@ -52,10 +52,10 @@ class ScriptedMovie : public MovieReader {
   std::vector<Bytes> samples;
   MovieFormat fmt;
   JobState* job = nullptr;
-  int64_t stopAt = -1;          // this read sets the stop request
-  int64_t failAt = -1;          // this read gives a read error
-  int opens = 0;                // times open was called
-  std::vector<int64_t> reads;   // sample numbers asked for, in order
+  int64_t stopAt = -1;         // this read sets the stop request
+  int64_t failAt = -1;         // this read gives a read error
+  int opens = 0;               // times open was called
+  std::vector<int64_t> reads;  // sample numbers asked for, in order
 
   std::string open(const std::string&) override {
     ++opens;
@@ -66,7 +66,8 @@ class ScriptedMovie : public MovieReader {
   void close() override {}
   int64_t frameCount() const override { return static_cast<int64_t>(samples.size()); }
   const MovieFormat& format() const override { return fmt; }
-  SampleRead readSample(int64_t k, uint8_t* buffer, size_t capacity, MovieSoundSink* sound) override {
+  SampleRead readSample(int64_t k, uint8_t* buffer, size_t capacity,
+                        MovieSoundSink* sound) override {
     reads.push_back(k);
     SampleRead r;
     if (k == stopAt && job) job->stopRequest = 1;
@@ -76,7 +77,8 @@ class ScriptedMovie : public MovieReader {
     }
     ++next_;
     if (sound) {
-      const Bytes block = numberedSound(static_cast<uint32_t>(k) * kSoundPerSample, kSoundPerSample);
+      const Bytes block =
+          numberedSound(static_cast<uint32_t>(k) * kSoundPerSample, kSoundPerSample);
       sound->soundBlock(block.data(), block.size());
     }
     const Bytes& s = samples[static_cast<size_t>(k)];
@@ -90,7 +92,8 @@ class ScriptedMovie : public MovieReader {
     return r;
   }
   bool transferRemainingSound(MovieSoundSink& sound) override {
-    const Bytes block = numberedSound(static_cast<uint32_t>(samples.size()) * kSoundPerSample, kSoundAtEnd);
+    const Bytes block =
+        numberedSound(static_cast<uint32_t>(samples.size()) * kSoundPerSample, kSoundAtEnd);
     return sound.soundBlock(block.data(), block.size());
   }
 

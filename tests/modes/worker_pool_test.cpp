@@ -1,11 +1,11 @@
 // The worker pool runs every task of a step exactly once, never two at a time on one worker
 // (each worker owns a codec), and returns only when all of them have returned.
+#include "modes/worker_pool.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <vector>
-
-#include "modes/worker_pool.h"
 
 namespace kelvo {
 namespace {
