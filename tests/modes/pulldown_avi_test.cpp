@@ -18,6 +18,7 @@
 #include "platform/movie/image_codec.h"
 #include "tests/modes/modes_fixtures.h"
 #include "tests/modes/scripted_movie.h"
+#include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
 namespace kelvo {
@@ -347,6 +348,53 @@ TEST(PulldownAvi, CompressedAndUncompressedAviSources) {
     EXPECT_EQ(made.frames.size(), 12u);  // three groups of four
     EXPECT_TRUE(made.audio == in.audio);
   }
+}
+
+// The camera's own DV file (five frames, its sound inside the DV frames): 2:3:3:2 removal into a
+// DV-AVI writes four of its frames unchanged, audio blocks and packs included.
+TEST(PulldownAvi, TheCameraDvFileKeepsItsFramesWhole) {
+  KELVO_SKIP_WITHOUT_SAMPLE("dvtoolbox_sony_good_quality.dv");
+  const std::string camera = test::samplePath("dvtoolbox_sony_good_quality.dv");
+  MovMovieReader reader;
+  ASSERT_EQ(reader.open(camera), "");
+  ASSERT_EQ(reader.check(false), "");
+  std::vector<Bytes> samples;
+  {
+    MovMovieReader all;
+    ASSERT_EQ(all.open(camera), "");
+    Bytes buffer(kFrameBytes);
+    for (int64_t k = 0; k < all.frameCount(); ++k) {
+      const SampleRead r = all.readSample(k, buffer.data(), buffer.size(), nullptr);
+      ASSERT_TRUE(r.delivered);
+      samples.emplace_back(buffer.begin(), buffer.begin() + r.size);
+    }
+  }
+  ASSERT_EQ(samples.size(), 5u);
+  ProcessingOptions options;
+  options.remove2332 = 1;
+  JobState job;
+  SourceKind source;
+  source.sourceViaQuickTime = 1;
+  FrameStore frames;
+  test::RecordingMovie writer;
+  RecordingSink sink;
+  installMessageSink(&sink);
+  ModeContext ctx{options, job, source, frames, reader, writer, camera, {},
+                  {},      {},  {},     {},     {},     {},     {}};
+  ctx.aviOutput.form = AviOutputForm::DvAvi;
+  ctx.aviOutput.codecType = kCodecDvNtsc;
+  ctx.sound.readerPasses = false;
+  EXPECT_EQ(processPulldown(ctx, 480, 720), 1);
+  installMessageSink(nullptr);
+  EXPECT_TRUE(sink.entries.empty());
+  ASSERT_EQ(writer.frames.size(), 4u);
+  std::set<size_t> taken;
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_TRUE(writer.passedThrough[i]);
+    for (size_t j = 0; j < samples.size(); ++j)
+      if (writer.frames[i] == samples[j]) taken.insert(j);
+  }
+  EXPECT_EQ(taken.size(), 4u);  // four different frames of the five, each unchanged
 }
 
 // A DV movie into a DV movie: 2:3:3:2 removal writes the movie's own DV samples, byte for byte,
