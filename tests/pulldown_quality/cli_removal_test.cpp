@@ -61,48 +61,36 @@ bool halfFilmFrame(const FrameFields& f, const std::vector<int>& whole) {
          !std::binary_search(whole.begin(), whole.end(), f.bottom);
 }
 
-// Output positions that are not a film frame's first appearance: combed, no film frame, or a
-// film frame shown before.
-std::vector<int> faultyOutputs(const RemovalReport& r) {
+// Output positions that are not the first appearance of a whole film frame: combed, no film
+// frame, a film frame shown before, or one the clip holds only half of.
+std::vector<int> faultyOutputs(const RemovalReport& r, const std::vector<int>& whole) {
   std::vector<int> out;
   std::set<int> seen;
   for (int i = 0; i < static_cast<int>(r.frames.size()); ++i) {
     const OutputFrame& o = r.frames[i];
-    if (o.combed || o.film < 0 || !seen.insert(o.film).second) out.push_back(i);
+    if (o.combed || o.film < 0 || !seen.insert(o.film).second ||
+        !std::binary_search(whole.begin(), whole.end(), o.film)) {
+      out.push_back(i);
+    }
   }
   return out;
 }
 
-struct Phase {
-  bool topFirst;
-  int skip;  // 60i frames trimmed off the start: the point of the cadence the clip starts at
-};
-
-std::string phaseName(const Phase& p) {
-  return std::string(p.topFirst ? "top" : "bottom") + " field first, starting at frame " +
-         std::to_string(p.skip) + " of the cadence";
-}
-
-std::vector<Phase> everyPhase() {
-  std::vector<Phase> out;
-  for (bool topFirst : {false, true}) {
-    for (int skip = 0; skip < 5; ++skip) out.push_back({topFirst, skip});
-  }
-  return out;
+std::string phaseName(int skip) {
+  return "starting at frame " + std::to_string(skip) + " of the cadence";
 }
 
 // Every whole film frame of the clip comes back once and in order, the first included. A film
 // frame cut in half by the clip's start or end has no whole picture to give back, so the one
-// output frame beside that edge may be a repeat or half a picture.
+// output frame beside that edge may be a repeat or a picture of that half.
 void expectEveryFilmFrameOnce(const RemovalReport& r, const std::vector<FrameFields>& clip,
                               const std::vector<int>& whole) {
   EXPECT_TRUE(r.lost.empty()) << r.summary() << ", first lost " << r.lost.front();
   EXPECT_EQ(r.outOfOrder, 0) << r.summary();
-  EXPECT_TRUE(r.unexpected.empty()) << r.summary();
   const bool halfAtStart = halfFilmFrame(clip.front(), whole);
   const bool halfAtEnd = halfFilmFrame(clip.back(), whole);
   const int n = static_cast<int>(r.frames.size());
-  for (int i : faultyOutputs(r)) {
+  for (int i : faultyOutputs(r, whole)) {
     const bool besideEdge = (halfAtStart && i <= 1) || (halfAtEnd && i >= n - 2);
     EXPECT_TRUE(besideEdge) << "output " << i << " (film " << r.frames[i].film << ", comb "
                             << r.frames[i].comb << ") is combed, no film frame or a repeat; "
@@ -110,22 +98,23 @@ void expectEveryFilmFrameOnce(const RemovalReport& r, const std::vector<FrameFie
   }
 }
 
+// The clips are bottom field first, as 525-line DV is recorded.
 TEST(PulldownRemoval, ThreeTwoGivesEveryFilmFrameOnceInOrderAtEveryPhase) {
   if (!test::programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not available";
   const int frames = 60;
-  for (const Phase& p : everyPhase()) {
-    SCOPED_TRACE(phaseName(p));
+  for (int skipped = 0; skipped < 5; ++skipped) {
+    SCOPED_TRACE(phaseName(skipped));
     test::TempDir home;
-    const Telecine telecine{"23", p.topFirst};
+    const Telecine telecine{"23", false};
     const std::string src = home.file("clip.avi");
-    ASSERT_TRUE(makeTelecinedDvAvi(telecine, p.skip, frames, src));
+    ASSERT_TRUE(makeTelecinedDvAvi(telecine, skipped, frames, src));
     std::string skip;
     const std::string out = runRemoval("remove32", src, home, skip);
     if (!skip.empty()) GTEST_SKIP() << skip;
     ASSERT_FALSE(out.empty());
 
     const std::vector<FrameFields> clip = joinSegments(
-        telecineFrames(telecine, p.skip + frames), {{p.skip, p.skip + frames}});
+        telecineFrames(telecine, skipped + frames), {{skipped, skipped + frames}});
     const std::vector<int> whole = completeFilmFrames(clip);
     const RemovalReport r = checkRemoval(decoded(out), filmFrames(whole), whole);
     EXPECT_EQ(r.frames.size(), size_t(frames * 4 / 5));
@@ -152,11 +141,13 @@ std::optional<int> joinOf(int film, const std::vector<FrameFields>& clip,
   return best;
 }
 
+// The clip is the one of `kelvo-pulldown-quality make edited:23:bff:300:7`; the tool's check with
+// --frames shows what each output frame is.
 TEST(PulldownRemoval, EditedMaterialLosesOrRepeatsAtMostOneFilmFramePerCutAndNeverCombs) {
   if (!test::programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not available";
   test::TempDir home;
   const Telecine telecine{"23", false};
-  const std::vector<Segment> segments = editedSegments(telecine, 300, 45, 100, 7);
+  const std::vector<Segment> segments = editedSegments(telecine, 300, 45, 120, 7);
   const std::string src = home.file("edited.avi");
   ASSERT_TRUE(makeEditedDvAvi(telecine, segments, src));
   std::string skip;
@@ -208,19 +199,18 @@ TEST(PulldownRemoval, TwoThreeThreeTwoDvToDvWritesTheSourcesOwnFramesOfWholeFilm
   if (!test::programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not available";
   const int frames = 60;
   for (int skipped = 0; skipped < 5; ++skipped) {
-    const Phase p{false, skipped};
-    SCOPED_TRACE(phaseName(p));
+    SCOPED_TRACE(phaseName(skipped));
     test::TempDir home;
     const Telecine telecine{"2332", false};
     const std::string src = home.file("camera.avi");
-    ASSERT_TRUE(makeTelecinedDvAvi(telecine, p.skip, frames, src));
+    ASSERT_TRUE(makeTelecinedDvAvi(telecine, skipped, frames, src));
     std::string skip;
     const std::string out = runRemoval("remove2332", src, home, skip);
     if (!skip.empty()) GTEST_SKIP() << skip;
     ASSERT_FALSE(out.empty());
 
     const std::vector<FrameFields> clip = joinSegments(
-        telecineFrames(telecine, p.skip + frames), {{p.skip, p.skip + frames}});
+        telecineFrames(telecine, skipped + frames), {{skipped, skipped + frames}});
     const std::vector<std::string> source = dvFrames(src), written = dvFrames(out);
     ASSERT_EQ(source.size(), size_t(frames));
     ASSERT_EQ(written.size(), size_t(frames * 4 / 5));
