@@ -33,7 +33,10 @@ bool parseClip(const std::string& text, Clip& clip) {
   std::vector<std::string> f;
   std::stringstream in(text);
   for (std::string part; std::getline(in, part, ':');) f.push_back(part);
-  if (f.size() != 5 || (f[2] != "tff" && f[2] != "bff")) return false;
+  if (f.size() != 5 || (f[2] != "tff" && f[2] != "bff") || f[1].empty() ||
+      f[1].find_first_not_of("123456789") != std::string::npos) {
+    return false;
+  }
   clip.telecine.pattern = f[1];
   clip.telecine.topFieldFirst = f[2] == "tff";
   const int a = std::atoi(f[3].c_str()), b = std::atoi(f[4].c_str());
@@ -78,8 +81,7 @@ int main(int argc, char** argv) {
   }
   if (command != "check") return usage();
 
-  const std::vector<FrameFields> stream =
-      telecineFrames(clip.telecine, clip.segments.back().end);
+  const std::vector<FrameFields> stream = telecineFrames(clip.telecine, clip.segments.back().end);
   const std::vector<FrameFields> frames = joinSegments(stream, clip.segments);
   const std::vector<int> expected = completeFilmFrames(frames);
   LumaClip film, removed;
@@ -96,9 +98,8 @@ int main(int argc, char** argv) {
                   o.combed ? " combed" : "");
     }
   }
-  std::printf("%d cuts, %zu film frames expected: %s\n",
-              static_cast<int>(clip.segments.size()) - 1, expected.size(),
-              report.summary().c_str());
+  std::printf("%d cuts, %zu film frames expected: %s\n", static_cast<int>(clip.segments.size()) - 1,
+              expected.size(), report.summary().c_str());
   auto list = [](const char* name, const std::vector<int>& v) {
     if (v.empty()) return;
     std::printf("%s:", name);

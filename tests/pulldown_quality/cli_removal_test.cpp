@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -53,6 +54,34 @@ LumaClip decoded(const std::string& path) {
   LumaClip clip;
   EXPECT_TRUE(readLuma(path, kWidth, kHeight, clip));
   return clip;
+}
+
+// Frames per second of the video, the sound's rate and channels as ffprobe reads them, and the
+// sound's sample frames as ffmpeg decodes them.
+struct Timing {
+  double framesPerSecond = 0;
+  int soundRate = 0;
+  int channels = 0;
+  size_t soundSamples = 0;
+};
+
+Timing timingOf(const std::string& path) {
+  Timing t;
+  const auto video =
+      test::runProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                        "stream=r_frame_rate", "-of", "default=nw=1:nk=1", path});
+  int num = 0, den = 0;
+  if (video && std::sscanf(video->output.c_str(), "%d/%d", &num, &den) == 2 && den > 0) {
+    t.framesPerSecond = double(num) / den;
+  }
+  const auto sound =
+      test::runProgram({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                        "stream=sample_rate,channels", "-of", "default=nw=1:nk=1", path});
+  if (sound) std::sscanf(sound->output.c_str(), "%d %d", &t.soundRate, &t.channels);
+  const auto pcm = test::runProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-map",
+                                     "0:a:0", "-f", "s16le", "-ac", "2", "pipe:1"});
+  if (pcm && pcm->exitCode == 0) t.soundSamples = pcm->output.size() / 4;
+  return t;
 }
 
 // True when a film frame of the clip's frame is not whole in the clip (cut off by its edge).
@@ -113,12 +142,19 @@ TEST(PulldownRemoval, ThreeTwoGivesEveryFilmFrameOnceInOrderAtEveryPhase) {
     if (!skip.empty()) GTEST_SKIP() << skip;
     ASSERT_FALSE(out.empty());
 
-    const std::vector<FrameFields> clip = joinSegments(
-        telecineFrames(telecine, skipped + frames), {{skipped, skipped + frames}});
+    const std::vector<FrameFields> clip =
+        joinSegments(telecineFrames(telecine, skipped + frames), {{skipped, skipped + frames}});
     const std::vector<int> whole = completeFilmFrames(clip);
     const RemovalReport r = checkRemoval(decoded(out), filmFrames(whole), whole);
     EXPECT_EQ(r.frames.size(), size_t(frames * 4 / 5));
     expectEveryFilmFrameOnce(r, clip, whole);
+
+    // 23.976 frames/s ("Output 23.976 exact" is on by default), every sound sample, at 48 kHz.
+    const Timing in = timingOf(src), got = timingOf(out);
+    EXPECT_NEAR(got.framesPerSecond, 23.976, 0.001);
+    EXPECT_EQ(got.soundRate, 48000);
+    EXPECT_EQ(got.channels, 2);
+    EXPECT_EQ(got.soundSamples, in.soundSamples);
   }
 }
 
@@ -172,8 +208,8 @@ TEST(PulldownRemoval, EditedMaterialLosesOrRepeatsAtMostOneFilmFramePerCutAndNev
   faults.insert(faults.end(), r.repeated.begin(), r.repeated.end());
   for (int film : faults) {
     const std::optional<int> join = joinOf(film, clip, joins);
-    EXPECT_TRUE(join.has_value()) << "film frame " << film << " lost or repeated away from any cut; "
-                                  << r.summary();
+    EXPECT_TRUE(join.has_value()) << "film frame " << film
+                                  << " lost or repeated away from any cut; " << r.summary();
     if (join) {
       EXPECT_LE(++faultsPerJoin[*join], 1)
           << "cut " << *join << " loses or repeats film frames up to " << film << "; "
@@ -209,8 +245,8 @@ TEST(PulldownRemoval, TwoThreeThreeTwoDvToDvWritesTheSourcesOwnFramesOfWholeFilm
     if (!skip.empty()) GTEST_SKIP() << skip;
     ASSERT_FALSE(out.empty());
 
-    const std::vector<FrameFields> clip = joinSegments(
-        telecineFrames(telecine, skipped + frames), {{skipped, skipped + frames}});
+    const std::vector<FrameFields> clip =
+        joinSegments(telecineFrames(telecine, skipped + frames), {{skipped, skipped + frames}});
     const std::vector<std::string> source = dvFrames(src), written = dvFrames(out);
     ASSERT_EQ(source.size(), size_t(frames));
     ASSERT_EQ(written.size(), size_t(frames * 4 / 5));

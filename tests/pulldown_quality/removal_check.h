@@ -11,17 +11,17 @@
 namespace kelvo::pulldown {
 
 struct CheckLimits {
-  double minPsnr = 30.0;    // an output frame is a film frame only this close to it (dB)
-  double minMargin = 3.0;   // ... and this much closer to it than to any other film frame
-  double maxComb = 5.0;     // a frame combing above this ratio is a combed frame
-  int searchRadius = 24;    // film frames searched on each side of the one expected next
+  double minPsnr = 30.0;   // an output frame is a film frame only this close to it (dB)
+  double minMargin = 3.0;  // ... and this much closer to it than to any other film frame
+  double maxComb = 5.0;    // a frame combing above this ratio is a combed frame
+  int searchRadius = 24;   // film frames searched on each side of the one expected next
 };
 
 // What one output frame is.
 struct OutputFrame {
-  int film = -1;       // the film frame it is, -1 when none is close enough
-  double psnr = 0;     // its PSNR against the closest film frame
-  double comb = 0;     // its comb ratio
+  int film = -1;    // the film frame it is, -1 when none is close enough
+  double psnr = 0;  // its PSNR against the closest film frame
+  double comb = 0;  // its comb ratio
   bool combed = false;
 };
 

@@ -1,5 +1,7 @@
 // The removal checker on frames whose answer is known: a small synthetic clip with every kind of
 // fault, and ffmpeg's own telecine and fieldmatch+decimate output.
+#include "tests/pulldown_quality/removal_check.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "tests/pulldown_quality/luma_clip.h"
-#include "tests/pulldown_quality/removal_check.h"
 #include "tests/pulldown_quality/telecine_fixture.h"
 #include "tests/pulldown_quality/telecine_layout.h"
 #include "tests/support/run_program.h"

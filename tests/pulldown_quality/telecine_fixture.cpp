@@ -35,14 +35,24 @@ std::vector<std::string> dvAviArgs(const Telecine& telecine, const std::vector<S
   const std::string video =
       filmSourceGraph() + ",telecine=first_field=" + order + ":pattern=" + telecine.pattern +
       ",trim=end_frame=" + std::to_string(segments.empty() ? 0 : segments.back().end) +
-      ",select='" + selectExpression(segments) + "',setpts=N/FRAME_RATE/TB,setfield=" +
-      (telecine.topFieldFirst ? "tff" : "bff") + ",setsar=8/9";
+      ",select='" + selectExpression(segments) +
+      "',setpts=N/FRAME_RATE/TB,setfield=" + (telecine.topFieldFirst ? "tff" : "bff") +
+      ",setsar=8/9";
   // 48,000 x 1001 / 30,000 = 1601.6 sample frames per 60i frame.
   const std::string seconds = std::to_string(frames * 1001.0 / 30000.0);
-  return {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
-          "sine=frequency=1000:sample_rate=48000:duration=" + seconds, "-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-flags",
-          "+ilme+ildct", "-top", telecine.topFieldFirst ? "1" : "0", "-c:a", "pcm_s16le", "-ac",
-          "2", path};
+  return {"-nostdin", "-loglevel",
+          "error",    "-y",
+          "-f",       "lavfi",
+          "-i",       video,
+          "-f",       "lavfi",
+          "-i",       "sine=frequency=1000:sample_rate=48000:duration=" + seconds,
+          "-c:v",     "dvvideo",
+          "-pix_fmt", "yuv411p",
+          "-flags",   "+ilme+ildct",
+          "-top",     telecine.topFieldFirst ? "1" : "0",
+          "-c:a",     "pcm_s16le",
+          "-ac",      "2",
+          path};
 }
 
 namespace {

@@ -1,11 +1,12 @@
 // The model of which film frame each field carries must match what the ffmpeg telecine filter
 // writes, or every expected film frame list of the removal checks is wrong.
+#include "tests/pulldown_quality/telecine_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/pulldown_quality/telecine_layout.h"
 #include "tests/support/run_program.h"
 
 namespace kelvo::pulldown {
@@ -17,8 +18,8 @@ TEST(TelecineLayout, FieldsMatchTheFfmpegTelecineFilter) {
     const char* pattern;
     bool topFirst;
   };
-  for (const Case c : {Case{"23", false}, Case{"23", true}, Case{"2332", false},
-                       Case{"2332", true}}) {
+  for (const Case c :
+       {Case{"23", false}, Case{"23", true}, Case{"2332", false}, Case{"2332", true}}) {
     SCOPED_TRACE(std::string(c.pattern) + (c.topFirst ? " top first" : " bottom first"));
     // Film frame i is a flat grey of 16 + 20 i; rows 0 and 1 of a 60i frame show its two fields.
     const int frames = 10;
