@@ -52,7 +52,12 @@ RemovalReport checkRemoval(const LumaClip& output, const LumaClip& film,
     OutputFrame o;
     o.comb = combRatio(frame, output.width, output.height);
     o.combed = o.comb > limits.maxComb;
-    Match m = closest(frame, film, next - limits.searchRadius, next + limits.searchRadius + 1);
+    // The neighbours of the film frame expected next first (they are the ones most like it, so
+    // they also give the margin), then a wider window, then every film frame.
+    Match m = closest(frame, film, next - 3, next + 4);
+    if (!isMatch(m, limits)) {
+      m = closest(frame, film, next - limits.searchRadius, next + limits.searchRadius + 1);
+    }
     if (!isMatch(m, limits)) m = closest(frame, film, 0, filmCount);
     o.psnr = m.best;
     if (!o.combed && isMatch(m, limits)) {
