@@ -13,8 +13,9 @@
 #
 # Ours runs through kelvo-cli; while kelvo-cli cannot run 24P edits, through kelvo-pulldown-job
 # when this build has it (the same loop without the per-file driver), else it is left out.
-# Run after scripts/build.sh. Environment: BENCH_RUNS (N, default 5), BENCH_EDITED_FRAMES (60i
-# frames of the edited clip, default 600), BENCH_SEED (its cuts, default 7).
+# Run after scripts/build.sh. Environment: BENCH_RUNS (N, default 5), BENCH_CPUS (a taskset list
+# both sides are timed on, default: all), BENCH_EDITED_FRAMES (60i frames of the edited clip,
+# default 600), BENCH_SEED (its cuts, default 7).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=$PWD/build/bin
@@ -28,6 +29,8 @@ if [ ! -x /usr/bin/time ]; then
   echo "GNU time (/usr/bin/time) is missing: run scripts/install-deps.sh" >&2
   exit 1
 fi
+pin=()
+if [ -n "${BENCH_CPUS:-}" ]; then pin=(taskset -c "$BENCH_CPUS"); fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -62,7 +65,7 @@ ours_cmd() {
 # One run of a command: prints "wall-seconds peak-KiB".
 timed() {
   local log=$work/time.log
-  /usr/bin/time -f "%e %M" -o "$log" "$@" >/dev/null 2>&1
+  /usr/bin/time -f "%e %M" -o "$log" "${pin[@]}" "$@" >/dev/null 2>&1
   cat "$log"
 }
 
@@ -90,7 +93,7 @@ pair() {  # name option input ffmpeg-args...
   fi
 }
 
-echo "time and peak memory, 10 s 60i DV-AVI, best of $runs"
+echo "time and peak memory, 10 s 60i DV-AVI, best of $runs, cpus ${BENCH_CPUS:-all}"
 how=$(how_ours remove32 "$work/c32.avi")
 pair "3:2" remove32 "$work/c32.avi" -vf fieldmatch,decimate -c:v dvvideo -c:a copy
 how=$(how_ours remove2332 "$work/c2332.avi")
