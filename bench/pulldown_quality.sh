@@ -7,7 +7,7 @@
 #      --set remove2332=1 against  ffmpeg -i IN -c copy OUT   (a stream copy, the floor for a job
 #                                  that re-encodes nothing)
 #    Best wall time of N runs of each (run alternately), the ratio and the peak memory.
-# 2. On edited material (a 3:2 clip cut every 45 to 120 frames at random points of the cadence
+# 2. On edited material (3:2 clips cut every 45 to 120 frames at random points of the cadence
 #    and joined): film frames recovered, lost, repeated and combed by our 3:2 removal and by
 #    ffmpeg's fieldmatch+decimate.
 #
@@ -15,7 +15,7 @@
 # when this build has it (the same loop without the per-file driver), else it is left out.
 # Run after scripts/build.sh. Environment: BENCH_RUNS (N, default 5), BENCH_CPUS (a taskset list
 # both sides are timed on, default: all), BENCH_EDITED_FRAMES (60i frames of the edited clip,
-# default 600), BENCH_SEED (its cuts, default 7).
+# default 600), BENCH_SEEDS (the cuts: one edited clip per seed, default 7).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=$PWD/build/bin
@@ -24,7 +24,7 @@ job=$bin/kelvo-pulldown-job
 quality=$bin/kelvo-pulldown-quality
 runs=${BENCH_RUNS:-5}
 edited_frames=${BENCH_EDITED_FRAMES:-600}
-seed=${BENCH_SEED:-7}
+seeds=${BENCH_SEEDS:-7}
 if [ ! -x /usr/bin/time ]; then
   echo "GNU time (/usr/bin/time) is missing: run scripts/install-deps.sh" >&2
   exit 1
@@ -36,10 +36,8 @@ trap 'rm -rf "$work"' EXIT
 
 c32=telecine:23:bff:0:300
 c2332=telecine:2332:bff:0:300
-cedit=edited:23:bff:$edited_frames:$seed
 "$quality" make "$c32" "$work/c32.avi" >/dev/null
 "$quality" make "$c2332" "$work/c2332.avi" >/dev/null
-"$quality" make "$cedit" "$work/edited.avi"
 
 # How ours runs an option on a clip: "cli", "job" or "none".
 how_ours() {  # option input
@@ -99,18 +97,21 @@ pair "3:2" remove32 "$work/c32.avi" -vf fieldmatch,decimate -c:v dvvideo -c:a co
 how=$(how_ours remove2332 "$work/c2332.avi")
 pair "2:3:3:2" remove2332 "$work/c2332.avi" -c copy
 
-echo "edited material ($cedit): film frames back"
-ffmpeg -nostdin -loglevel error -y -i "$work/edited.avi" -vf fieldmatch,decimate -c:v dvvideo \
-  -c:a copy "$work/ff-edited.avi"
-echo "  ffmpeg fieldmatch+decimate:"
-"$quality" check "$cedit" "$work/ff-edited.avi" | sed 's/^/    /'
-how=$(how_ours remove32 "$work/edited.avi")
-if [ "$how" = none ]; then
-  echo "  ours: not available in this build"
-else
-  ours_cmd remove32 "$work/edited.avi"
-  rm -f "$out"
-  "${cmd[@]}" >/dev/null 2>&1
-  echo "  ours ($how) --set remove32=1:"
-  "$quality" check "$cedit" "$out" | sed 's/^/    /'
-fi
+for seed in $seeds; do
+  cedit=edited:23:bff:$edited_frames:$seed
+  echo "edited material: $("$quality" make "$cedit" "$work/edited.avi")"
+  ffmpeg -nostdin -loglevel error -y -i "$work/edited.avi" -vf fieldmatch,decimate -c:v dvvideo \
+    -c:a copy "$work/ff-edited.avi"
+  echo "  ffmpeg fieldmatch+decimate:"
+  "$quality" check "$cedit" "$work/ff-edited.avi" | sed 's/^/    /'
+  how=$(how_ours remove32 "$work/edited.avi")
+  if [ "$how" = none ]; then
+    echo "  ours: not available in this build"
+  else
+    ours_cmd remove32 "$work/edited.avi"
+    rm -f "$out"
+    "${cmd[@]}" >/dev/null 2>&1
+    echo "  ours ($how), 3:2 removal:"
+    "$quality" check "$cedit" "$out" | sed 's/^/    /'
+  fi
+done
