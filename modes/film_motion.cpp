@@ -187,9 +187,10 @@ int FilmMotionRun::run() {
     convert60iTo24pGroup(fs, ctx_.options, window, out, fieldOrder);
     outputBlurPass(fs, ctx_.options, window, out);
     filmMotionPulldown(fs, window, out, fieldOrder);
-    if (resize_) {
-      fs.window = window;
-      if (!resizeWindowFrames(fs, ctx_.options, 0, kFilmMotionGroup, window_.codec() == MovieCodec::Dv)) {
+    // To the size the writer was begun with, which the working images were made for.
+    for (int i = 0; resize_ && i < kFilmMotionGroup; ++i) {
+      if (!resize(fs, window_.slot(i).image, outWidth_, width_, outHeight_, height_,
+                  window_.codec() == MovieCodec::Dv)) {
         errorBox(kMsgResizeSize);
         return 0;
       }

@@ -1,6 +1,7 @@
 #include "modes/group_output.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "core/messages.h"
 #include "modes/dv_audio_blocks.h"
@@ -22,7 +23,10 @@ void GroupOutput::close() {
   standard_.clear();
 }
 
-bool GroupOutput::open(int width, int height, const char* maxSizeMessage) {
+bool GroupOutput::open(int width, int height, const char* maxSizeMessage, int encoders) {
+  const int workers = encoders > 0 && encoders < pool_.size() ? encoders : pool_.size();
+  encoderWorkers_ = workers;
+  encoderLocks_ = std::make_unique<std::mutex[]>(static_cast<size_t>(workers));
   width_ = width;
   height_ = height;
   const bool yuv = ctx_.options.yuvProcessing != 0;
@@ -54,7 +58,7 @@ bool GroupOutput::open(int width, int height, const char* maxSizeMessage) {
       return false;
     CompressSettings settings;
     settings.lowerFieldFirst = height <= 576;  // SD DV is lower field first, HD upper
-    for (int w = 0; w < pool_.size(); ++w) {
+    for (int w = 0; w < workers; ++w) {
       auto encoder = std::make_unique<ImageCompressor>();
       encoder->setCodecThreads(1);
       if (reportStatus(encoder->open(out.codecType, width, height, settings), yuv ? kMsgCompressYuv : kMsgCompress))
@@ -64,7 +68,7 @@ bool GroupOutput::open(int width, int height, const char* maxSizeMessage) {
     }
     if (isDvCodecType(out.codecType)) dvType_ = out.codecType;
   } else if (kind_ == Kind::Standard) {
-    for (int w = 0; w < pool_.size(); ++w)
+    for (int w = 0; w < workers; ++w)
       standard_.push_back(std::make_unique<StandardCompressor>(ctx_.movieCompression));
     size_t largest = 0;
     if (GetMaxCompressionSize(ctx_.movieCompression.codecType, width, height, kCodecNormalQuality, largest) == 0)
@@ -75,13 +79,19 @@ bool GroupOutput::open(int width, int height, const char* maxSizeMessage) {
   for (auto& o : out_) o.resize(capacity_ > bitmapBytes ? capacity_ : bitmapBytes);
   if (kind_ == Kind::Compressor && out.compressor) compressed_.resize(out.compressor->compressGetSize());
   const bool sourcePal = window_->sourcePal();
-  carryDvAudio_ = window_->codec() == MovieCodec::Dv && out.form == AviOutputForm::DvAvi &&
+  carryDvAudio_ = window_->codec() == MovieCodec::Dv && !window_->readerDecodes() && out.form == AviOutputForm::DvAvi &&
                   (out.codecType == kCodecDvPal) == sourcePal;
   return true;
 }
 
 // Output frame i from frame f on worker `worker`: 0, or the code to report.
 int GroupOutput::encodeOne(const GroupFrame& f, int i, int worker) {
+  // Fewer encoders than workers: workers share them, one encode at a time on each.
+  std::unique_lock<std::mutex> shared;
+  if (encoderWorkers_ < pool_.size()) {
+    worker %= encoderWorkers_;
+    shared = std::unique_lock<std::mutex>(encoderLocks_[worker]);
+  }
   const GroupSlot& s = window_->slot(f.slot);
   const Image img = window_->image(f.slot, width_, height_);
   std::vector<uint8_t>& dst = out_[i];

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "modes/group_window.h"
@@ -39,7 +40,9 @@ class GroupOutput {
 
   // Opens one encoder per worker for frames of width x height (the output size). The check of
   // the output codec's largest frame shows maxSizeMessage on failure. false after its message.
-  bool open(int width, int height, const char* maxSizeMessage);
+  // encoders: how many workers get an encoder of their own (0: every worker); a run that
+  // encodes few frames needs fewer.
+  bool open(int width, int height, const char* maxSizeMessage, int encoders = 0);
   void close();
 
   // Encodes the frames that are not source samples (all of them side by side); false after the
@@ -81,6 +84,8 @@ class GroupOutput {
   bool userCompression_ = false;
   bool carryDvAudio_ = false;
   size_t capacity_ = 0;
+  int encoderWorkers_ = 1;                     // workers with an encoder of their own
+  std::unique_ptr<std::mutex[]> encoderLocks_;  // one per encoder, when workers share them
   std::vector<std::unique_ptr<ImageCompressor>> encoders_;       // Kind::Codec, one per worker
   std::vector<std::unique_ptr<StandardCompressor>> standard_;    // Kind::Standard, one per worker
   std::vector<uint8_t> out_[kMaxGroupOutputs];                   // each output frame's bytes

@@ -5,10 +5,13 @@
 #include <utility>
 
 #include "core/messages.h"
+#include "core/result_codes.h"
 #include "modes/mode_messages.h"
 
 namespace kelvo {
 namespace {
+
+constexpr const char* kMsgGetMediaSample = "GetMediaSample Error";
 
 BufferPtr<uint8_t> allocBytes(size_t n) {
   return BufferPtr<uint8_t>(static_cast<uint8_t*>(std::calloc(n == 0 ? 1 : n, 1)));
@@ -35,6 +38,7 @@ bool GroupWindow::allocate(int slots, size_t imageBytes, bool carry) {
   imageBytes_ = imageBytes < frameBytes_ ? frameBytes_ : imageBytes;
   if (imageBytes_ > kFrameBytes) return false;
   codec_ = format.codec;
+  readerDecodes_ = ctx_.reader.decodesPictures();
   sourceBytesPerPixel_ = format.bitsPerPixel / 8 < 3 ? 3 : format.bitsPerPixel / 8;
   sourcePal_ = height_ > 500;
 
@@ -67,6 +71,7 @@ bool GroupWindow::allocate(int slots, size_t imageBytes, bool carry) {
 
 bool GroupWindow::openDecoders() {
   const bool yuv = ctx_.options.yuvProcessing != 0;
+  if (readerDecodes_) return true;  // the reader makes the pictures
   if (codec_ == MovieCodec::Dv) {
     for (int w = 0; w < pool_.size(); ++w) {
       auto decoder = std::make_unique<ImageDecompressor>();
@@ -153,7 +158,11 @@ GroupStep GroupWindow::readSlot(int k, int64_t source, bool keepSound) {
   const SampleRead read = ctx_.reader.readSample(source, s.sample, kFrameBytes, keepSound ? &sink_ : nullptr);
   sink_.target = nullptr;
   if (read.size < 0 || read.cutShort || !read.delivered) {
-    errorBox(kMsgAviFrameError);
+    // A movie's samples are read through the movie toolbox; an AVI's by the AVI reader.
+    if (ctx_.source.sourceViaQuickTime && !ctx_.source.sourceIsAvi)
+      reportStatus(kErrFile, kMsgGetMediaSample);
+    else
+      errorBox(kMsgAviFrameError);
     return GroupStep::Fail;
   }
   const size_t size = static_cast<size_t>(read.size);
@@ -175,13 +184,20 @@ GroupStep GroupWindow::readSlot(int k, int64_t source, bool keepSound) {
   } else {
     s.size = size;
     lastFilled_ = k;
-    if (keepDvExtras_ && codec_ == MovieCodec::Dv) {
+    if (keepDvExtras_ && codec_ == MovieCodec::Dv && !readerDecodes_) {
       s.dvAudioValid = size >= dvFrameBytes(sourcePal_);
       if (s.dvAudioValid) saveDvAudioBlocks(s.dvAudio, s.sample, size, sourcePal_);
       saveDvTimePacks(s.dvTime, s.sample, size, sourcePal_);
       readDvSourceControl(vaux_, s.sample, size, sourcePal_, ctx_.options);
     }
     s.vaux = vaux_;
+  }
+  if (readerDecodes_) {
+    // Picture k, whatever the sample (a reader of dependent pictures decodes from its own reads).
+    const int status = ctx_.reader.decodePicture(source, s.sample, s.size, image(k, width_, height_));
+    if (status == 0) return GroupStep::Go;
+    reportStatus(status, ctx_.options.yuvProcessing ? kMsgDecompressYuv : kMsgDecompress);
+    return GroupStep::Fail;
   }
   if (codec_ == MovieCodec::Compressed) return decodeCompressed(s) ? GroupStep::Go : GroupStep::Fail;
   s.needsDecode = true;

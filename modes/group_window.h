@@ -9,6 +9,9 @@
 // sound move with them and their pictures are kept as they were before the filters ran, so
 // every sample is read and decoded once per pass.
 //
+// Sources whose reader decodes its own pictures (movie codecs other than DV25) are decoded as
+// they are read, in order, on the calling thread.
+//
 // Edge rules: reading past the source's end repeats the slot before (picture and sample, without
 // its sound); an empty sample takes the sample and size of the most recent slot that received a
 // non-empty one.
@@ -66,7 +69,7 @@ class GroupWindow {
   // Keeps each DV sample's audio blocks and packs for the frame re-encoded from it.
   void keepDvExtras(bool keep) { keepDvExtras_ = keep; }
   // Opens one decoder per worker for the source's codec (the compressed-source decompressor
-  // once); false after showing its message.
+  // once; none when the reader decodes its own pictures); false after showing its message.
   bool openDecoders();
   void closeDecoders();
 
@@ -113,6 +116,8 @@ class GroupWindow {
   size_t frameBytes() const { return frameBytes_; }
   bool sourcePal() const { return sourcePal_; }
   MovieCodec codec() const { return codec_; }
+  // True when the reader decodes the pictures: the samples are then not ours to interpret.
+  bool readerDecodes() const { return readerDecodes_; }
 
  private:
   bool decodeCompressed(GroupSlot& s);
@@ -129,6 +134,7 @@ class GroupWindow {
   int sourceBytesPerPixel_ = 3;
   bool sourcePal_ = false;
   bool keepDvExtras_ = false;
+  bool readerDecodes_ = false;  // the reader makes the pictures (decodePicture)
   int lastFilled_ = -1;  // the most recent slot that received a non-empty sample
   const GroupSlot* before_ = nullptr;  // the slot an empty sample takes when no slot here has one
   GroupWindow* decoders_ = this;       // whose decoders decode this window's samples

@@ -113,6 +113,7 @@ class PulldownRun {
   bool passThrough_ = false;   // the chosen frames go out as the source's own samples
   bool firstOutput_ = true;    // no frame of the run has been written yet
   bool copyAllowed_ = false;   // the sound is copied by amount at the group steps
+  bool vfwSource_ = false;     // an AVI source decoded by its compressor
   int lastPhase_ = -1;         // the phase the last removal group of the pass used
 };
 
@@ -170,7 +171,6 @@ bool PulldownRun::setUp() {
   if (!validateFrameSize(fs, o, ctx_.source, height_, width_, rowBytes)) return false;
   windows_[1].useDecodersOf(windows_[0]);
   if (!windows_[0].openDecoders()) return false;
-  if (!output().open(outWidth_, outHeight_, kMsgMaxCompressionSizePulldown)) return false;
   fieldOrder_ = fieldOrderForWidth(width_);
 
   // The source's DV frames go out unchanged when nothing changes their pictures and the output
@@ -178,11 +178,17 @@ bool PulldownRun::setUp() {
   // insertion (four of its five frames are source frames). With the user's compression the
   // block sizes decide, in the first group. Samples of another codec are never passed on.
   const FourCC sourceDv = windows_[0].sourcePal() ? kCodecDvPal : kCodecDvNtsc;
-  const bool sameDv = windows_[0].codec() == MovieCodec::Dv && !resize_ &&
-                      (output().dvType() == sourceDv ||
-                       (ctx_.aviOutput.form == AviOutputForm::Standard && output().userCompression()));
+  const AviOutputForm form = ctx_.aviOutput.form;
+  const bool user = form == AviOutputForm::Standard && o.userSelectsCompression;
+  const bool sameDv =
+      windows_[0].codec() == MovieCodec::Dv && !windows_[0].readerDecodes() && !resize_ &&
+      (user || ((form == AviOutputForm::DvAvi || form == AviOutputForm::Standard) && ctx_.aviOutput.codecType == sourceDv));
   passThrough_ = sameDv && ((edit_ == Edit::Remove && o.remove2332 && !o.remove32) || edit_ == Edit::Add2332);
-  copyAllowed_ = static_cast<bool>(ctx_.sound.copy) && windows_[0].codec() != MovieCodec::Compressed;
+  // Passed-through 2:3:3:2 encodes at most one frame per group (none in removal).
+  if (!output().open(outWidth_, outHeight_, kMsgMaxCompressionSizePulldown, passThrough_ ? 1 : 0)) return false;
+  // A compressed AVI source decoded by its compressor moves no sound by amount.
+  vfwSource_ = windows_[0].codec() == MovieCodec::Compressed && !windows_[0].readerDecodes();
+  copyAllowed_ = static_cast<bool>(ctx_.sound.copy) && !vfwSource_;
   return true;
 }
 
@@ -250,14 +256,13 @@ bool PulldownRun::resizeSlot(int k) {
   return true;
 }
 
-// Resizes slots first..first+count-1 and leaves the geometry at the output size.
+// Resizes slots first..first+count-1 and leaves the geometry at the output size. (The output
+// size is the one the writer was begun with, which the working images were made for.)
 bool PulldownRun::resizeSlots(int first, int count) {
   if (!resize_) return true;
-  ctx_.frames.window = window().frameWindow();
-  if (!resizeWindowFrames(ctx_.frames, ctx_.options, first, count, window().codec() == MovieCodec::Dv)) {
-    errorBox(kMsgResizeSize);
-    return false;
-  }
+  for (int k = first; k < first + count; ++k)
+    if (!resizeSlot(k)) return false;
+  updateGeometryAfterResize(ctx_.frames, outHeight_, outWidth_);
   return true;
 }
 
@@ -307,7 +312,7 @@ bool PulldownRun::prepareGroup(int64_t n, bool lastPass) {
       const bool clipPhase = ctx_.options.twoPassRemoval && cadence_.totalsFromPrePass;
       // The last group's repeated frames say nothing of the cadence: it keeps the one before.
       if (tail && lastPass && !clipPhase && lastPhase_ >= 0) return true;
-      scoreTasks_ = scoring_.prepare(fs, ctx_.options, cadence_, window().frameWindow());
+      scoreTasks_ = scoring_.prepare(fs, ctx_.options, cadence_, window().frameWindow(), n == 0);
       return true;
     }
     case Edit::Convert60i: {
@@ -347,7 +352,6 @@ bool PulldownRun::prepareGroup(int64_t n, bool lastPass) {
       break;
     }
   }
-  (void)n;
   encodeTasks_ = output().prepareEncode(frames_, frameCount_);
   return true;
 }
@@ -369,6 +373,16 @@ GroupEnd PulldownRun::finishGroup(int64_t n, bool lastPass) {
       if (got == 0 || !lastPass) return GroupEnd::Next;
       if (n == 0 && ctx_.options.remove32 && lastPhase_ == 4)
         rebuildFromField(fs, 1, cadenceScanParity(width_, kCadenceParityMovie));
+      if (ctx_.options.remove32 && !ctx_.options.remove2332 && scoreTasks_ > 0) {
+        // Beside a cut no phase mends every frame: a kept frame that still holds a field of a
+        // neighbouring film frame is rebuilt from its own field rather than written woven.
+        const int repaired = lastPhase_ < 4 ? lastPhase_ + 2 : 1;
+        for (int i = 0; i < 4; ++i) {
+          const int slot = list[static_cast<size_t>(i)];
+          const int keep = slot == repaired ? -1 : scoring_.wovenFieldToKeep(slot);
+          if (keep >= 0) rebuildFromField(fs, slot, keep);
+        }
+      }
       frameCount_ = 4;
       for (int i = 0; i < 4; ++i) {
         frames_[i].slot = list[static_cast<size_t>(i)];
@@ -387,7 +401,8 @@ GroupEnd PulldownRun::finishGroup(int64_t n, bool lastPass) {
         }
       }
       if (!passThrough_ && !output().encode(frames_, 4)) return GroupEnd::Fail;
-      if (!writeGroup(4, window().codec() == MovieCodec::Compressed)) return GroupEnd::Fail;
+      // Removal previews movie sources and compressed AVI sources only.
+      if (!writeGroup(4, vfwSource_ || !ctx_.source.sourceIsAvi)) return GroupEnd::Fail;
       return copySound(removalSoundStep(ctx_.sound.outputAudioRate)) ? GroupEnd::Next : GroupEnd::Fail;
     }
     case Edit::Convert60i:

@@ -24,7 +24,8 @@ int lowestIndexOfMinimum(const std::array<T, 5>& v) {
 }  // namespace
 
 int CadenceScoring::prepare(FrameStore& fs, const ProcessingOptions& opts, CadenceState& state,
-                            const FrameWindow& images) {
+                            const FrameWindow& images, bool firstGroup) {
+  firstGroup_ = firstGroup;
   fs_ = &fs;
   opts_ = &opts;
   state_ = &state;
@@ -32,27 +33,39 @@ int CadenceScoring::prepare(FrameStore& fs, const ProcessingOptions& opts, Caden
   fs.window = images;
   fs.reloadWorkingSize();
   p_ = cadenceScanParity(fs.clipWidth, kCadenceParityMovie);
-  const bool useTotals = state.passCounter != 2 && opts.twoPassRemoval && state.totalsFromPrePass;
-  tasks_ = useTotals ? 0 : (opts.remove2332 ? 5 : 10);
+  pairs_ = !opts.remove2332;
+  scores_ = !(state.passCounter != 2 && opts.twoPassRemoval && state.totalsFromPrePass);
+  // 3:2: both fields of the six neighbouring pairs (the scores take ten of them; the other two
+  // tell a woven frame the cadence left behind). 2:3:3:2: the five split-frame differences.
+  tasks_ = pairs_ ? 12 : (scores_ ? 5 : 0);
   return tasks_;
 }
 
 void CadenceScoring::task(int t) {
   const FrameStore& fs = *fs_;
   const size_t i = static_cast<size_t>(t);
-  if (opts_->remove2332)
+  if (!pairs_)
     part_[i] = splitFrameDifference(fs, t + 1, p_);
+  else if (t < 6)
+    part_[i] = fieldDifference(fs, p_, t, t + 1);  // same first field: sameFirst(t)
   else
-    // Phase j: D(p; j, j + 1) plus D(1 - p; j + 2, j + 3), the second term of phase 4 taken one
-    // cadence period earlier (slots 1 and 2).
-    part_[i] = t < 5 ? fieldDifference(fs, p_, t, t + 1) : fieldDifference(fs, 1 - p_, t - 4, t - 3);
+    part_[i] = fieldDifference(fs, 1 - p_, t - 6, t - 5);  // same second field: sameSecond(t - 6)
 }
 
 int CadenceScoring::finish(OutputList& out) {
   CadenceState& state = *state_;
-  if (tasks_ > 0) {
-    for (size_t j = 0; j < 5; ++j)
-      state.phaseScore[j] = toScore(opts_->remove2332 ? part_[j] : part_[j] + part_[5 + (j + 1) % 5]);
+  if (scores_) {
+    for (size_t j = 0; j < 5; ++j) {
+      if (!pairs_) {
+        state.phaseScore[j] = toScore(part_[j]);
+        continue;
+      }
+      // Phase j: D(p; j, j + 1) plus D(1 - p; j + 2, j + 3), the second term of phase 4 taken one
+      // cadence period earlier (slots 1 and 2). The first group's slot 0 repeats slot 1: its
+      // phase 0 takes the same comparison one period later (slots 5 and 6).
+      const int64_t first = j == 0 && firstGroup_ ? part_[5] : part_[j];
+      state.phaseScore[j] = toScore(first + part_[6 + (j + 1) % 5 + 1]);
+    }
   }
   if (state.passCounter == 2) {
     if (opts_->twoPassRemoval) {
@@ -61,9 +74,19 @@ int CadenceScoring::finish(OutputList& out) {
     }
     return 0;
   }
-  const bool useTotals = tasks_ == 0;
-  state.chosenPhase = useTotals ? lowestIndexOfMinimum(state.phaseTotal) : lowestIndexOfMinimum(state.phaseScore);
+  state.chosenPhase = scores_ ? lowestIndexOfMinimum(state.phaseScore) : lowestIndexOfMinimum(state.phaseTotal);
   return applyCadencePhase(*fs_, *opts_, images_, state.chosenPhase, out);
+}
+
+int CadenceScoring::wovenFieldToKeep(int slot) const {
+  if (!pairs_ || slot < 1 || slot > 5) return -1;
+  // A field repeats in a neighbour while the other field does not: the frame holds a field of
+  // that neighbour's film frame. A clear difference only; nothing is said of still pictures.
+  const auto clear = [](int64_t same, int64_t other) { return same * 8 < other; };
+  const size_t s = static_cast<size_t>(slot);
+  if (clear(part_[6 + s], part_[s])) return p_;              // second field is the next frame's
+  if (clear(part_[s - 1], part_[6 + s - 1])) return 1 - p_;  // first field is the previous frame's
+  return -1;
 }
 
 int detectCadenceOnPool(WorkerPool& pool, FrameStore& fs, const ProcessingOptions& opts, CadenceState& state,

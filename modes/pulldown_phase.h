@@ -33,12 +33,20 @@ int detectCadenceOnPool(WorkerPool& pool, FrameStore& fs, const ProcessingOption
 class CadenceScoring {
  public:
   // Binds fs.window to images; the comparisons the group needs (0 when it is chosen from the
-  // clip's totals).
-  int prepare(FrameStore& fs, const ProcessingOptions& opts, CadenceState& state, const FrameWindow& images);
+  // clip's totals). firstGroup: slot 0 repeats slot 1, so their comparison (phase 0 of a 3:2
+  // score) would be zero whatever the cadence; it is made one period later instead, between
+  // slots 5 and 6.
+  int prepare(FrameStore& fs, const ProcessingOptions& opts, CadenceState& state, const FrameWindow& images,
+              bool firstGroup = false);
   // Comparison t, on any worker (reads the window only).
   void task(int t);
   // Scores, totals, choice, repair and list, as detectCadence; its result.
   int finish(OutputList& out);
+  // 3:2, after prepare's comparisons, of the pictures before the repair: for a frame of slot
+  // 1..5 that holds one field of a neighbouring film frame (a cut left it where no phase mends
+  // it), the parity of the field that is its own; -1 for a frame of one film frame, or when
+  // the comparisons do not say.
+  int wovenFieldToKeep(int slot) const;
 
  private:
   FrameStore* fs_ = nullptr;
@@ -47,7 +55,10 @@ class CadenceScoring {
   FrameWindow images_{};
   int p_ = 0;
   int tasks_ = 0;
-  std::array<int64_t, 10> part_{};
+  bool firstGroup_ = false;
+  bool pairs_ = false;   // 3:2: part_ holds the field comparisons of the six pairs
+  bool scores_ = false;  // the group is scored (not chosen from the clip's totals)
+  std::array<int64_t, 12> part_{};
 };
 
 // What detectCadence does once it has chosen `phase`: the repair for remove32 and the output

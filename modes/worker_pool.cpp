@@ -35,17 +35,20 @@ WorkerPool::~WorkerPool() {
 // Takes tasks of the current step until none is left. The tasks are few and long (a frame's
 // decode or encode), so handing them out under the lock costs nothing measurable.
 void WorkerPool::work(int worker) {
-  for (;;) {
-    int task;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (next_ >= tasks_) return;
-      task = next_++;
-    }
-    fn_(arg_, task, worker);
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (next_ < tasks_) {
+    const int task = next_++;
+    const TaskFn fn = fn_;
+    void* arg = arg_;
+    lock.unlock();
+    fn(arg, task, worker);
+    lock.lock();
+    if (++completed_ == tasks_) done_.notify_one();
   }
 }
 
+// A helper wakes for each step and takes what is left of it; the step ends when its last task
+// is done, so a helper the system keeps waiting delays no step it took no task of.
 void WorkerPool::threadMain(int worker) {
   uint64_t seen = 0;
   for (;;) {
@@ -56,11 +59,6 @@ void WorkerPool::threadMain(int worker) {
       seen = step_;
     }
     work(worker);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      --busy_;
-    }
-    done_.notify_one();
   }
 }
 
@@ -76,13 +74,14 @@ void WorkerPool::runTasks(int tasks, TaskFn fn, void* arg) {
     arg_ = arg;
     tasks_ = tasks;
     next_ = 0;
-    busy_ = static_cast<int>(threads_.size());
+    completed_ = 0;
     ++step_;
   }
   start_.notify_all();
   work(size() - 1);
   std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [&] { return busy_ == 0; });
+  done_.wait(lock, [&] { return completed_ == tasks_; });
+  // Nothing of this step is left to take: a helper that wakes late finds next_ == tasks_.
 }
 
 }  // namespace kelvo

@@ -50,7 +50,7 @@ class WorkerPool {
   void* arg_ = nullptr;
   int tasks_ = 0;
   int next_ = 0;         // the next task to hand out (under mutex_)
-  int busy_ = 0;         // helper threads still in the current step
+  int completed_ = 0;    // tasks of the current step that have returned
   uint64_t step_ = 0;    // counts the steps handed out
   bool quit_ = false;
   std::vector<std::thread> threads_;

@@ -3,9 +3,12 @@
 // block-size warnings, the edges (empty samples) and how failures and stops end a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "filters/resize.h"
+#include "filters/retiming.h"
 #include "modes/mode_messages.h"
 #include "modes/process_pulldown.h"
 #include "modes/pulldown_messages.h"
@@ -87,6 +90,92 @@ TEST(PulldownLoop, FramesWrittenAndSoundStepsPerMode) {
     const int last = (c.sourceFrames - 1) / advance * advance;
     EXPECT_EQ(j.job.progress().text,
               "Processing frames " + std::to_string(last + 1) + "-" + std::to_string(last + advance) + "...");
+  }
+}
+
+// A top-down picture of a bottom-up BGR sample resized to w x h, back as a bottom-up sample.
+Bytes resized(const Bytes& sample, int w, int h) {
+  FrameStore fs;
+  allocateFrameStores(fs);
+  setRgbMode(fs);
+  Bytes top(kFrameBytes);
+  bitmapToFrame(top.data(), sample.data(), kH, kW, 3);
+  EXPECT_TRUE(resize(fs, top.data(), w, kW, h, kH, false));
+  Bytes out(static_cast<size_t>(w) * h * 3);
+  imageToBitmap(out.data(), Image::packed(top.data(), w, h, PixelFormat::Rgb24));
+  return out;
+}
+
+TEST(PulldownLoop, ResizeMakesEveryFrameAtTheOutputSize) {
+  constexpr int kOutW = 640, kOutH = 360;
+  // Removal resizes the frames it keeps: the frames of a run without resize, each resized.
+  Job plain(10);
+  plain.options.remove32 = 1;
+  ASSERT_EQ(processPulldown(plain.ctx, kH, kW), 1);
+  Job removal(10);
+  removal.options.remove32 = 1;
+  removal.options.resizeEnabled = 1;
+  removal.ctx.aviOutput.width = kOutW;
+  removal.ctx.aviOutput.height = kOutH;
+  ASSERT_EQ(processPulldown(removal.ctx, kH, kW), 1) << removal.messages();
+  ASSERT_EQ(removal.writer.frames.size(), plain.writer.frames.size());
+  for (size_t i = 0; i < removal.writer.frames.size(); ++i)
+    EXPECT_TRUE(removal.writer.frames[i] == resized(plain.writer.frames[i], kOutW, kOutH)) << i;
+
+  // Insertion resizes its four film frames before it weaves: A, B and D come out as they are.
+  Job add(4);
+  add.options.add32 = 1;
+  add.options.resizeEnabled = 1;
+  add.ctx.aviOutput.width = kOutW;
+  add.ctx.aviOutput.height = kOutH;
+  ASSERT_EQ(processPulldown(add.ctx, kH, kW), 1) << add.messages();
+  ASSERT_EQ(add.writer.frames.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(add.writer.frames[i].size(), static_cast<size_t>(kOutW) * kOutH * 3);
+  EXPECT_TRUE(add.writer.frames[0] == resized(add.reader.samples[0], kOutW, kOutH));
+  EXPECT_TRUE(add.writer.frames[1] == resized(add.reader.samples[1], kOutW, kOutH));
+  EXPECT_TRUE(add.writer.frames[4] == resized(add.reader.samples[3], kOutW, kOutH));
+}
+
+// 60i to 24P writes, per group, the four frames the re-timing operations list, in list order,
+// over the window n - 1 .. n + 5 (frame 0 repeated before the first group, the last frame
+// repeated past the end).
+TEST(PulldownLoop, SixtyToTwentyFourWritesTheListedFramesOfEachWindow) {
+  for (const bool blur : {false, true}) {
+    SCOPED_TRACE(blur);
+    constexpr int kFrames = 12;
+    Job j(kFrames);
+    j.options.convert60iTo24p = 1;
+    j.options.blurLines = blur ? 1 : 0;
+    ASSERT_EQ(processPulldown(j.ctx, kH, kW), 1) << j.messages();
+
+    FrameStore fs;
+    allocateFrameStores(fs);
+    setRgbMode(fs);
+    fs.clipWidth = kW;
+    fs.clipHeight = kH;
+    fs.rowStride = kW;
+    fs.outputHeight = kH;
+    const size_t bytes = static_cast<size_t>(kW) * kH * 3;
+    std::vector<Bytes> want;
+    std::vector<Bytes> slots(kWindowSlots, Bytes(bytes));
+    for (int n = 0; n < kFrames; n += 5) {
+      FrameWindow w{};
+      for (int k = 0; k < kWindowSlots; ++k) {
+        const int src = std::min(std::max(n - 1 + k, 0), kFrames - 1);
+        bitmapToFrame(slots[static_cast<size_t>(k)].data(), j.reader.samples[static_cast<size_t>(src)].data(), kH, kW, 3);
+        w[static_cast<size_t>(k)] = slots[static_cast<size_t>(k)].data();
+      }
+      OutputList list{};
+      convert60iTo24pGroup(fs, j.options, w, list, fieldOrderForWidth(kW));
+      outputBlurPass(fs, j.options, w, list);
+      for (int slot : list) {
+        Bytes bgr(bytes);
+        imageToBitmap(bgr.data(), Image::packed(slots[static_cast<size_t>(slot)].data(), kW, kH, PixelFormat::Rgb24));
+        want.push_back(bgr);
+      }
+    }
+    ASSERT_EQ(j.writer.frames.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(j.writer.frames[i] == want[i]) << "frame " << i;
   }
 }
 

@@ -64,6 +64,25 @@ TEST(PulldownPhase, ScoresOnThePoolGiveTheDetectorsResult) {
       }
 }
 
+TEST(PulldownPhase, AFrameHoldingANeighboursFieldIsFound) {
+  WorkerPool pool(2);
+  ProcessingOptions opts;
+  opts.remove32 = 1;
+  FieldFrames ff(64, 32, false);
+  const int p = cadenceScanParity(64, kCadenceParityMovie);
+  // Progressive frames 0..6, except: slot 2 holds film 3's second field (slot 3 is film 3), and
+  // slot 5 holds film 4's first field (slot 4 is film 4).
+  for (int k = 0; k < kWindowSlots; ++k) ff.slots[static_cast<size_t>(k)] = ff.film(k);
+  ff.slots[2] = ff.weave(ff.film(2), ff.film(3), p);
+  ff.slots[5] = ff.weave(ff.film(4), ff.film(5), p);
+  CadenceState state;
+  CadenceScoring scoring;
+  auto task = [&](int t, int) { scoring.task(t); };
+  pool.run(scoring.prepare(ff.fs, opts, state, ff.window()), task);
+  const int want[] = {-1, -1, p, -1, -1, 1 - p};
+  for (int slot = 1; slot <= 5; ++slot) EXPECT_EQ(scoring.wovenFieldToKeep(slot), want[slot]) << slot;
+}
+
 TEST(PulldownPhase, ARebuiltFrameHoldsOneFieldOnly) {
   FieldFrames ff(16, 8, false);
   const Frame a = ff.film(1), b = ff.film(2);

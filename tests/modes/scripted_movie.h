@@ -154,6 +154,7 @@ struct ScriptedJob {
     reader.fmt.codec = codec;
     reader.fmt.bitsPerPixel = 24;
     ctx.moviePath = "scripted";
+    source.sourceIsAvi = 1;  // read like an AVI: its sound comes with the samples
     ctx.aviOutput.form = AviOutputForm::UncompressedRgb;
     ctx.aviOutput.width = width;
     ctx.aviOutput.height = height;
