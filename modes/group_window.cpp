@@ -287,12 +287,12 @@ void GroupWindow::carryOver() {
   lastFilled_ = lastFilled_ >= 5 ? lastFilled_ - 5 : -1;
 }
 
-void GroupWindow::carryFrom(const GroupWindow& prev) {
+void GroupWindow::carryFrom(const GroupWindow& prev, bool pictures) {
   for (int d = 0; d < 2; ++d) {
     const GroupSlot& from = prev.slot(5 + d);
     GroupSlot& to = slot(d);
     std::memcpy(to.sample, from.sample, from.size);
-    std::memcpy(to.image, from.image, frameBytes_);
+    if (pictures) carryPicture(prev, d);
     to.size = from.size;
     to.source = from.source;
     to.pastEnd = from.pastEnd;
@@ -309,6 +309,10 @@ void GroupWindow::carryFrom(const GroupWindow& prev) {
   lastFilled_ = prev.lastFilled_ >= 5 ? prev.lastFilled_ - 5 : -1;
   before_ = nullptr;
   vaux_ = prev.vaux_;
+}
+
+void GroupWindow::carryPicture(const GroupWindow& prev, int d) {
+  std::memcpy(slot(d).image, prev.slot(5 + d).image, frameBytes_);
 }
 
 void GroupWindow::followOn(const GroupWindow& prev) {

@@ -90,8 +90,10 @@ class GroupWindow {
   // Decodes with the decoders of owner (a second window of the same run) instead of its own.
   void useDecodersOf(GroupWindow& owner) { decoders_ = &owner; }
   // Seven-slot window, the group after prev's: slots 0 and 1 become copies of prev's slots 5
-  // and 6, sample, sound and picture (taken before prev's filters run).
-  void carryFrom(const GroupWindow& prev);
+  // and 6, sample, sound and picture (taken before prev's filters run). Without pictures the
+  // caller copies them later with carryPicture (d = 0, 1), side by side with other work.
+  void carryFrom(const GroupWindow& prev, bool pictures = true);
+  void carryPicture(const GroupWindow& prev, int d);
   // Insertion window, the group after prev's: an empty first sample takes the sample of prev's
   // most recent non-empty slot.
   void followOn(const GroupWindow& prev);

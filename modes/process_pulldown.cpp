@@ -115,6 +115,7 @@ class PulldownRun {
   bool copyAllowed_ = false;   // the sound is copied by amount at the group steps
   bool vfwSource_ = false;     // an AVI source decoded by its compressor
   int lastPhase_ = -1;         // the phase the last removal group of the pass used
+  bool carryInStep_ = false;   // the next window's carried pictures are copied in the pool step
 };
 
 bool PulldownRun::setUp() {
@@ -230,8 +231,10 @@ GroupStep PulldownRun::readAhead(int64_t n, bool lastPass) {
   // The pause point between groups; a stop here ends the run after the group in hand.
   if (ctx_.job.stopRequest || waitWhilePaused(ctx_.job)) return GroupStep::Stop;
   GroupWindow& next = nextWindow();
+  // Removal changes no picture before the pool step, which copies the carried ones.
+  carryInStep_ = edit_ == Edit::Remove;
   if (removal())
-    next.carryFrom(window());
+    next.carryFrom(window(), !carryInStep_);
   else
     next.followOn(window());
   return readGroup(next, n, lastPass);
@@ -307,12 +310,15 @@ bool PulldownRun::prepareGroup(int64_t n, bool lastPass) {
   for (GroupFrame& f : frames_) f = GroupFrame{};
   switch (edit_) {
     case Edit::Remove: {
-      bool tail = false;
-      for (int k = 2; k < kWindowSlots; ++k) tail = tail || window().slot(k).pastEnd;
+      unsigned pastEnd = 0;
+      for (int k = 2; k < kWindowSlots; ++k)
+        if (window().slot(k).pastEnd) pastEnd |= 1u << k;
       const bool clipPhase = ctx_.options.twoPassRemoval && cadence_.totalsFromPrePass;
-      // The last group's repeated frames say nothing of the cadence: it keeps the one before.
-      if (tail && lastPass && !clipPhase && lastPhase_ >= 0) return true;
-      scoreTasks_ = scoring_.prepare(fs, ctx_.options, cadence_, window().frameWindow(), n == 0);
+      // The last group's repeated frames say nothing of the cadence. A 3:2 group is scored on
+      // its real frames; a 2:3:3:2 one keeps the phase before it.
+      if (pastEnd != 0 && lastPass && !clipPhase && lastPhase_ >= 0 && ctx_.options.remove2332) return true;
+      scoreTasks_ = scoring_.prepare(fs, ctx_.options, cadence_, window().frameWindow(), n == 0,
+                                     lastPass ? pastEnd : 0, lastPhase_);
       return true;
     }
     case Edit::Convert60i: {
@@ -376,7 +382,7 @@ GroupEnd PulldownRun::finishGroup(int64_t n, bool lastPass) {
       if (ctx_.options.remove32 && !ctx_.options.remove2332 && scoreTasks_ > 0) {
         // Beside a cut no phase mends every frame: a kept frame that still holds a field of a
         // neighbouring film frame is rebuilt from its own field rather than written woven.
-        const int repaired = lastPhase_ < 4 ? lastPhase_ + 2 : 1;
+        const int repaired = !scoring_.repaired() ? -1 : lastPhase_ < 4 ? lastPhase_ + 2 : 1;
         for (int i = 0; i < 4; ++i) {
           const int slot = list[static_cast<size_t>(i)];
           const int keep = slot == repaired ? -1 : scoring_.wovenFieldToKeep(slot);
@@ -465,17 +471,21 @@ int PulldownRun::run() {
       // One pool step: this group's comparisons or encodes, and the next group's decodes.
       GroupWindow& next = nextWindow();
       const int decodes = ahead == GroupStep::Go ? next.pendingDecodes() : 0;
+      const int carries = ahead == GroupStep::Go && carryInStep_ && n + advance() < sourceFrames_ ? 2 : 0;
       const int encodes = encodeTasks_;
       const int scores = scoreTasks_;
+      GroupWindow& current = window();
       auto task = [&](int t, int worker) {
         if (t < encodes)
           output().encodeTask(t, worker);
         else if (t < encodes + decodes)
           next.decodeTask(t - encodes, worker);
+        else if (t < encodes + decodes + carries)
+          next.carryPicture(current, t - encodes - decodes);
         else
-          scoring_.task(t - encodes - decodes);
+          scoring_.task(t - encodes - decodes - carries);
       };
-      pool_.run(encodes + decodes + scores, task);
+      pool_.run(encodes + decodes + carries + scores, task);
       if (encodes > 0 && !output().finishEncode()) return 0;
       const bool decodedAhead = ahead != GroupStep::Go || next.finishDecodes();
       const GroupEnd end = finishGroup(n, lastPass);

@@ -1,5 +1,7 @@
 #include "modes/pulldown_phase.h"
 
+#include "modes/pulldown_compare.h"
+
 #include <array>
 #include <cstring>
 #include <limits>
@@ -24,8 +26,10 @@ int lowestIndexOfMinimum(const std::array<T, 5>& v) {
 }  // namespace
 
 int CadenceScoring::prepare(FrameStore& fs, const ProcessingOptions& opts, CadenceState& state,
-                            const FrameWindow& images, bool firstGroup) {
+                            const FrameWindow& images, bool firstGroup, unsigned pastEnd, int fallbackPhase) {
   firstGroup_ = firstGroup;
+  pastEnd_ = pastEnd;
+  fallback_ = fallbackPhase;
   fs_ = &fs;
   opts_ = &opts;
   state_ = &state;
@@ -45,11 +49,11 @@ void CadenceScoring::task(int t) {
   const FrameStore& fs = *fs_;
   const size_t i = static_cast<size_t>(t);
   if (!pairs_)
-    part_[i] = splitFrameDifference(fs, t + 1, p_);
+    part_[i] = compareSplitFrame(fs, t + 1, p_);
   else if (t < 6)
-    part_[i] = fieldDifference(fs, p_, t, t + 1);  // same first field: sameFirst(t)
+    part_[i] = compareFields(fs, p_, t, t + 1);  // same first field: sameFirst(t)
   else
-    part_[i] = fieldDifference(fs, 1 - p_, t - 6, t - 5);  // same second field: sameSecond(t - 6)
+    part_[i] = compareFields(fs, 1 - p_, t - 6, t - 5);  // same second field: sameSecond(t - 6)
 }
 
 int CadenceScoring::finish(OutputList& out) {
@@ -74,8 +78,30 @@ int CadenceScoring::finish(OutputList& out) {
     }
     return 0;
   }
-  state.chosenPhase = scores_ ? lowestIndexOfMinimum(state.phaseScore) : lowestIndexOfMinimum(state.phaseTotal);
-  return applyCadencePhase(*fs_, *opts_, images_, state.chosenPhase, out);
+  int j = scores_ ? lowestIndexOfMinimum(state.phaseScore) : lowestIndexOfMinimum(state.phaseTotal);
+  if (pairs_ && scores_ && pastEnd_ != 0) {
+    // The phases whose two comparisons take real frames only.
+    const auto real = [&](size_t pair) { return ((pastEnd_ >> pair) & 3u) == 0; };
+    int best = -1;
+    for (int c = 0; c < 5; ++c) {
+      const size_t a = c == 0 && firstGroup_ ? 5 : static_cast<size_t>(c);
+      const size_t b = c < 4 ? static_cast<size_t>(c) + 2 : 1;
+      if (!real(a) || !real(b)) continue;
+      if (best < 0 || state.phaseScore[static_cast<size_t>(c)] < state.phaseScore[static_cast<size_t>(best)]) best = c;
+    }
+    if (best >= 0)
+      j = best;
+    else if (fallback_ >= 0)
+      j = fallback_;
+  }
+  state.chosenPhase = j;
+  // The repair gives the frame after the dropped one the dropped frame's second field: that
+  // frame should hold the next film frame's second field, which repeats in the frame after it.
+  // When instead its first field clearly repeats there (a whole film frame, as a cut leaves
+  // one), the frame is left whole.
+  const size_t r = j < 4 ? static_cast<size_t>(j) + 2 : 1;
+  repaired_ = !(pairs_ && part_[r] * 8 < part_[6 + r]);
+  return applyCadencePhase(*fs_, *opts_, images_, j, out, repaired_);
 }
 
 int CadenceScoring::wovenFieldToKeep(int slot) const {
@@ -98,10 +124,10 @@ int detectCadenceOnPool(WorkerPool& pool, FrameStore& fs, const ProcessingOption
 }
 
 int applyCadencePhase(FrameStore& fs, const ProcessingOptions& opts, const FrameWindow& images, int phase,
-                      OutputList& out) {
+                      OutputList& out, bool repair) {
   fs.window = images;
   fs.reloadWorkingSize();
-  if (opts.remove32) {
+  if (opts.remove32 && repair) {
     const int secondField = 1 - cadenceScanParity(fs.clipWidth, kCadenceParityMovie);
     if (phase < 4)
       copyFieldRows(fs, phase + 2, phase + 1, secondField);

@@ -36,8 +36,12 @@ class CadenceScoring {
   // clip's totals). firstGroup: slot 0 repeats slot 1, so their comparison (phase 0 of a 3:2
   // score) would be zero whatever the cadence; it is made one period later instead, between
   // slots 5 and 6.
+  //
+  // pastEnd (3:2): bit k set when slot k repeats a frame past the source's end; a phase whose
+  // comparisons take such a slot is not chosen (its repeated frames would score as repeated
+  // fields), and when no phase is left, fallbackPhase is (when it is one).
   int prepare(FrameStore& fs, const ProcessingOptions& opts, CadenceState& state, const FrameWindow& images,
-              bool firstGroup = false);
+              bool firstGroup = false, unsigned pastEnd = 0, int fallbackPhase = -1);
   // Comparison t, on any worker (reads the window only).
   void task(int t);
   // Scores, totals, choice, repair and list, as detectCadence; its result.
@@ -47,6 +51,9 @@ class CadenceScoring {
   // it), the parity of the field that is its own; -1 for a frame of one film frame, or when
   // the comparisons do not say.
   int wovenFieldToKeep(int slot) const;
+  // After finish: whether the 3:2 repair was made (it is left out for a frame the comparisons
+  // show whole).
+  bool repaired() const { return repaired_; }
 
  private:
   FrameStore* fs_ = nullptr;
@@ -58,13 +65,17 @@ class CadenceScoring {
   bool firstGroup_ = false;
   bool pairs_ = false;   // 3:2: part_ holds the field comparisons of the six pairs
   bool scores_ = false;  // the group is scored (not chosen from the clip's totals)
+  bool repaired_ = true;
+  unsigned pastEnd_ = 0;
+  int fallback_ = -1;
   std::array<int64_t, 12> part_{};
 };
 
 // What detectCadence does once it has chosen `phase`: the repair for remove32 and the output
 // list (slots 1..5 less slot phase + 1). Binds fs.window to images. Returns 4.
+// repair false gives the list only and leaves the frames as they are.
 int applyCadencePhase(FrameStore& fs, const ProcessingOptions& opts, const FrameWindow& images, int phase,
-                      OutputList& out);
+                      OutputList& out, bool repair = true);
 
 // Rebuilds window slot `slot` from its rows of parity keepParity: each row of the other parity
 // becomes a copy of the kept row above it (below it for row 0).

@@ -3,9 +3,12 @@
 // mend what they say.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "filters/cadence.h"
+#include "core/cpu_features.h"
+#include "modes/pulldown_compare.h"
 #include "modes/pulldown_phase.h"
 #include "modes/worker_pool.h"
 #include "tests/support/field_frames.h"
@@ -81,6 +84,34 @@ TEST(PulldownPhase, AFrameHoldingANeighboursFieldIsFound) {
   pool.run(scoring.prepare(ff.fs, opts, state, ff.window()), task);
   const int want[] = {-1, -1, p, -1, -1, 1 - p};
   for (int slot = 1; slot <= 5; ++slot) EXPECT_EQ(scoring.wovenFieldToKeep(slot), want[slot]) << slot;
+}
+
+TEST(PulldownPhase, EveryVectorFormComparesAsTheDetectorDoes) {
+  struct Case {
+    int width, height;
+    bool yuv;
+  };
+  // Frames of random bytes, all 0 and all 255 (the largest squares), odd widths, both layouts.
+  for (const Case c : {Case{720, 480, false}, Case{721, 37, false}, Case{64, 32, true}, Case{1920, 24, false}}) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.yuv ? " yuv" : " rgb"));
+    FieldFrames ff(c.width, c.height, c.yuv);
+    for (int k = 0; k < kWindowSlots; ++k) ff.slots[static_cast<size_t>(k)] = ff.film(k);
+    std::fill(ff.slots[3].begin(), ff.slots[3].end(), 0);
+    std::fill(ff.slots[4].begin(), ff.slots[4].end(), 255);
+    ff.fs.window = ff.window();
+    const VectorForm saved = vectorForm();
+    for (VectorForm form : {VectorForm::Baseline, VectorForm::Avx2, VectorForm::Avx512}) {
+      if (form > bestVectorForm()) continue;
+      setVectorForm(form);
+      for (int q = 0; q < 2; ++q)
+        for (int a = 0; a + 1 < kWindowSlots; ++a)
+          ASSERT_EQ(compareFields(ff.fs, q, a, a + 1), fieldDifference(ff.fs, q, a, a + 1)) << q << " " << a;
+      for (int p = 0; p < 2; ++p)
+        for (int k = 1; k + 1 < kWindowSlots; ++k)
+          ASSERT_EQ(compareSplitFrame(ff.fs, k, p), splitFrameDifference(ff.fs, k, p)) << p << " " << k;
+    }
+    setVectorForm(saved);
+  }
 }
 
 TEST(PulldownPhase, ARebuiltFrameHoldsOneFieldOnly) {

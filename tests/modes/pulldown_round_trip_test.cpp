@@ -35,6 +35,12 @@ std::vector<Bytes> filmSamples(int count, Size s) {
   return film;
 }
 
+std::string show(const std::vector<int>& ids) {
+  std::string s;
+  for (int id : ids) s += std::to_string(id) + " ";
+  return s;
+}
+
 // Which film frame each output frame is; -1 for one that is none of them.
 std::vector<int> identify(const std::vector<Bytes>& out, const std::vector<Bytes>& film) {
   std::vector<int> ids;
@@ -117,6 +123,41 @@ TEST(PulldownRoundTrip, RemovalGivesBackEveryWholeFilmFrameAtEveryPhase) {
       EXPECT_EQ(identify(out, film), want);
     }
   }
+}
+
+// Telecined film cut at four points of the cadence, as an editor of 60i leaves it. Beside a
+// cut a group of four may lose or repeat a film frame, and a frame whose other field was cut
+// away comes out rebuilt from the field it holds; the film stays in order, the last group
+// (completed from repeated frames) is whole, and at most one frame in all is woven from two.
+TEST(PulldownRoundTrip, EditedFilmStaysInOrderAndHardlyEverWoven) {
+  const Size size{720, 480};
+  const std::vector<Bytes> film = filmSamples(48, size);
+  const std::vector<Bytes> video = runEdit(film, size, [](ProcessingOptions& o) { o.add32 = 1; });
+  std::vector<Bytes> edited;
+  const int cuts[][2] = {{7, 9}, {23, 24}, {37, 40}, {48, 52}};
+  for (int i = 0; i < static_cast<int>(video.size()); ++i) {
+    bool cut = false;
+    for (const auto& c : cuts) cut = cut || (i >= c[0] && i < c[1]);
+    if (!cut) edited.push_back(video[static_cast<size_t>(i)]);
+  }
+  const std::vector<Bytes> out = runEdit(edited, size, [](ProcessingOptions& o) { o.remove32 = 1; });
+  const std::vector<int> ids = identify(out, film);
+  int woven = 0;
+  int last = -1;
+  for (size_t i = 0; i < out.size(); ++i) {
+    int id = ids[i];
+    for (size_t j = 0; id < 0 && j < film.size(); ++j)
+      if (rowsOf(out[i], film[j], size)) id = static_cast<int>(j);
+    if (id < 0) {
+      ++woven;
+      continue;
+    }
+    EXPECT_GE(id, last) << "output " << i;
+    last = id;
+  }
+  EXPECT_LE(woven, 1) << show(ids);
+  // The last group: film frames 44 to 47.
+  EXPECT_EQ(std::vector<int>(ids.end() - 4, ids.end()), (std::vector<int>{44, 45, 46, 47})) << show(ids);
 }
 
 // A smooth moving ramp, which DV keeps well, as a top-down RGB working image.
