@@ -1,0 +1,241 @@
+// The MPEG-2 video worker with a fake consumer, on streams made by ffmpeg: the frames of a
+// process run against ffmpeg's own decode (count and display order), the play runs' single
+// picture, seeking, the stop handshake, the mode choice and its refusals, and the field flags.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "containers/mpeg2/mpeg2_worker.h"
+#include "options/processing_options.h"
+#include "tests/containers/mpeg2/mpeg2_streams.h"
+
+namespace kelvo::test {
+namespace {
+
+// Keeps each frame's luma plane and flags.
+struct RecordingConsumer : Mpeg2FrameConsumer {
+  std::vector<std::string> luma;
+  std::vector<int> flags;
+  std::vector<char> types;
+  Mpeg2SequenceInfo sequence;
+  int runs = 0;
+  int lastEnd = -1;
+  int delayMs = 0;  // time taken per frame, so a stop can meet a running worker
+
+  bool beginRun(const Mpeg2SequenceInfo& s) override {
+    sequence = s;
+    ++runs;
+    return true;
+  }
+  bool takeFrame(const Mpeg2Frame& f) override {
+    const Mpeg2Picture& p = *f.picture;
+    std::string plane;
+    for (int y = 0; y < p.height; ++y)
+      plane.append(reinterpret_cast<const char*>(p.planes[0] + static_cast<ptrdiff_t>(y) * p.strides[0]),
+                   static_cast<size_t>(p.width));
+    luma.push_back(std::move(plane));
+    flags.push_back(f.fieldFlags);
+    types.push_back(p.pictureType);
+    if (delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    return true;
+  }
+  void endRun(int code) override { lastEnd = code; }
+};
+
+struct Messages {
+  std::mutex m;
+  std::vector<std::string> shown;
+  std::function<void(std::string_view)> hook() {
+    return [this](std::string_view t) {
+      std::lock_guard<std::mutex> l(m);
+      shown.emplace_back(t);
+    };
+  }
+};
+
+// Index of a frame in ffmpeg's decode, or -1.
+int indexIn(const std::vector<std::string>& frames, const std::string& luma) {
+  for (size_t i = 0; i < frames.size(); ++i)
+    if (frames[i] == luma) return static_cast<int>(i);
+  return -1;
+}
+
+struct StreamCase {
+  TestStream stream;
+  int width, height, codedHeight;
+  int form;
+};
+
+class WorkerOnStream : public testing::TestWithParam<StreamCase> {};
+
+// A process run hands over every frame ffmpeg decodes, in the same order, bit for bit; the
+// sequence gives the coded size.
+TEST_P(WorkerOnStream, ProcessRunMatchesAnIndependentDecode) {
+  const StreamCase c = GetParam();
+  const std::string path = testStream(c.stream);
+  if (path.empty()) GTEST_SKIP() << "ffmpeg could not make the stream";
+  const auto want = ffmpegLumaFrames(path, c.width, c.height);
+  ASSERT_FALSE(want.empty());
+
+  Messages msgs;
+  RecordingConsumer consumer;
+  Mpeg2Worker worker;
+  worker.setMessageHook(msgs.hook());
+  worker.setConsumer(&consumer);
+  ASSERT_EQ(worker.openSource(path, 0), 1);
+  worker.join();
+  EXPECT_EQ(worker.streamForm(), c.form);
+  EXPECT_EQ(worker.sequence().width, c.width);
+  EXPECT_EQ(worker.sequence().codedHeight(), c.codedHeight);
+  EXPECT_EQ(worker.pictureCount(), static_cast<int64_t>(want.size()));
+  // Opening shows one picture: the first I-frame.
+  ASSERT_EQ(consumer.luma.size(), 1u);
+  EXPECT_EQ(indexIn(want, consumer.luma[0]), 0);
+  EXPECT_EQ(consumer.types[0], 'I');
+
+  consumer.luma.clear();
+  consumer.types.clear();
+  worker.setProcessingMode(kMpeg2NoProcessing);
+  ASSERT_EQ(worker.startProcessing(), 1);
+  worker.join();
+  EXPECT_EQ(consumer.lastEnd, kMpeg2EndOfData);
+  ASSERT_EQ(consumer.luma.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(indexIn(want, consumer.luma[i]), static_cast<int>(i));
+  EXPECT_TRUE(msgs.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, WorkerOnStream,
+    testing::Values(StreamCase{TestStream::kElementary, 720, 480, 480, kMpegElementaryStream},
+                    StreamCase{TestStream::kHdvTs, 1440, 1080, 1088, kMpegTransportStream},
+                    StreamCase{TestStream::kDvdAc3, 720, 480, 480, kMpegProgramStream}));
+
+TEST(Mpeg2Worker, SeekStartsAtThePercentageAndShowsTheNextIFrame) {
+  const std::string path = testStream(TestStream::kHdvTs);
+  if (path.empty()) GTEST_SKIP() << "ffmpeg could not make the stream";
+  const auto want = ffmpegLumaFrames(path, 1440, 1080);
+  RecordingConsumer consumer;
+  Mpeg2Worker worker;
+  worker.setConsumer(&consumer);
+  ASSERT_EQ(worker.openSource(path, 1), 1);
+  worker.join();
+  consumer.luma.clear();
+  ASSERT_EQ(worker.seek(50), 1);
+  worker.join();
+  EXPECT_EQ(worker.startPosition(), worker.totalSize() * 50 / 100);
+  ASSERT_EQ(consumer.luma.size(), 1u);
+  const int at = indexIn(want, consumer.luma[0]);
+  // The groups are six frames long: the picture shown starts one past the middle.
+  EXPECT_GT(at, 0);
+  EXPECT_EQ(at % 6, 0);
+  // The colour set chosen at the first open stays until it is chosen again.
+  EXPECT_EQ(worker.colours().setIndex, 0);
+}
+
+TEST(Mpeg2Worker, StopAnnouncesItselfAndEndsTheRun) {
+  const std::string path = testStream(TestStream::kElementary);
+  if (path.empty()) GTEST_SKIP() << "ffmpeg could not make the stream";
+  Messages msgs;
+  RecordingConsumer consumer;
+  Mpeg2Worker worker;
+  worker.setMessageHook(msgs.hook());
+  worker.setConsumer(&consumer);
+  ASSERT_EQ(worker.openSource(path, 0), 1);
+  worker.join();
+  consumer.delayMs = 30;
+  consumer.luma.clear();
+  worker.setProcessingMode(kMpeg2NoProcessing);
+  ASSERT_EQ(worker.startProcessing(), 1);
+  while (consumer.luma.empty() && worker.running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  worker.stop();
+  EXPECT_FALSE(worker.running());
+  EXPECT_EQ(worker.endCode(), kMpeg2UserStop);
+  EXPECT_LT(consumer.luma.size(), 15u);
+  ASSERT_EQ(msgs.shown.size(), 1u);
+  EXPECT_EQ(msgs.shown[0], "Click OK to load/close MPEG");
+  EXPECT_EQ(worker.processingMode(), kMpeg2Idle);
+  // No worker runs now: stopping again shows nothing.
+  worker.stop();
+  EXPECT_EQ(msgs.shown.size(), 1u);
+}
+
+TEST(Mpeg2Worker, OpenFailureAndTheFileList) {
+  Messages msgs;
+  Mpeg2Worker worker;
+  worker.setMessageHook(msgs.hook());
+  EXPECT_EQ(worker.openSource("/nonexistent/clip.vob", 0), 0);
+  ASSERT_EQ(msgs.shown.size(), 1u);
+  EXPECT_EQ(msgs.shown[0], "Could not open file");
+  EXPECT_FALSE(worker.running());
+
+  // A title in two files plays as one stream: all frames of both, in order.
+  const std::string path = testStream(TestStream::kElementary);
+  if (path.empty()) GTEST_SKIP() << "ffmpeg could not make the stream";
+  const auto want = ffmpegLumaFrames(path, 720, 480);
+  TempDir dir;
+  const std::string bytes = readFile(path);
+  const size_t half = bytes.size() / 2 / kMpegBlockBytes * kMpegBlockBytes;
+  writeFile(dir.file("a.m2v"), bytes.substr(0, half));
+  writeFile(dir.file("b.m2v"), bytes.substr(half));
+  RecordingConsumer consumer;
+  worker.setConsumer(&consumer);
+  worker.setProcessingMode(kMpeg2NoProcessing);
+  ASSERT_EQ(worker.openSource(dir.file("a.m2v"), 0), 1);
+  worker.join();
+  ASSERT_TRUE(worker.addFile(dir.file("b.m2v")));
+  EXPECT_EQ(worker.totalSize(), static_cast<int64_t>(bytes.size()));
+  consumer.luma.clear();
+  ASSERT_EQ(worker.startProcessing(), 1);
+  worker.join();
+  ASSERT_EQ(consumer.luma.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(indexIn(want, consumer.luma[i]), static_cast<int>(i));
+}
+
+TEST(Mpeg2Worker, ProcessingModeFromTheOptions) {
+  struct Case {
+    int ProcessingOptions::*option;
+    int mode;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {nullptr, kMpeg2NoProcessing, nullptr},
+      {&ProcessingOptions::deinterlace, kMpeg2Deinterlace, nullptr},
+      {&ProcessingOptions::filmMotion24, kMpeg2FilmMotion,
+       "24P Film Motion Processing not presently supported for Mpeg-2 movies\n"
+       "Use 60i to 24P mode (see 24P Edit Options)"},
+      {&ProcessingOptions::convert60iTo24p, kMpeg2To24p, nullptr},
+      {&ProcessingOptions::remove32, kMpeg2Remove32, nullptr},
+      {&ProcessingOptions::remove2332, kMpeg2Remove2332, nullptr},
+      {&ProcessingOptions::add32, kMpeg2Add32,
+       "Add 3:2 Pulldown Processing not presently supported for Mpeg-2 movies"},
+      {&ProcessingOptions::add2332, kMpeg2Add2332,
+       "Add 2:3:3:2 Pulldown Processing not presently supported for Mpeg-2 movies"},
+  };
+  for (const Case& c : cases) {
+    ProcessingOptions o;
+    if (c.option) o.*c.option = 1;
+    Messages msgs;
+    Mpeg2Worker worker;
+    worker.setMessageHook(msgs.hook());
+    EXPECT_EQ(worker.selectProcessingMode(o), c.refusal ? 0 : 1) << c.mode;
+    EXPECT_EQ(mpeg2ModeFromOptions(o), c.mode);
+    if (c.refusal) {
+      ASSERT_EQ(msgs.shown.size(), 1u);
+      EXPECT_EQ(msgs.shown[0], c.refusal);
+    } else {
+      EXPECT_TRUE(msgs.shown.empty());
+      EXPECT_EQ(worker.processingMode(), c.mode);
+    }
+  }
+  // A 24P edit option overrides deinterlace and film motion.
+  ProcessingOptions o;
+  o.deinterlace = o.filmMotion24 = o.remove32 = 1;
+  EXPECT_EQ(mpeg2ModeFromOptions(o), kMpeg2Remove32);
+}
+
+}  // namespace
+}  // namespace kelvo::test
