@@ -195,6 +195,45 @@ TEST(Mpeg2Worker, OpenFailureAndTheFileList) {
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(indexIn(want, consumer.luma[i]), static_cast<int>(i));
 }
 
+// A progressive stream re-flagged as a soft 3:2 stream: an interlaced sequence whose pictures
+// carry top-field-first and repeat-first-field flags 11, 00, 01, 10, ... in display order. The
+// decoder hands each frame with its own flags.
+TEST(Mpeg2Worker, FramesCarryTheirFieldFlags) {
+  const std::string path = testStream(TestStream::kProgressive);
+  if (path.empty()) GTEST_SKIP() << "ffmpeg could not make the stream";
+  std::string bytes = readFile(path);
+  int picture = 0;  // pictures in stream order = display order (no B-pictures)
+  for (size_t i = 0; i + 9 < bytes.size(); ++i) {
+    if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1) continue;
+    const uint8_t code = static_cast<uint8_t>(bytes[i + 3]);
+    const int id = static_cast<uint8_t>(bytes[i + 4]) >> 4;
+    if (code == 0xB5 && id == 1) bytes[i + 5] = static_cast<char>(bytes[i + 5] & ~0x08);  // interlaced sequence
+    if (code == 0xB5 && id == 8) {
+      const int f = (3 + picture++) & 3;
+      uint8_t b = static_cast<uint8_t>(bytes[i + 7]) & ~0x82;
+      if (f & 2) b |= 0x80;  // top field first
+      if (f & 1) b |= 0x02;  // repeat first field
+      bytes[i + 7] = static_cast<char>(b);
+      bytes[i + 8] = static_cast<char>(bytes[i + 8] | 0x80);  // progressive frame
+    }
+  }
+  ASSERT_EQ(picture, 12);
+  TempDir dir;
+  writeFile(dir.file("soft.m2v"), bytes);
+  RecordingConsumer consumer;
+  Mpeg2Worker worker;
+  worker.setConsumer(&consumer);
+  worker.setProcessingMode(kMpeg2NoProcessing);
+  ASSERT_EQ(worker.openSource(dir.file("soft.m2v"), 0), 1);
+  worker.join();
+  EXPECT_FALSE(worker.sequence().progressiveSequence);
+  consumer.flags.clear();
+  ASSERT_EQ(worker.startProcessing(), 1);
+  worker.join();
+  ASSERT_EQ(consumer.flags.size(), 12u);
+  for (size_t k = 0; k < 12; ++k) EXPECT_EQ(consumer.flags[k], static_cast<int>((3 + k) & 3)) << k;
+}
+
 TEST(Mpeg2Worker, ProcessingModeFromTheOptions) {
   struct Case {
     int ProcessingOptions::*option;
