@@ -8,6 +8,7 @@
 #include "app/batch_paths.h"
 #include "app/job_control.h"
 #include "app/job_texts.h"
+#include "app/mpeg2_movie.h"
 #include "app/work_file.h"
 #include "core/messages.h"
 #include "modes/convert_avi.h"
@@ -62,6 +63,7 @@ void CQuickTime::controllerAction() {}
 void CQuickTime::closeMovie() {
   if (hooks_.stopPlayback) hooks_.stopPlayback();
   records_->avi.closeAviSource();
+  if (records_->source.sourceIsMpeg2) closeMpeg2Movie();
   movieOpen_ = false;
   moviePath_.clear();
   updateTitle();

@@ -83,6 +83,7 @@ void Mpeg2PictureReader::parseSequenceHeader(size_t at) {
   Mpeg2SequenceInfo s;
   s.width = (b[0] << 4) | (b[1] >> 4);
   s.height = ((b[1] & 0x0F) << 8) | b[2];
+  s.aspectCode = b[3] >> 4;
   s.frameRateCode = b[3] & 0x0F;
   mpeg2FrameRate(s.frameRateCode, s.frameRateNum, s.frameRateDen);
   s.progressiveSequence = true;  // until a sequence extension says otherwise

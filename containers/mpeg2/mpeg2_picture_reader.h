@@ -24,6 +24,7 @@ struct MpegStreamState;
 struct Mpeg2SequenceInfo {
   int width = 0;   // horizontal_size (with its extension bits)
   int height = 0;  // vertical_size
+  int aspectCode = 0;  // aspect_ratio_information: 2 is 4:3, 3 is 16:9
   int frameRateCode = 0;
   int frameRateNum = 0;  // frames per second as a fraction (0/0 for a reserved code)
   int frameRateDen = 0;

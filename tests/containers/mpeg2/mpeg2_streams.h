@@ -76,7 +76,7 @@ inline std::string testStream(TestStream which) {
       add({"-f", "lavfi", "-i", "testsrc=size=1440x1080:rate=25", "-f", "lavfi", "-i",
            "sine=frequency=1000:sample_rate=48000", "-t", "1"});
       add(interlaced);
-      add({"-aspect", "16:9", "-c:a", "mp2", "-b:a", "384k", "-f", "mpegts", "-streamid",
+      add({"-aspect", "16:9", "-c:a", "mp2", "-ac", "2", "-b:a", "384k", "-f", "mpegts", "-streamid",
            "0:0x810", "-streamid", "1:0x814", path});
       break;
     case TestStream::kDvdAc3:

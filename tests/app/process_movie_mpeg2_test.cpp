@@ -1,0 +1,148 @@
+// The MPEG-2 branch of the driver on streams made by ffmpeg, through to DV-AVI files that
+// ffprobe reads back: frame counts, size, the sound's length against the pictures', the work
+// files of a transport stream's sound, and the refusals.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/engine.h"
+#include "app/mpeg2_movie.h"
+#include "app/process_movie_mpeg2.h"
+#include "containers/mpeg2/mpeg2_movie_reader.h"
+#include "core/messages.h"
+#include "tests/containers/mpeg2/mpeg2_streams.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace kelvo::test {
+namespace {
+
+std::string probe(const std::string& path, const std::string& stream, const std::string& entries) {
+  auto r = runProgram({"ffprobe", "-v", "error", "-select_streams", stream, "-count_frames",
+                       "-show_entries", "stream=" + entries, "-of", "default=nw=1:nk=1", path});
+  return r && r->exitCode == 0 ? r->output : std::string();
+}
+
+// Sample frames of the first sound stream as ffmpeg decodes it.
+int64_t soundFrames(const std::string& path) {
+  auto r = runProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a:0", "-f",
+                       "s16le", "-ac", "2", "-"});
+  return r && r->exitCode == 0 ? static_cast<int64_t>(r->output.size() / 4) : -1;
+}
+
+struct DriverCase {
+  const char* label;
+  TestStream stream;
+  void (*options)(ProcessingOptions&);
+  int framesOut;        // frames the output holds
+  double outputRate;    // its frames per second
+  bool sound;           // the output carries the stream's sound
+};
+
+struct Mpeg2Driver : testing::TestWithParam<DriverCase> {
+  RecordingSink sink;
+  CQuickTime engine;
+  TempDir dir;
+  void SetUp() override { installMessageSink(&sink); }
+  void TearDown() override {
+    mpeg2Worker().closeSource();
+    installMessageSink(nullptr);
+  }
+};
+
+TEST_P(Mpeg2Driver, WritesADvAviWithItsSoundInStep) {
+  const DriverCase c = GetParam();
+  const std::string source = testStream(c.stream);
+  if (source.empty() || !programOnPath("ffprobe")) GTEST_SKIP() << "ffmpeg could not make the stream";
+  // The stream in a folder of its own, so its side files can be counted.
+  const std::string path = dir.file(std::filesystem::path(source).filename().string());
+  std::filesystem::copy_file(source, path);
+  EngineRecords& r = engine.records();
+  c.options(r.options);
+  ASSERT_EQ(engine.openMovie(path), 1);
+  EXPECT_EQ(r.source.sourceIsMpeg2, 1);
+
+  Mpeg2Prepared prepared;
+  ASSERT_EQ(prepareMpeg2Source(engine, prepared), 1);
+  MovieOutputSpec spec;
+  AviOutputSetup output;
+  planMpeg2AviOutput(engine, prepared, spec, output);
+  EXPECT_EQ(output.form, AviOutputForm::DvAvi);
+  const std::string out = dir.file("out.avi");
+  ASSERT_TRUE(r.aviWriter.begin(out, spec));
+  Mpeg2TsSound ts;
+  ASSERT_EQ(prepareMpeg2TsSound(engine, path, dir.path().string() + "/", ts), 1);
+  EXPECT_EQ(ts.extracted, c.stream == TestStream::kHdvTs);
+
+  Mpeg2MovieReader reader(mpeg2Worker());
+  ModeContext ctx{r.options, r.job, r.source, r.frames, reader, r.aviWriter, path, dir.path().string() + "/",
+                  out, "", {}, {}, output, {}, {}};
+  EXPECT_EQ(runMpeg2Passes(engine, ctx, prepared, &ts), 1);
+  ASSERT_TRUE(r.aviWriter.finish());
+  for (const auto& e : sink.entries) ADD_FAILURE() << e.text;
+
+  EXPECT_EQ(probe(out, "v:0", "codec_name,width,height,nb_read_frames"),
+            "dvvideo\n720\n480\n" + std::to_string(c.framesOut) + "\n");
+  const int64_t samples = soundFrames(out);
+  if (c.sound) {
+    // Within one frame of the pictures' length.
+    EXPECT_NEAR(static_cast<double>(samples) / 48000.0, c.framesOut / c.outputRate, 1.0 / c.outputRate);
+  }
+  // The work files of the sound are gone; nothing else was left beside the source.
+  ts = Mpeg2TsSound{};
+  int files = 0;
+  for (const auto& f : std::filesystem::directory_iterator(dir.path())) {
+    ++files;
+    EXPECT_EQ(f.path().string().find("temp-"), std::string::npos) << f.path();
+  }
+  EXPECT_EQ(files, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, Mpeg2Driver,
+    testing::Values(
+        // The camera's transport stream, deinterlaced and brought down to NTSC DV.
+        DriverCase{"hdv_deinterlace_resize", TestStream::kHdvTs,
+                   [](ProcessingOptions& o) {
+                     o.deinterlace = 1;
+                     o.resizeEnabled = 1;
+                     o.resizeWidth = 720;
+                     o.resizeHeight = 480;
+                   },
+                   25, 25.0, true},
+        DriverCase{"dvd_ac3", TestStream::kDvdAc3, [](ProcessingOptions&) {}, 30, 30000.0 / 1001, true},
+        DriverCase{"dvd_lpcm", TestStream::kDvdLpcm, [](ProcessingOptions&) {}, 30, 30000.0 / 1001, true},
+        // Fifteen 60i frames make three groups of four 24P frames.
+        DriverCase{"elementary_60i_to_24p", TestStream::kElementary,
+                   [](ProcessingOptions& o) { o.convert60iTo24p = 1; }, 12, 2997.0 / 125, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Mpeg2DriverRefusals, FilmMotionIsRefusedBeforeAnyOutput) {
+  const std::string path = testStream(TestStream::kElementary);
+  if (path.empty()) GTEST_SKIP() << "ffmpeg could not make the stream";
+  RecordingSink sink;
+  installMessageSink(&sink);
+  CQuickTime engine;
+  engine.options().filmMotion24 = 1;
+  ASSERT_EQ(engine.openMovie(path), 1);
+  Mpeg2Prepared prepared;
+  EXPECT_EQ(prepareMpeg2Source(engine, prepared), 0);
+  ASSERT_EQ(sink.entries.size(), 1u);
+  EXPECT_EQ(sink.entries[0].text,
+            "24P Film Motion Processing not presently supported for Mpeg-2 movies\n"
+            "Use 60i to 24P mode (see 24P Edit Options)");
+  // The timing of an accepted mode: 29.97 gives 30000/1001, and 3:2 removal 23.976.
+  engine.options().filmMotion24 = 0;
+  engine.options().remove32 = 1;
+  ASSERT_EQ(prepareMpeg2Source(engine, prepared), 1);
+  EXPECT_EQ(prepared.sourceTimeScale, 30000);
+  EXPECT_EQ(prepared.sourceFrameDuration, 1001);
+  EXPECT_EQ(engine.job().outputTimeScale, 2997);
+  EXPECT_EQ(engine.job().outputFrameDuration, 125);
+  EXPECT_EQ(engine.job().outputCodecType, FourCC("dvc "));
+  mpeg2Worker().closeSource();
+  installMessageSink(nullptr);
+}
+
+}  // namespace
+}  // namespace kelvo::test
