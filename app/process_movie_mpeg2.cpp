@@ -249,12 +249,19 @@ int runMpeg2Passes(CQuickTime& e, ModeContext& ctx, const Mpeg2Prepared& p, Mpeg
     size_t bytes = 0;
     ac3.flush(0, pcm, bytes);
     if (bytes > 0 && ok) tracks.routeDecodedAudio(pcm, bytes, 0);
+    const int64_t movieSoundBytes = tracks.routeDecodedAudio(nullptr, 0, 0);
     if (const int err = tracks.finish(); err != 0 && ok) {
       errorBox("Could not write the sound track files beside " + worker.fileName(0) + ": " +
                std::strerror(err));
       ok = false;
     }
-    if (const char* warning = vobAudioWarning(worker.audioKind())) noticeBox(warning);
+    if (const char* warning = vobAudioWarning(worker.audioKind())) {
+      noticeBox(warning);
+    } else if (ok && movieSoundBytes == 0) {
+      // Ours: the output is silent, and the user should know before playing it.
+      noticeBox(kNoAudioInMpegText);
+    }
+
   }
   return ok ? 1 : 0;
 }

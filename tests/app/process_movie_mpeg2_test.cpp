@@ -12,6 +12,7 @@
 #include "core/messages.h"
 #include "tests/containers/mpeg2/mpeg2_streams.h"
 #include "tests/support/run_program.h"
+#include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
 namespace kelvo::test {
@@ -143,6 +144,84 @@ TEST(Mpeg2DriverRefusals, FilmMotionIsRefusedBeforeAnyOutput) {
   mpeg2Worker().closeSource();
   installMessageSink(nullptr);
 }
+
+}  // namespace
+}  // namespace kelvo::test
+
+namespace kelvo::test {
+namespace {
+
+struct SampleDriverCase {
+  const char* name;
+  std::vector<std::string> notices;  // the notices the job shows, in order (without the tail)
+  int sound;  // 1: in step with the pictures (within a frame), 0: silent, -1: not checked
+};
+
+class Mpeg2DriverOnSample : public testing::TestWithParam<SampleDriverCase> {};
+
+// The shared program streams brought down to NTSC DV-AVI: the sound the path takes, the
+// warnings for what it does not, and a damaged stream that still gives its pictures.
+TEST_P(Mpeg2DriverOnSample, ConvertsWithItsWarnings) {
+  const SampleDriverCase c = GetParam();
+  KELVO_SKIP_WITHOUT_SAMPLE(c.name);
+  if (!programOnPath("ffprobe")) GTEST_SKIP() << "ffprobe is not available";
+  RecordingSink sink;
+  installMessageSink(&sink);
+  {
+    TempDir dir;
+    const std::string path = dir.file(c.name);
+    std::filesystem::copy_file(samplePath(c.name), path);
+    CQuickTime engine;
+    EngineRecords& r = engine.records();
+    r.options.resizeEnabled = 1;
+    r.options.resizeWidth = 720;
+    r.options.resizeHeight = 480;
+    ASSERT_EQ(engine.openMovie(path), 1);
+    Mpeg2Prepared prepared;
+    ASSERT_EQ(prepareMpeg2Source(engine, prepared), 1);
+    MovieOutputSpec spec;
+    AviOutputSetup output;
+    planMpeg2AviOutput(engine, prepared, spec, output);
+    const std::string out = dir.file("out.avi");
+    ASSERT_TRUE(r.aviWriter.begin(out, spec));
+    Mpeg2MovieReader reader(mpeg2Worker());
+    ModeContext ctx{r.options, r.job, r.source, r.frames, reader, r.aviWriter, path, dir.path().string() + "/",
+                    out, "", {}, {}, output, {}, {}};
+    EXPECT_EQ(runMpeg2Passes(engine, ctx, prepared, nullptr), 1);
+    ASSERT_TRUE(r.aviWriter.finish());
+    std::vector<std::string> notices;
+    for (const auto& e : sink.entries) {
+      EXPECT_FALSE(e.isError) << e.text;
+      notices.push_back(e.text.substr(0, e.text.find("\nPress OK")));
+    }
+    EXPECT_EQ(notices, c.notices);
+    const std::string frames = probe(out, "v:0", "nb_read_frames");
+    EXPECT_GT(std::atoi(frames.c_str()), 25);
+    const int64_t samples = soundFrames(out);
+    if (c.sound == 1) {
+      EXPECT_NEAR(static_cast<double>(samples) / 48000.0, std::atoi(frames.c_str()) * 1001.0 / 30000,
+                  1001.0 / 30000);
+    } else if (c.sound == 0) {
+      EXPECT_LE(samples, 0);
+    }
+    mpeg2Worker().closeSource();
+  }
+  installMessageSink(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shared, Mpeg2DriverOnSample,
+    testing::Values(
+        SampleDriverCase{"gomediainfo_gen_sample_ac3.vob", {}, 1},
+        SampleDriverCase{"gomediainfo_gen_sample.vob", {"Warning: Mp2 audio in VOB file not yet supported"}, 0},
+        // Its damaged sub-stream headers still carry AC-3 the decoder takes: pictures, no fault.
+        SampleDriverCase{"filescraper_video_MP2P_invalid__mpeg2_ac3.mpg", {}, -1}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
 
 }  // namespace
 }  // namespace kelvo::test

@@ -12,6 +12,7 @@
 #include "containers/mpeg2/mpeg2_worker.h"
 #include "options/processing_options.h"
 #include "tests/containers/mpeg2/mpeg2_streams.h"
+#include "tests/support/samples.h"
 
 namespace kelvo::test {
 namespace {
@@ -275,6 +276,74 @@ TEST(Mpeg2Worker, ProcessingModeFromTheOptions) {
   o.deinterlace = o.filmMotion24 = o.remove32 = 1;
   EXPECT_EQ(mpeg2ModeFromOptions(o), kMpeg2Remove32);
 }
+
+}  // namespace
+}  // namespace kelvo::test
+
+namespace kelvo::test {
+namespace {
+
+struct SampleCase {
+  const char* name;
+  int width, height;
+  bool decodes;  // the worker finds the stream's video (a transport stream on other PIDs: no)
+};
+
+class WorkerOnSample : public testing::TestWithParam<SampleCase> {};
+
+// Real muxers' files: each frame the worker hands over is one ffmpeg decodes too, in the same
+// order, and at most the B-pictures behind the first I-picture are missing. Damaged sound does
+// not stop the pictures; a stream whose video is not on the camera's PID has none to give.
+TEST_P(WorkerOnSample, FramesAreTheDecodersInOrder) {
+  const SampleCase c = GetParam();
+  KELVO_SKIP_WITHOUT_SAMPLE(c.name);
+  const std::string path = samplePath(c.name);
+  Messages msgs;
+  RecordingConsumer consumer;
+  Mpeg2Worker worker;
+  worker.setMessageHook(msgs.hook());
+  worker.setConsumer(&consumer);
+  worker.setProcessingMode(kMpeg2NoProcessing);
+  ASSERT_EQ(worker.openSource(path, 0), 1);
+  worker.join();
+  EXPECT_TRUE(msgs.shown.empty());
+  if (!c.decodes) {
+    EXPECT_FALSE(worker.headerParsed());
+    EXPECT_EQ(worker.endCode(), kMpeg2SetUpFailed);
+    EXPECT_TRUE(consumer.luma.empty());
+    return;
+  }
+  ASSERT_TRUE(worker.headerParsed());
+  EXPECT_EQ(worker.sequence().width, c.width);
+  EXPECT_EQ(worker.sequence().height, c.height);
+  consumer.luma.clear();
+  ASSERT_EQ(worker.startProcessing(), 1);
+  worker.join();
+  const auto want = ffmpegLumaFrames(path, c.width, c.height);
+  ASSERT_FALSE(want.empty());
+  ASSERT_FALSE(consumer.luma.empty());
+  EXPECT_GE(consumer.luma.size() + 2, want.size());
+  int last = -1;
+  for (size_t i = 0; i < consumer.luma.size(); ++i) {
+    const int at = indexIn(want, consumer.luma[i]);
+    EXPECT_GT(at, last) << "frame " << i;
+    last = at;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shared, WorkerOnSample,
+    testing::Values(SampleCase{"gomediainfo_gen_sample.vob", 720, 480, true},
+                    SampleCase{"gomediainfo_gen_sample_ac3.vob", 720, 480, true},
+                    SampleCase{"filescraper_video_MP2P_valid__mpeg2_mp3.mpg", 1080, 1920, true},
+                    SampleCase{"filescraper_video_MP2P_invalid__mpeg2_ac3.mpg", 1080, 1920, true},
+                    SampleCase{"filescraper_video_MP2T_valid__mpeg2_mp3.ts", 320, 180, false}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
 
 }  // namespace
 }  // namespace kelvo::test
