@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "containers/mpeg2/mpeg2_worker.h"
@@ -39,8 +40,15 @@ bool Mpeg2ProcessingLoop::beginRun(const Mpeg2SequenceInfo& sequence) {
   failed_ = false;
   width_ = sequence.width;
   height_ = sequence.height;
-  if (!fs.allocated || static_cast<size_t>(width_) * height_ * 3 > kFrameBytes) {
+  if (!fs.allocated) {
     errorBox(kMsgNoMemory);
+    failed_ = true;
+    return false;
+  }
+  if (width_ <= 0 || height_ <= 0 || static_cast<size_t>(width_) * height_ * 3 > kFrameBytes) {
+    // The frame stores hold 3,072,000 pixels: a larger picture is refused, not cut.
+    errorBox("Cannot process this MPEG-2 stream: its pictures of " + std::to_string(width_) + " x " +
+             std::to_string(height_) + " are larger than the frame stores hold");
     failed_ = true;
     return false;
   }

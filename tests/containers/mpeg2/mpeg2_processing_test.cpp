@@ -180,6 +180,31 @@ TEST(Mpeg2ProcessingLoop, TheStreamsOwnCadenceIsPassedFourAtATime) {
   EXPECT_EQ(rig.soundSteps.size(), 10u);
 }
 
+// The pre-pass of two-pass removal looks at every group and writes nothing; its progress says
+// which pass runs.
+TEST(Mpeg2ProcessingLoop, PrePassWritesNothing) {
+  LoopRig rig;
+  rig.options.remove32 = 1;
+  rig.cadence.passCounter = 2;
+  EXPECT_TRUE(rig.run(kMpeg2Remove32, std::vector<int>(12, 0)).empty());
+  EXPECT_TRUE(rig.soundSteps.empty());
+  EXPECT_EQ(rig.job.progress().text, "Pre-Processing, Check pulldown frame 12...");
+}
+
+TEST(Mpeg2ProcessingLoop, PicturesLargerThanTheStoresAreRefused) {
+  LoopRig rig;
+  ASSERT_TRUE(allocateFrameStores(rig.frames));
+  Mpeg2ProcessingLoop loop(rig.ctx, rig.cadence, rig.output, Mpeg2ProcessingSetup{}, kYuvCoefficientsYuvOn);
+  Mpeg2SequenceInfo seq;
+  seq.width = 2048;
+  seq.height = 1536;
+  EXPECT_FALSE(loop.beginRun(seq));
+  ASSERT_EQ(rig.sink.entries.size(), 1u);
+  EXPECT_EQ(rig.sink.entries[0].text,
+            "Cannot process this MPEG-2 stream: its pictures of 2048 x 1536 are larger than the "
+            "frame stores hold");
+}
+
 TEST(Mpeg2FieldCadence, FilmFlagsAndParityMarks) {
   struct Case {
     std::vector<int> flags;
