@@ -9,6 +9,7 @@
 #include "app/engine.h"
 #include "app/mpeg2_movie.h"
 #include "containers/mpeg2/mp2_aiff_decode.h"
+#include "containers/mpeg2/mpeg2_movie_reader.h"
 #include "containers/mpeg2/mpeg2_messages.h"
 #include "containers/mpeg2/mpeg2_processing.h"
 #include "containers/mpeg2/mpeg_ac3_tracks.h"
@@ -17,6 +18,7 @@
 #include "core/messages.h"
 #include "core/result_codes.h"
 #include "modes/decoded_frame_output.h"
+#include "modes/mpeg2_shared_writer.h"
 #include "modes/sound_rates.h"
 #include "platform/movie/image_codec.h"
 
@@ -175,6 +177,13 @@ int runMpeg2Passes(CQuickTime& e, ModeContext& ctx, const Mpeg2Prepared& p, Mpeg
   Mpeg2Worker& worker = mpeg2Worker();
   waitForWorker(worker, r.job);
   if (!allocateFrameStores(ctx.frames)) return 0;
+  // Pictures are written from the loop's processing thread, a program stream's sound from the
+  // decoding thread: both through one lock.
+  SharedMovieWriter shared(ctx.writer);
+  ModeContext run{ctx.options,    ctx.job,        ctx.source,     ctx.frames,
+                  ctx.reader,     shared,         ctx.moviePath,  ctx.sourceDirectory,
+                  ctx.outputPath, ctx.tapeName,   ctx.compressor, ctx.movieCompression,
+                  ctx.aviOutput,  ctx.hooks,      ctx.sound};
 
   DecodedOutputSetup setup;
   setup.form = ctx.aviOutput.form;
@@ -187,24 +196,24 @@ int runMpeg2Passes(CQuickTime& e, ModeContext& ctx, const Mpeg2Prepared& p, Mpeg
   setup.wide16x9 = p.wide16x9;
   setup.yuvProcessing = o.yuvProcessing;
   DecodedFrameOutput output;
-  if (!output.begin(ctx.writer, setup)) return 0;
+  if (!output.begin(run.writer, setup)) return 0;
 
   // A transport stream's decoded sound, copied by amount with the frames (AVI output; movie
   // output has its copy set up with its sound track).
   SoundCopyState copy;
   SoundCopyTarget target;
-  const bool ownCopy = !ctx.sound.copy && ts && ts->source;
+  const bool ownCopy = !run.sound.copy && ts && ts->source;
   if (ownCopy) {
     if (!prepareSoundCopy(copy, *ts->source, nullptr, o.audioDelayFrames, ts->delayMs)) return 0;
     copy.outputAudioRate = outputAudioRate(o, true, copy.sourceRateHz);
     target.edit24p = o.any24pEdit();
-    target.aviWriter = &ctx.writer;
-    ctx.sound.copy = [&copy, &target](int64_t n) { return copySound(copy, target, n); };
+    target.aviWriter = &run.writer;
+    run.sound.copy = [&copy, &target](int64_t n) { return copySound(copy, target, n); };
   }
 
   // A program stream's sound travels with the frames: track 0 into the output, the others into
   // WAV files beside the source.
-  WriterPcmSink movieSound(ctx.writer);
+  WriterPcmSink movieSound(run.writer);
   MpegAc3Tracks ac3;
   WavTrackOutput tracks(WavTrackOutput::basePathFor(worker.fileName(0)), &movieSound, &ac3);
 
@@ -212,7 +221,7 @@ int runMpeg2Passes(CQuickTime& e, ModeContext& ctx, const Mpeg2Prepared& p, Mpeg
   loopSetup.mode = worker.processingMode();
   loopSetup.stretchNumerator = 48000LL * p.sourceFrameDuration;
   loopSetup.stretchDenominator = p.sourceTimeScale;
-  Mpeg2ProcessingLoop loop(ctx, r.cadence, output, loopSetup, worker.colours());
+  Mpeg2ProcessingLoop loop(run, r.cadence, output, loopSetup, worker.colours());
 
   const int passes = r.job.passCount == 2 ? 2 : 1;
   bool ok = true;
@@ -241,7 +250,6 @@ int runMpeg2Passes(CQuickTime& e, ModeContext& ctx, const Mpeg2Prepared& p, Mpeg
   worker.setConsumer(nullptr);
   worker.setAudioOutput(nullptr);
   output.end();
-  if (ownCopy) ctx.sound.copy = nullptr;
 
   if (p.programStream) {
     // The AC-3 decoder of track 0 may still hold the stream's last frame.
@@ -264,6 +272,33 @@ int runMpeg2Passes(CQuickTime& e, ModeContext& ctx, const Mpeg2Prepared& p, Mpeg
 
   }
   return ok ? 1 : 0;
+}
+
+int processMpeg2ToAvi(CQuickTime& e, const std::string& outputPath) {
+  EngineRecords& r = e.records();
+  Mpeg2Prepared prepared;
+  if (!prepareMpeg2Source(e, prepared)) return 0;
+  MovieOutputSpec spec;
+  AviOutputSetup output;
+  planMpeg2AviOutput(e, prepared, spec, output);
+  std::string folder = e.sourceDirectory();
+  if (r.options.userSelectsOutputFolder && !r.options.outputFolderText().empty()) {
+    folder = std::string(r.options.outputFolderText());
+    if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+  }
+  Mpeg2TsSound ts;
+  if (prepared.transportStream && !prepareMpeg2TsSound(e, e.getMoviePath(), folder, ts)) return 0;
+  if (!r.aviWriter.begin(outputPath, spec)) return 0;
+  Mpeg2MovieReader reader(mpeg2Worker());
+  reader.describe();
+  ModeContext ctx{r.options, r.job, r.source, r.frames, reader, r.aviWriter, e.getMoviePath(),
+                  e.sourceDirectory(), outputPath, "", r.compressor, StandardCompressionSettings{},
+                  output, e.hooks().modes, ModeSound{}};
+  progress(e, "Processing frames...", 1);
+  int ok = runMpeg2Passes(e, ctx, prepared, &ts);
+  if (!r.aviWriter.finish()) ok = 0;
+  if (!ok || r.job.stopRequest) resetMpeg2AfterFailure();
+  return ok;
 }
 
 void resetMpeg2AfterFailure() {

@@ -81,4 +81,10 @@ int runMpeg2Passes(CQuickTime& engine, ModeContext& ctx, const Mpeg2Prepared& pr
 // Phase 8.4 for an MPEG-2 source.
 void resetMpeg2AfterFailure();
 
+// The whole branch for AVI output without the user's compressor, for a driver (or a tool) that
+// has nothing else to add: phases 2, 5 and 7.8 into outputPath, the writer begun and finished
+// here, the reset after a stop or a failure. The work files go to the output folder when the
+// user chose one, else beside the source. 1 when the output was written whole.
+int processMpeg2ToAvi(CQuickTime& engine, const std::string& outputPath);
+
 }  // namespace kelvo

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
+#include <utility>
 
 #include "containers/mpeg2/mpeg2_worker.h"
 #include "core/messages.h"
@@ -23,6 +23,10 @@ BufferPtr<uint8_t> allocFrame() {
   return BufferPtr<uint8_t>(static_cast<uint8_t*>(std::malloc(kFrameBytes)));
 }
 
+bool groupMode(int mode) {
+  return mode == kMpeg2To24p || mode == kMpeg2Remove32 || mode == kMpeg2Remove2332;
+}
+
 }  // namespace
 
 Mpeg2ProcessingLoop::Mpeg2ProcessingLoop(ModeContext& ctx, CadenceState& cadence,
@@ -31,51 +35,66 @@ Mpeg2ProcessingLoop::Mpeg2ProcessingLoop(ModeContext& ctx, CadenceState& cadence
                                          const YuvCoefficients& colours)
     : ctx_(ctx), cadence_(cadence), output_(output), setup_(setup), colours_(colours) {}
 
-Mpeg2ProcessingLoop::~Mpeg2ProcessingLoop() = default;
+Mpeg2ProcessingLoop::~Mpeg2ProcessingLoop() { drain(); }
 
 bool Mpeg2ProcessingLoop::beginRun(const Mpeg2SequenceInfo& sequence) {
+  drain();
   FrameStore& fs = ctx_.frames;
   framesIn_ = groupIndex_ = framesOut_ = stretches_ = samples_ = 0;
   fieldOrderKnown_ = false;
   failed_ = false;
+  head_ = count_ = 0;
+  closing_ = false;
   width_ = sequence.width;
   height_ = sequence.height;
   if (!fs.allocated) {
     errorBox(kMsgNoMemory);
-    failed_ = true;
+    fail();
     return false;
   }
   if (width_ <= 0 || height_ <= 0 || static_cast<size_t>(width_) * height_ * 3 > kFrameBytes) {
     // The frame stores hold 3,072,000 pixels: a larger picture is refused, not cut.
     errorBox("Cannot process this MPEG-2 stream: its pictures of " + std::to_string(width_) + " x " +
              std::to_string(height_) + " are larger than the frame stores hold");
-    failed_ = true;
+    fail();
     return false;
   }
-  if (!picture_) picture_ = allocFrame();
-  if (!resized_) resized_ = allocFrame();
-  if (!picture_ || !resized_) {
-    errorBox(kMsgNoMemory);
-    failed_ = true;
-    return false;
+  for (int k = 0; k < kRing; ++k) {
+    if (!ringStorage_[k]) ringStorage_[k] = allocFrame();
+    if (!ringStorage_[k]) {
+      errorBox(kMsgNoMemory);
+      fail();
+      return false;
+    }
+    ring_[k] = Pending{};
+    ring_[k].picture = ringStorage_[k].get();
   }
+  for (int s = 0; s < 3; ++s) dw_[s] = fs.auxWindow[s];
   setRgbMode(fs);
   if (!validateFrameSize(fs, ctx_.options, ctx_.source, height_, width_, width_ * 3)) {
-    failed_ = true;
+    fail();
     return false;
   }
   fs.rowStride = width_;
+  try {
+    thread_ = std::thread([this] { processingThread(); });
+  } catch (...) {
+    // No thread could be made: the standard library's one report by exception.
+    errorBox(kMsgNoMemory);
+    fail();
+    return false;
+  }
   return true;
 }
 
-void Mpeg2ProcessingLoop::bindWindow(int slots) {
+void Mpeg2ProcessingLoop::bindWindow(const std::array<uint8_t*, kWindowSlots>& slots, int count) {
   FrameStore& fs = ctx_.frames;
   setRgbMode(fs);
   fs.rowStride = width_;
   fs.clipWidth = width_;
   fs.clipHeight = height_;
   fs.reloadWorkingSize();
-  for (int s = 0; s < kWindowSlots; ++s) fs.window[s] = s < slots ? fs.auxWindow[s] : nullptr;
+  for (int s = 0; s < kWindowSlots; ++s) fs.window[s] = s < count ? slots[s] : nullptr;
 }
 
 bool Mpeg2ProcessingLoop::moveStretches(int count) {
@@ -86,50 +105,59 @@ bool Mpeg2ProcessingLoop::moveStretches(int count) {
     ++stretches_;
     samples_ = end;
     if (ctx_.sound.copy && n > 0 && ctx_.sound.copy(n) == 0) {
-      failed_ = true;
+      fail();
       return false;
     }
   }
   return true;
 }
 
+// Writes frame, resized in place when resizing is on: every frame written is a copy of its own
+// that no later step reads again.
 bool Mpeg2ProcessingLoop::writeSlot(uint8_t* frame) {
   const ProcessingOptions& o = ctx_.options;
   Image image = Image::packed(frame, width_, height_, PixelFormat::Rgb24);
-  if (o.resizeEnabled && (o.resizeWidth != width_ || o.resizeHeight != height_)) {
-    std::memcpy(resized_.get(), frame, static_cast<size_t>(width_) * height_ * 3);
-    if (resize(ctx_.frames, resized_.get(), o.resizeWidth, width_, o.resizeHeight, height_, false))
-      image = Image::packed(resized_.get(), o.resizeWidth, o.resizeHeight, PixelFormat::Rgb24);
-  }
+  if (o.resizeEnabled && (o.resizeWidth != width_ || o.resizeHeight != height_) &&
+      resize(ctx_.frames, frame, o.resizeWidth, width_, o.resizeHeight, height_, false))
+    image = Image::packed(frame, o.resizeWidth, o.resizeHeight, PixelFormat::Rgb24);
   if (ctx_.hooks.showFrame) frameToDisplay(ctx_.frames, image, ctx_.hooks.showFrame);
   if (!output_.write(image)) {
-    failed_ = true;
+    fail();
     return false;
   }
   ++framesOut_;
   return true;
 }
 
-bool Mpeg2ProcessingLoop::deinterlaceStep(bool last) {
+// p is the next picture, or null at the end of the data. Its buffer changes places with the
+// window's spent one, unless the picture is handed over twice (then it is copied).
+bool Mpeg2ProcessingLoop::deinterlaceStep(Pending* p) {
   FrameStore& fs = ctx_.frames;
   const size_t bytes = static_cast<size_t>(width_) * height_ * 3;
-  if (!last && framesIn_ == 0) {
+  if (p && framesIn_ == 0) {
     // The first picture fills the window; it is output with the next one as its neighbour.
-    for (int s = 0; s < 3; ++s) std::memcpy(fs.auxWindow[s], picture_.get(), bytes);
+    for (int s = 0; s < 3; ++s) std::memcpy(dw_[s], p->picture, bytes);
     return true;
   }
-  std::memcpy(fs.auxWindow[1], fs.auxWindow[2], bytes);
-  if (!last) std::memcpy(fs.auxWindow[2], picture_.get(), bytes);
-  bindWindow(3);
+  // The window moves on: the current picture becomes the one waiting as next.
+  std::swap(dw_[1], dw_[2]);
+  if (p && p->times == 1) {
+    std::swap(dw_[2], p->picture);
+  } else if (p) {
+    std::memcpy(dw_[2], p->picture, bytes);
+  } else {
+    std::memcpy(dw_[2], dw_[1], bytes);
+  }
+  bindWindow({dw_[0], dw_[1], dw_[2]}, 3);
   // The first and the last picture have only one true neighbour.
-  progressiveFrameStep(fs, ctx_.options, width_, height_, framesIn_ == 1 || last ? 1 : 0);
-  return writeSlot(fs.auxWindow[1]) && moveStretches(1);
+  progressiveFrameStep(fs, ctx_.options, width_, height_, framesIn_ == 1 || !p ? 1 : 0);
+  return writeSlot(dw_[1]) && moveStretches(1);
 }
 
-int Mpeg2ProcessingLoop::groupStep(int64_t i, OutputList& out) {
+int Mpeg2ProcessingLoop::groupStep(int64_t i, const uint8_t* picture, OutputList& out) {
   FrameStore& fs = ctx_.frames;
   const size_t bytes = static_cast<size_t>(width_) * height_ * 3;
-  auto put = [&](int slot) { std::memcpy(fs.auxWindow[slot], picture_.get(), bytes); };
+  auto put = [&](int slot) { std::memcpy(fs.auxWindow[slot], picture, bytes); };
   if (i < 6) {
     put(static_cast<int>(i) + 1);
     if (i == 0) put(0);
@@ -157,7 +185,9 @@ int Mpeg2ProcessingLoop::groupStep(int64_t i, OutputList& out) {
     }
   }
   if (i == 0 || i % 5 != 0) return 0;
-  bindWindow(kWindowSlots);
+  std::array<uint8_t*, kWindowSlots> slots{};
+  for (int s = 0; s < kWindowSlots; ++s) slots[s] = fs.auxWindow[s];
+  bindWindow(slots, kWindowSlots);
   FrameWindow images{};
   for (int s = 0; s < kWindowSlots; ++s) images[s] = fs.auxWindow[s];
   const ProcessingOptions& o = ctx_.options;
@@ -179,29 +209,27 @@ void Mpeg2ProcessingLoop::report(int64_t bytesRead, int64_t totalBytes) {
   if (ctx_.hooks.progressChanged) ctx_.hooks.progressChanged();
 }
 
-bool Mpeg2ProcessingLoop::processFrame(const Mpeg2Frame& frame) {
-  convertMpeg2Picture(*frame.picture, colours_, picture_.get(), static_cast<size_t>(width_) * 3,
-                      RgbLayout::TopDownRgb, height_);
+bool Mpeg2ProcessingLoop::processFrame(Pending& p) {
   bool ok = true;
   switch (setup_.mode) {
     case kMpeg2Deinterlace:
-      ok = deinterlaceStep(false);
+      ok = deinterlaceStep(&p);
       break;
     case kMpeg2To24p:
     case kMpeg2Remove32:
     case kMpeg2Remove2332: {
       OutputList out{};
       int ready = 0;
-      if (cadenceFlags_.filmFlagCount() > 0) {
+      if (p.filmFlags) {
         // The stream's own cadence: its frames are the film's, four to a group.
         const int slot = static_cast<int>(framesIn_ & 3);
-        std::memcpy(ctx_.frames.auxWindow[slot], picture_.get(), static_cast<size_t>(width_) * height_ * 3);
+        std::memcpy(ctx_.frames.auxWindow[slot], p.picture, static_cast<size_t>(width_) * height_ * 3);
         if (slot == 3) {
           out = {0, 1, 2, 3};
           ready = 4;
         }
       } else {
-        ready = groupStep(groupIndex_++, out);
+        ready = groupStep(groupIndex_++, p.picture, out);
       }
       for (int k = 0; k < ready && ok; ++k) {
         ok = writeSlot(ctx_.frames.auxWindow[out[k]]);
@@ -212,49 +240,103 @@ bool Mpeg2ProcessingLoop::processFrame(const Mpeg2Frame& frame) {
       break;
     }
     default:
-      ok = writeSlot(picture_.get()) && moveStretches(1);
+      // A repeated picture is written twice: the second write must see it unresized.
+      if (p.times > 1) {
+        uint8_t* copy = ctx_.frames.auxWindow[8];
+        std::memcpy(copy, p.picture, static_cast<size_t>(width_) * height_ * 3);
+        ok = writeSlot(copy) && moveStretches(1);
+      } else {
+        ok = writeSlot(p.picture) && moveStretches(1);
+      }
       break;
   }
-  report(frame.bytesRead, frame.totalBytes);
+  report(p.bytesRead, p.totalBytes);
   ++framesIn_;
   return ok;
 }
 
+void Mpeg2ProcessingLoop::processingThread() {
+  for (;;) {
+    Pending* p = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return count_ > 0 || closing_; });
+      if (count_ == 0) return;
+      p = &ring_[head_];
+    }
+    // The entry stays this thread's until it is released below.
+    bool ok = !failed() && !ctx_.job.stopRequest;
+    for (int k = 0; k < p->times && ok; ++k) ok = processFrame(*p);
+    if (!ok && !failed()) fail();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      head_ = (head_ + 1) % kRing;
+      --count_;
+    }
+    changed_.notify_all();
+  }
+}
+
+void Mpeg2ProcessingLoop::drain() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
 bool Mpeg2ProcessingLoop::takeFrame(const Mpeg2Frame& frame) {
-  if (failed_) return false;
-  const Mpeg2Picture& p = *frame.picture;
-  if (p.width != width_ || p.height != height_) return true;  // a picture of another size: passed over
+  if (failed()) return false;
+  const Mpeg2Picture& pic = *frame.picture;
+  if (pic.width != width_ || pic.height != height_) return true;  // another size: passed over
   if (!fieldOrderKnown_) {
-    fieldOrder_ = p.topFieldFirst ? kUpperFieldFirst : kLowerFieldFirst;
+    fieldOrder_ = pic.topFieldFirst ? kUpperFieldFirst : kLowerFieldFirst;
     fieldOrderKnown_ = true;
   }
-  lastBytes_ = frame.bytesRead;
-  totalBytes_ = frame.totalBytes;
   while (ctx_.job.pauseRequest && !ctx_.job.stopRequest)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   if (ctx_.job.stopRequest) return false;
   const Mpeg2PictureMark mark = cadenceFlags_.take(frame.index, frame.fieldFlags);
   int times = 1;
-  if (setup_.parityBalance) times = mark == Mpeg2PictureMark::kDrop ? 0 : mark == Mpeg2PictureMark::kRepeat ? 2 : 1;
-  for (int k = 0; k < times; ++k)
-    if (!processFrame(frame)) return false;
-  return true;
+  if (setup_.parityBalance)
+    times = mark == Mpeg2PictureMark::kDrop ? 0 : mark == Mpeg2PictureMark::kRepeat ? 2 : 1;
+  if (times == 0) return true;
+  Pending* slot = nullptr;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return count_ < kRing || failed(); });
+    if (failed()) return false;
+    slot = &ring_[(head_ + count_) % kRing];
+  }
+  // Free slots are this thread's alone: the conversion runs while the processing thread works.
+  convertMpeg2Picture(pic, colours_, slot->picture, static_cast<size_t>(width_) * 3,
+                      RgbLayout::TopDownRgb, height_);
+  slot->times = times;
+  slot->filmFlags = cadenceFlags_.filmFlagCount() > 0;
+  slot->bytesRead = frame.bytesRead;
+  slot->totalBytes = frame.totalBytes;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++count_;
+  }
+  changed_.notify_all();
+  return !failed();
 }
 
 void Mpeg2ProcessingLoop::endRun(int endCode) {
-  if (failed_ || ctx_.job.stopRequest || (endCode != kMpeg2EndOfData && endCode != kMpeg2PastRange))
+  drain();
+  if (failed() || ctx_.job.stopRequest || (endCode != kMpeg2EndOfData && endCode != kMpeg2PastRange))
     return;
   if (setup_.mode == kMpeg2Deinterlace && framesIn_ > 0) {
-    deinterlaceStep(true);
-  } else if ((setup_.mode == kMpeg2To24p || setup_.mode == kMpeg2Remove32 ||
-              setup_.mode == kMpeg2Remove2332) &&
-             cadenceFlags_.filmFlagCount() == 0 && groupIndex_ >= 5 && groupIndex_ % 5 == 0) {
+    deinterlaceStep(nullptr);
+  } else if (groupMode(setup_.mode) && cadenceFlags_.filmFlagCount() == 0 && groupIndex_ >= 5 &&
+             groupIndex_ % 5 == 0) {
     // A whole group waits for the frame after it: its last frame stands in.
     FrameStore& fs = ctx_.frames;
-    std::memcpy(picture_.get(), fs.auxWindow[5],
-                static_cast<size_t>(width_) * height_ * 3);
     OutputList out{};
-    const int ready = groupStep(groupIndex_++, out);
+    const int ready = groupStep(groupIndex_++, fs.auxWindow[5], out);
     bool ok = true;
     for (int k = 0; k < ready && ok; ++k) ok = writeSlot(fs.auxWindow[out[k]]);
     if (ok && ready == 4) moveStretches(5);

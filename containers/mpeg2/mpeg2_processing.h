@@ -16,10 +16,18 @@
 // samples, added up exactly so that no fraction of a sample is lost from one stretch to the
 // next; five stretches follow each group of four.
 //
-// Runs on the worker thread. Every buffer is allocated at beginRun, nothing per frame.
+// Two threads share the work: the worker thread that decodes converts each frame into a ring
+// of three pictures; a processing thread of the run takes them in order and filters, encodes
+// and writes them, so decoding the next frame overlaps the filtering of this one. Every buffer
+// is allocated at the first beginRun and kept, nothing per frame.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <array>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "containers/mpeg2/mpeg2_field_cadence.h"
 #include "containers/mpeg2/mpeg2_frame_consumer.h"
@@ -60,39 +68,62 @@ class Mpeg2ProcessingLoop : public Mpeg2FrameConsumer {
   int64_t stretchesMoved() const { return stretches_; }
   int64_t samplesMoved() const { return samples_; }
   // A writer or the sound failed (its message was shown).
-  bool failed() const { return failed_; }
+  bool failed() const { return failed_.load(std::memory_order_relaxed); }
   const Mpeg2FieldCadence& fieldCadence() const { return cadenceFlags_; }
 
  private:
-  bool processFrame(const Mpeg2Frame& frame);
-  bool deinterlaceStep(bool last);
-  int groupStep(int64_t i, OutputList& out);
+  static constexpr int kRing = 3;
+  // One converted picture waiting for the processing thread.
+  struct Pending {
+    uint8_t* picture = nullptr;  // top-down RGB, width x height
+    int times = 1;               // 0 dropped, 1, or 2 repeated (parity balance)
+    bool filmFlags = false;      // the stream carries its own cadence (at this picture)
+    int64_t bytesRead = 0;
+    int64_t totalBytes = 0;
+  };
+
+  void processingThread();
+  bool processFrame(Pending& p);
+  bool deinterlaceStep(Pending* p);
+  int groupStep(int64_t i, const uint8_t* picture, OutputList& out);
   bool writeSlot(uint8_t* frame);
   bool moveStretches(int count);
-  void bindWindow(int slots);
+  void bindWindow(const std::array<uint8_t*, kWindowSlots>& slots, int count);
   void report(int64_t bytesRead, int64_t totalBytes);
+  void fail() { failed_.store(true, std::memory_order_relaxed); }
+  // Ends the processing thread once it has taken everything queued.
+  void drain();
 
   ModeContext& ctx_;
   CadenceState& cadence_;
   DecodedFrameOutput& output_;
   Mpeg2ProcessingSetup setup_;
   const YuvCoefficients& colours_;
-  Mpeg2FieldCadence cadenceFlags_;
+  Mpeg2FieldCadence cadenceFlags_;  // the worker thread's
 
   int width_ = 0;
   int height_ = 0;
   int fieldOrder_ = kUpperFieldFirst;
   bool fieldOrderKnown_ = false;
-  BufferPtr<uint8_t> picture_;  // the current picture, top-down RGB
-  BufferPtr<uint8_t> resized_;  // a frame resized for output
-  int64_t framesIn_ = 0;        // pictures through the processing step
-  int64_t groupIndex_ = 0;      // pictures through the group accumulator
+  std::array<BufferPtr<uint8_t>, kRing> ringStorage_;
+  std::array<Pending, kRing> ring_{};
+  int head_ = 0;   // next to take
+  int count_ = 0;  // queued
+  bool closing_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread thread_;
+  // The deinterlace window: previous, current, next (views of buffers that live as long as
+  // the store or this loop; the next picture's buffer is swapped in from the ring).
+  std::array<uint8_t*, 3> dw_{};
+
+  // The processing thread's counts (read by the caller after the run).
+  int64_t framesIn_ = 0;    // pictures through the processing step
+  int64_t groupIndex_ = 0;  // pictures through the group accumulator
   int64_t framesOut_ = 0;
   int64_t stretches_ = 0;
   int64_t samples_ = 0;
-  int64_t lastBytes_ = 0;
-  int64_t totalBytes_ = 0;
-  bool failed_ = false;
+  std::atomic<bool> failed_{false};
 };
 
 }  // namespace kelvo
