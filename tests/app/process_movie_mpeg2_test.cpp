@@ -225,3 +225,44 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace kelvo::test
+
+namespace kelvo::test {
+namespace {
+
+// A camera stream whose sound starts 200 ms after its pictures: the measured offset is paid
+// with silence in front, so the tone starts 200 ms in and the sound still ends with the
+// pictures.
+TEST(Mpeg2DriverSound, TheMeasuredOffsetIsCompensated) {
+  if (!programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not available";
+  TempDir dir;
+  const std::string path = dir.file("late.m2t");
+  ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-itsoffset",
+                         "0.2", "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000", "-t", "1",
+                         "-c:v", "mpeg2video", "-b:v", "4M", "-c:a", "mp2", "-ac", "2", "-b:a", "384k",
+                         "-f", "mpegts", "-streamid", "0:0x810", "-streamid", "1:0x814", path}));
+  RecordingSink sink;
+  installMessageSink(&sink);
+  {
+    CQuickTime engine;
+    ASSERT_EQ(engine.openMovie(path), 1);
+    const std::string out = dir.file("late.avi");
+    EXPECT_EQ(processMpeg2ToAvi(engine, out), 1);
+    for (const auto& e : sink.entries) ADD_FAILURE() << e.text;
+    auto r = runProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-map", "0:a:0", "-f", "s16le", "-"});
+    ASSERT_TRUE(r && r->exitCode == 0);
+    const std::string& pcm = r->output;
+    // The first sample frame that is not silent.
+    size_t first = 0;
+    while (first + 4 <= pcm.size() && std::abs(static_cast<int16_t>(static_cast<uint8_t>(pcm[first]) |
+                                                                   (static_cast<uint8_t>(pcm[first + 1]) << 8))) < 64)
+      first += 4;
+    EXPECT_NEAR(static_cast<double>(first / 4) / 48000.0, 0.2, 1001.0 / 30000);
+    const int frames = std::atoi(probe(out, "v:0", "nb_read_frames").c_str());
+    EXPECT_NEAR(static_cast<double>(pcm.size() / 4) / 48000.0, frames * 1001.0 / 30000, 1001.0 / 30000);
+    engine.closeMovie();
+  }
+  installMessageSink(nullptr);
+}
+
+}  // namespace
+}  // namespace kelvo::test
