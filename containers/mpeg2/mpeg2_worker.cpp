@@ -73,7 +73,7 @@ void Mpeg2Worker::join() {
 }
 
 void Mpeg2Worker::stop() {
-  processingMode_ = kMpeg2Idle;
+  setProcessingMode(kMpeg2Idle);
   requestStop();
   if (running()) show(kMpeg2StopHandshakeText);
   join();
@@ -166,10 +166,10 @@ int Mpeg2Worker::seek(int percent) {
 
 int Mpeg2Worker::selectProcessingMode(const ProcessingOptions& opts) {
   const int mode = mpeg2ModeFromOptions(opts);
-  processingMode_ = mode;
+  setProcessingMode(mode);
   if (const char* refusal = mpeg2ModeRefusal(mode)) {
     show(refusal);
-    processingMode_ = kMpeg2Idle;
+    setProcessingMode(kMpeg2Idle);
     return 0;
   }
   return 1;
@@ -309,7 +309,7 @@ void Mpeg2Worker::run(int mode) {
   state_.restartRun();
   handedOver_ = 0;
   if (mode == kMpeg2Process) startPosition_ = 0;
-  state_.processingActive = mode == kMpeg2Process && processingMode_ != kMpeg2Idle;
+  state_.processingActive = mode == kMpeg2Process && processingMode() != kMpeg2Idle;
 
   auto finish = [this](int code) {
     if (endCode() == kMpeg2Running) endCode_.store(code, std::memory_order_relaxed);

@@ -132,8 +132,8 @@ class Mpeg2Worker {
   bool stopRequested() const { return stop_.load(std::memory_order_relaxed) != 0; }
 
   int endCode() const { return endCode_.load(std::memory_order_relaxed); }
-  int processingMode() const { return processingMode_; }
-  void setProcessingMode(int mode) { processingMode_ = mode; }
+  int processingMode() const { return processingMode_.load(std::memory_order_relaxed); }
+  void setProcessingMode(int mode) { processingMode_.store(mode, std::memory_order_relaxed); }
   int streamForm() const { return state_.streamForm; }
   int audioKind() const { return state_.audioKind; }
   bool headerParsed() const { return headerParsed_; }
@@ -184,7 +184,7 @@ class Mpeg2Worker {
   int64_t pictureCount_ = 0;
   bool headerParsed_ = false;
   Mpeg2SequenceInfo sequence_;
-  int processingMode_ = kMpeg2Idle;
+  std::atomic<int> processingMode_{kMpeg2Idle};  // set by the user interface, read by a run
   bool coloursChosen_ = false;
   const YuvCoefficients* colours_ = &kYuvCoefficientsYuvOff;
 

@@ -26,6 +26,7 @@ struct RecordingConsumer : Mpeg2FrameConsumer {
   int runs = 0;
   int lastEnd = -1;
   int delayMs = 0;  // time taken per frame, so a stop can meet a running worker
+  std::atomic<int> taken{0};  // frames taken, for a test thread to poll
 
   bool beginRun(const Mpeg2SequenceInfo& s) override {
     sequence = s;
@@ -41,6 +42,7 @@ struct RecordingConsumer : Mpeg2FrameConsumer {
     luma.push_back(std::move(plane));
     flags.push_back(f.fieldFlags);
     types.push_back(p.pictureType);
+    taken.fetch_add(1, std::memory_order_relaxed);
     if (delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     return true;
   }
@@ -151,7 +153,7 @@ TEST(Mpeg2Worker, StopAnnouncesItselfAndEndsTheRun) {
   consumer.luma.clear();
   worker.setProcessingMode(kMpeg2NoProcessing);
   ASSERT_EQ(worker.startProcessing(), 1);
-  while (consumer.luma.empty() && worker.running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (consumer.taken.load() <= 1 && worker.running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   worker.stop();
   EXPECT_FALSE(worker.running());
   EXPECT_EQ(worker.endCode(), kMpeg2UserStop);
