@@ -18,6 +18,7 @@
 #include "core/messages.h"
 #include "core/result_codes.h"
 #include "modes/decoded_frame_output.h"
+#include "modes/mode_messages.h"
 #include "modes/mpeg2_shared_writer.h"
 #include "modes/sound_rates.h"
 #include "platform/movie/image_codec.h"
@@ -250,6 +251,11 @@ int runMpeg2Passes(CQuickTime& e, ModeContext& ctx, const Mpeg2Prepared& p, Mpeg
   worker.setConsumer(nullptr);
   worker.setAudioOutput(nullptr);
   output.end();
+  if (ok && loop.framesOut() == 0) {
+    // Not one picture decoded (no I-picture to start from): an empty output is no success.
+    errorBox(kMsgZeroLength);
+    ok = false;
+  }
 
   if (p.programStream) {
     // The AC-3 decoder of track 0 may still hold the stream's last frame.

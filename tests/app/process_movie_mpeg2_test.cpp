@@ -266,3 +266,34 @@ TEST(Mpeg2DriverSound, TheMeasuredOffsetIsCompensated) {
 
 }  // namespace
 }  // namespace kelvo::test
+
+namespace kelvo::test {
+namespace {
+
+// A stream without an I-picture gives no frame to start from: the job fails with its message
+// instead of leaving an empty output that looks done.
+TEST(Mpeg2DriverRefusals, NoPictureToStartFromIsAnError) {
+  const std::string source = testStream(TestStream::kProgressive);
+  if (source.empty()) GTEST_SKIP() << "ffmpeg could not make the stream";
+  std::string bytes = readFile(source);
+  for (size_t i = 0; i + 6 < bytes.size(); ++i)
+    if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == 0)
+      bytes[i + 5] = static_cast<char>((static_cast<uint8_t>(bytes[i + 5]) & ~0x38) | (2 << 3));
+  TempDir dir;
+  writeFile(dir.file("no_i.m2v"), bytes);
+  RecordingSink sink;
+  installMessageSink(&sink);
+  {
+    CQuickTime engine;
+    ASSERT_EQ(engine.openMovie(dir.file("no_i.m2v")), 1);
+    EXPECT_EQ(processMpeg2ToAvi(engine, dir.file("out.avi")), 0);
+    ASSERT_FALSE(sink.entries.empty());
+    EXPECT_EQ(sink.entries.back().text, "Error: Zero-length Movie");
+    EXPECT_TRUE(sink.entries.back().isError);
+    engine.closeMovie();
+  }
+  installMessageSink(nullptr);
+}
+
+}  // namespace
+}  // namespace kelvo::test
