@@ -73,7 +73,7 @@ TEST_P(Mpeg2Driver, WritesADvAviWithItsSoundInStep) {
   ASSERT_TRUE(r.aviWriter.begin(out, spec));
   Mpeg2TsSound ts;
   ASSERT_EQ(prepareMpeg2TsSound(engine, path, dir.path().string() + "/", ts), 1);
-  EXPECT_EQ(ts.extracted, c.stream == TestStream::kHdvTs);
+  EXPECT_EQ(ts.extracted, c.stream == TestStream::kHdvTs || c.stream == TestStream::kSdTs);
 
   Mpeg2MovieReader reader(mpeg2Worker());
   ModeContext ctx{r.options, r.job, r.source, r.frames, reader, r.aviWriter, path, dir.path().string() + "/",
@@ -113,6 +113,12 @@ INSTANTIATE_TEST_SUITE_P(
                    25, 25.0, true},
         DriverCase{"dvd_ac3", TestStream::kDvdAc3, [](ProcessingOptions&) {}, 30, 30000.0 / 1001, true},
         DriverCase{"dvd_lpcm", TestStream::kDvdLpcm, [](ProcessingOptions&) {}, 30, 30000.0 / 1001, true},
+        // 60i to 24P with the sound in step: a transport stream's sound moves by five frames'
+        // stretches per group, a program stream's travels with the frames.
+        DriverCase{"sd_ts_60i_to_24p", TestStream::kSdTs,
+                   [](ProcessingOptions& o) { o.convert60iTo24p = 1; }, 24, 2997.0 / 125, true},
+        DriverCase{"dvd_ac3_60i_to_24p", TestStream::kDvdAc3,
+                   [](ProcessingOptions& o) { o.convert60iTo24p = 1; }, 24, 2997.0 / 125, true},
         // Fifteen 60i frames make three groups of four 24P frames.
         DriverCase{"elementary_60i_to_24p", TestStream::kElementary,
                    [](ProcessingOptions& o) { o.convert60iTo24p = 1; }, 12, 2997.0 / 125, false}),

@@ -48,6 +48,7 @@ enum class TestStream {
   kDvdAc3,       // 720x480 program stream with AC-3 sound, 1 s
   kDvdLpcm,      // 720x480 program stream with LPCM sound, 1 s
   kProgressive,  // 720x480 progressive at 29.97 (the coding of a soft-telecined stream)
+  kSdTs,         // 720x480 interlaced at 29.97 with MP2 sound on the camera PIDs, 1 s
 };
 
 // The path of a stream (made on first use); empty when ffmpeg could not make it.
@@ -91,6 +92,14 @@ inline std::string testStream(TestStream which) {
         add({"-c:a", "pcm_s16be", "-ac", "2"});
       }
       add({"-f", "dvd", path});
+      break;
+    case TestStream::kSdTs:
+      path = dir->file("sd.m2t");
+      add(sd);
+      add({"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000", "-t", "1"});
+      add(interlaced);
+      add({"-c:a", "mp2", "-ac", "2", "-b:a", "384k", "-f", "mpegts", "-streamid", "0:0x810",
+           "-streamid", "1:0x814", path});
       break;
     case TestStream::kProgressive:
       path = dir->file("progressive.m2v");
