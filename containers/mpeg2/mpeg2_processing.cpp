@@ -195,7 +195,12 @@ int Mpeg2ProcessingLoop::groupStep(int64_t i, const uint8_t* picture, OutputList
     convert60iTo24pGroup(fs, o, images, out, fieldOrder_);
     return 4;
   }
-  return detectCadence(fs, o, cadence_, images, out, kCadenceParityMovie);
+  // The detector's parity flag names the first field by the frame width (lower first up to
+  // 900 pixels, upper above, as DV and HD movies have it); the stream says its own.
+  const bool narrow = width_ <= 900;
+  const bool lowerFirst = fieldOrder_ == kLowerFieldFirst;
+  const int parityFlag = narrow == lowerFirst ? kCadenceParityMovie : kCadenceParityMpeg2;
+  return detectCadence(fs, o, cadence_, images, out, parityFlag);
 }
 
 void Mpeg2ProcessingLoop::report(int64_t bytesRead, int64_t totalBytes) {

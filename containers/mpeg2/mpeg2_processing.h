@@ -10,7 +10,8 @@
 //
 // Frames are handed to the filters top-down in R, G, B order, their own layout, with the
 // picture's displayed rows only (a 1088-row coded picture reaches them as 1080 rows). The
-// field order for the re-timing comes from the stream (top field first: upper field first).
+// field order for the re-timing and the cadence detector's parity come from the stream (top
+// field first: upper field first), not from the frame width as for DV and HD movies.
 //
 // The sound moves by stretches of one source frame, 48000 x frame duration / time scale
 // samples, added up exactly so that no fraction of a sample is lost from one stretch to the

@@ -3,6 +3,7 @@
 // files of a transport stream's sound, and the refusals.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "app/engine.h"
@@ -299,6 +300,68 @@ TEST(Mpeg2DriverRefusals, NoPictureToStartFromIsAnError) {
     engine.closeMovie();
   }
   installMessageSink(nullptr);
+}
+
+}  // namespace
+}  // namespace kelvo::test
+
+namespace kelvo::test {
+namespace {
+
+// Film telecined 3:2 into 60i with either field first, then 3:2 removal: every output frame is
+// the film frame of its place, whole (no two film frames' fields mixed in it), whichever field
+// the stream shows first.
+TEST(Mpeg2DriverRemoval, RemovesHardPulldownForEitherFieldOrder) {
+  if (!programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not available";
+  struct Case {
+    const char* firstField;
+    const char* top;
+  };
+  const Case cases[] = {{"top", "1"}, {"bottom", "0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstField);
+    TempDir dir;
+    const std::string film = "testsrc2=size=720x480:rate=24000/1001";
+    const std::string path = dir.file("telecined.m2v");
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", film, "-t", "1", "-vf",
+                           std::string("telecine=pattern=23:first_field=") + c.firstField, "-c:v",
+                           "mpeg2video", "-flags", "+ilme+ildct", "-top", c.top, "-q:v", "2", "-f",
+                           "mpeg2video", path}));
+    auto want = runProgram({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", film, "-t", "1",
+                            "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    ASSERT_TRUE(want && want->exitCode == 0);
+    RecordingSink sink;
+    installMessageSink(&sink);
+    CQuickTime engine;
+    engine.options().remove32 = 1;
+    ASSERT_EQ(engine.openMovie(path), 1);
+    const std::string out = dir.file("film.avi");
+    EXPECT_EQ(processMpeg2ToAvi(engine, out), 1);
+    engine.closeMovie();
+    installMessageSink(nullptr);
+    auto got = runProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-f", "rawvideo",
+                           "-pix_fmt", "rgb24", "-"});
+    ASSERT_TRUE(got && got->exitCode == 0);
+    const size_t frame = 720 * 480 * 3;
+    const size_t filmFrames = want->output.size() / frame;
+    ASSERT_EQ(got->output.size() / frame, filmFrames);
+    // Mean squared difference of the luma-like green channel against a film frame. A frame of
+    // two film frames' fields differs by far more than DV's own loss.
+    auto mse = [&](size_t k, size_t j) {
+      double sum = 0;
+      for (size_t i = 1; i < frame; i += 3) {
+        const double d = static_cast<uint8_t>(got->output[k * frame + i]) -
+                         static_cast<double>(static_cast<uint8_t>(want->output[j * frame + i]));
+        sum += d * d;
+      }
+      return sum / (frame / 3);
+    };
+    for (size_t k = 0; k < filmFrames; ++k) {
+      const double own = mse(k, k);
+      EXPECT_LT(own, 2 * mse(k, k + 1 < filmFrames ? k + 1 : k - 1)) << "frame " << k;
+      EXPECT_GT(10 * std::log10(255.0 * 255.0 / own), 22.0) << "frame " << k;
+    }
+  }
 }
 
 }  // namespace
