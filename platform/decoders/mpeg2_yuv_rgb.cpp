@@ -12,8 +12,11 @@ inline uint8_t clamp255(int32_t v) {
 int chromaRow(const Mpeg2Picture& pic, int y) {
   if (pic.chroma != Mpeg2Chroma::k420) return y;
   if (pic.progressiveFrame) return y >> 1;
-  // Interlaced 4:2:0: the chroma rows alternate between the fields like the luma rows.
-  return ((y >> 2) << 1) | (y & 1);
+  // Interlaced 4:2:0: the chroma rows alternate between the fields like the luma rows. With a
+  // height of 4n + 2 the last luma row has no chroma row of its own field: it takes the last.
+  const int row = ((y >> 2) << 1) | (y & 1);
+  const int last = (pic.height + 1) / 2 - 1;
+  return row < last ? row : last;
 }
 
 template <bool kBgr>

@@ -68,6 +68,7 @@ TEST(Mpeg2YuvRgb, CoefficientSetsOnChosenSamples) {
 // output shows which chroma row each output row took and where the rows went.
 TEST(Mpeg2YuvRgb, RowLayoutsAndChromaRowsPerField) {
   const int w = 2, h = 8;
+  const int kRows = h;
   FlatPicture p(w, h, 0, 128, 128);
   for (int row = 0; row < h; ++row) p.y[static_cast<size_t>(row * w)] = static_cast<uint8_t>(row * 10);
   for (int row = 0; row < h / 2; ++row) p.cr[static_cast<size_t>(row)] = static_cast<uint8_t>(128 + row * 8);
@@ -91,6 +92,7 @@ TEST(Mpeg2YuvRgb, RowLayoutsAndChromaRowsPerField) {
   };
   for (const Case& c : cases) {
     p.pic.progressiveFrame = c.progressive;
+    p.pic.height = kRows;
     std::vector<uint8_t> top(static_cast<size_t>(w * h * 3));
     std::vector<uint8_t> bottom(top.size());
     convertMpeg2Picture(p.pic, on, top.data(), w * 3, RgbLayout::TopDownRgb, h);
@@ -106,6 +108,13 @@ TEST(Mpeg2YuvRgb, RowLayoutsAndChromaRowsPerField) {
       EXPECT_EQ(b[0], t[2]);
     }
   }
+  // Six rows, interlaced: the last row's own chroma row would be the fourth of three; it takes
+  // the last there is (no read past the plane).
+  p.pic.progressiveFrame = false;
+  p.pic.height = 6;
+  std::vector<uint8_t> six(static_cast<size_t>(w * 6 * 3));
+  convertMpeg2Picture(p.pic, on, six.data(), w * 3, RgbLayout::TopDownRgb, 6);
+  EXPECT_EQ(crRowOf(&six[static_cast<size_t>(5 * w * 3)], 5), 2);
 }
 
 }  // namespace
