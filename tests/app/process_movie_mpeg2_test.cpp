@@ -9,6 +9,7 @@
 #include "app/engine.h"
 #include "app/mpeg2_movie.h"
 #include "app/process_movie_mpeg2.h"
+#include "modes/mov_movie_writer.h"
 #include "containers/mpeg2/mpeg2_movie_reader.h"
 #include "core/messages.h"
 #include "tests/containers/mpeg2/mpeg2_streams.h"
@@ -362,6 +363,53 @@ TEST(Mpeg2DriverRemoval, RemovesHardPulldownForEitherFieldOrder) {
       EXPECT_GT(10 * std::log10(255.0 * 255.0 / own), 22.0) << "frame " << k;
     }
   }
+}
+
+}  // namespace
+}  // namespace kelvo::test
+
+namespace kelvo::test {
+namespace {
+
+// QuickTime output: the camera stream through the platform's compressor into a movie with a
+// DV track and its sound, the sound as long as the pictures.
+TEST(Mpeg2DriverMovie, WritesAMovieWithItsSound) {
+  const std::string source = testStream(TestStream::kSdTs);
+  if (source.empty() || !programOnPath("ffprobe")) GTEST_SKIP() << "ffmpeg could not make the stream";
+  TempDir dir;
+  const std::string path = dir.file("sd.m2t");
+  std::filesystem::copy_file(source, path);
+  RecordingSink sink;
+  installMessageSink(&sink);
+  {
+    CQuickTime engine;
+    EngineRecords& r = engine.records();
+    ASSERT_EQ(engine.openMovie(path), 1);
+    Mpeg2Prepared prepared;
+    ASSERT_EQ(prepareMpeg2Source(engine, prepared), 1);
+    MovieOutputSpec spec;
+    AviOutputSetup output;
+    planMpeg2AviOutput(engine, prepared, spec, output);
+    spec.soundRate = 48000;
+    spec.codecType = r.job.outputCodecType;
+    output.form = AviOutputForm::Standard;
+    output.codecType = r.job.outputCodecType;
+    MovMovieWriter movie;
+    const std::string out = dir.file("newmovie.mov");
+    ASSERT_TRUE(movie.begin(out, spec));
+    Mpeg2TsSound ts;
+    ASSERT_EQ(prepareMpeg2TsSound(engine, path, dir.path().string() + "/", ts), 1);
+    Mpeg2MovieReader reader(mpeg2Worker());
+    ModeContext ctx{r.options, r.job, r.source, r.frames, reader, movie, path, dir.path().string() + "/",
+                    out, "", {}, {}, output, {}, {}};
+    EXPECT_EQ(runMpeg2Passes(engine, ctx, prepared, &ts), 1);
+    ASSERT_TRUE(movie.finish());
+    for (const auto& e : sink.entries) ADD_FAILURE() << e.text;
+    EXPECT_EQ(probe(out, "v:0", "codec_name,width,height,nb_read_frames"), "dvvideo\n720\n480\n30\n");
+    EXPECT_NEAR(static_cast<double>(soundFrames(out)) / 48000.0, 30 * 1001.0 / 30000, 1001.0 / 30000);
+    engine.closeMovie();
+  }
+  installMessageSink(nullptr);
 }
 
 }  // namespace
