@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "core/result_codes.h"
 #include "modes/avi_movie_writer.h"
 #include "modes/decoded_frame_output.h"
 #include "modes/mov_movie_writer.h"
+#include "platform/vfw/vfw_codec.h"
 #include "tests/modes/modes_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -55,6 +57,20 @@ TEST_P(DecodedOutput, FramesKeepTheirColoursAndRows) {
   spec.frameCount = 3;
   spec.sound = AviAudioFormat(2, 48000, 16);
   spec.fieldOrder = FieldOrder::LowerFirst;
+  // The user's compressor, begun as the driver begins it, describes the output's frames.
+  VfwCompressor compressor;
+  if (c.form == AviOutputForm::Compressor) {
+    ASSERT_EQ(compressor.open({FourCC("FFV1"), 0}), kNoErr);
+    const VfwFormat in = rgb24Format(w, h);
+    VfwFormat format;
+    ASSERT_EQ(compressor.compressGetFormat(in, format), kNoErr);
+    ASSERT_EQ(compressor.compressBegin(in, format), kNoErr);
+    spec.form = MovieOutputForm::Compressed;
+    spec.compression = format.compression;
+    spec.bitCount = format.bitCount;
+    spec.imageSize = format.sizeImage;
+    spec.extraData = format.extraData;
+  }
   ASSERT_TRUE(writer.begin(out, spec));
 
   DecodedFrameOutput output;
@@ -63,6 +79,7 @@ TEST_P(DecodedOutput, FramesKeepTheirColoursAndRows) {
   setup.codecType = FourCC("dvc ");
   setup.width = w;
   setup.height = h;
+  setup.compressor = &compressor;
   ASSERT_TRUE(output.begin(writer, setup));
   for (int k = 0; k < 3; ++k) ASSERT_TRUE(output.write(Image::packed(frame.data(), w, h, PixelFormat::Rgb24)));
   // A frame of another size is refused, not written.
@@ -90,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, DecodedOutput,
     testing::Values(OutputCase{"dv_avi", AviOutputForm::DvAvi, false, "dvvideo"},
                     OutputCase{"uncompressed_avi", AviOutputForm::UncompressedRgb, false, "rawvideo"},
+                    OutputCase{"compressor_avi", AviOutputForm::Compressor, false, "ffv1"},
                     OutputCase{"standard_movie", AviOutputForm::Standard, true, "dvvideo"}),
     [](const auto& info) { return std::string(info.param.label); });
 
