@@ -414,3 +414,36 @@ TEST(Mpeg2DriverMovie, WritesAMovieWithItsSound) {
 
 }  // namespace
 }  // namespace kelvo::test
+
+namespace kelvo::test {
+namespace {
+
+// A stop in the middle of a run ends the job without success; after the reset the next job over
+// the same source starts afresh and writes every frame.
+TEST(Mpeg2DriverStop, AStoppedJobIsResetForTheNext) {
+  const std::string path = testStream(TestStream::kElementary);
+  if (path.empty() || !programOnPath("ffprobe")) GTEST_SKIP() << "ffmpeg could not make the stream";
+  TempDir dir;
+  RecordingSink sink;
+  installMessageSink(&sink);
+  {
+    CQuickTime engine;
+    ASSERT_EQ(engine.openMovie(path), 1);
+    engine.hooks().modes.progressChanged = [&engine] {
+      if (engine.job().progress().text == "Processing frame 5...") engine.job().stopRequest = 1;
+    };
+    EXPECT_EQ(processMpeg2ToAvi(engine, dir.file("stopped.avi")), 0);
+    EXPECT_FALSE(mpeg2Worker().running());
+    EXPECT_FALSE(mpeg2Worker().headerParsed());  // reset: the next run sets the decoder up again
+    engine.job().stopRequest = 0;
+    engine.hooks().modes.progressChanged = nullptr;
+    EXPECT_EQ(processMpeg2ToAvi(engine, dir.file("whole.avi")), 1);
+    EXPECT_EQ(probe(dir.file("whole.avi"), "v:0", "nb_read_frames"), "15\n");
+    engine.closeMovie();
+  }
+  for (const auto& e : sink.entries) ADD_FAILURE() << e.text;
+  installMessageSink(nullptr);
+}
+
+}  // namespace
+}  // namespace kelvo::test
