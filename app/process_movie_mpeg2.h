@@ -4,7 +4,7 @@
 //                           the output codec and timing in JobState, refuses the processing
 //                           modes the path does not offer;
 //   planMpeg2AviOutput      the AVI output the source gets (DV-AVI for 720 x 480 or 576 frames,
-//                           uncompressed RGB otherwise) as the writer's spec and the loop's form;
+//                           uncompressed RGB otherwise) as the writer's output plan and the loop's form;
 //   prepareMpeg2TsSound     a transport stream's sound: its MPEG audio copied into a work file,
 //                           decoded into a second one (AIFF) and opened as the sound source;
 //   runMpeg2Passes          the output steps begun, the worker run once per pass (the pre-pass
@@ -60,7 +60,7 @@ struct Mpeg2TsSound {
 // Phase 2. 1, or 0 after its message (the job goes to its finishing phase).
 int prepareMpeg2Source(CQuickTime& engine, Mpeg2Prepared& prepared);
 
-// The AVI output of an MPEG-2 source without the user's compressor: the writer's spec and the
+// The AVI output of an MPEG-2 source without the user's compressor: the writer's output plan and the
 // loop's output form. Sets defaultDvAvi and uncompressedAviOutput.
 void planMpeg2AviOutput(CQuickTime& engine, const Mpeg2Prepared& prepared, MovieOutputSpec& spec,
                         AviOutputSetup& output);

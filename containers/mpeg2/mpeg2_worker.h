@@ -151,8 +151,6 @@ class Mpeg2Worker {
   // Frames handed over in the last run.
   int64_t framesHandedOver() const { return handedOver_; }
 
-  // Runs the worker's body on the calling thread (tests and the driver's passes use start()).
-  void runForTest(int mode) { run(mode); }
   // Starts a worker thread in mode. False after "Could not create MPEG2 process".
   bool start(int mode);
 
