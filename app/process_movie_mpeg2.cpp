@@ -9,8 +9,8 @@
 #include "app/engine.h"
 #include "app/mpeg2_movie.h"
 #include "containers/mpeg2/mp2_aiff_decode.h"
-#include "containers/mpeg2/mpeg2_movie_reader.h"
 #include "containers/mpeg2/mpeg2_messages.h"
+#include "containers/mpeg2/mpeg2_movie_reader.h"
 #include "containers/mpeg2/mpeg2_processing.h"
 #include "containers/mpeg2/mpeg_ac3_tracks.h"
 #include "containers/mpeg2/ts_audio_extract.h"
@@ -79,8 +79,8 @@ int prepareMpeg2Source(CQuickTime& e, Mpeg2Prepared& p) {
     p.sourceTimeScale = 2500;
     p.sourceFrameDuration = 100;
   } else if (s.frameRateDen > 0) {
-    p.sourceTimeScale = static_cast<int32_t>((static_cast<int64_t>(s.frameRateNum) * 1001 +
-                                              s.frameRateDen / 2) / s.frameRateDen);
+    p.sourceTimeScale = static_cast<int32_t>(
+        (static_cast<int64_t>(s.frameRateNum) * 1001 + s.frameRateDen / 2) / s.frameRateDen);
     p.sourceFrameDuration = 1001;
   } else {
     errorBox("Cannot process " + e.getMovieFileName() + ": the stream names no frame rate");
@@ -95,7 +95,8 @@ int prepareMpeg2Source(CQuickTime& e, Mpeg2Prepared& p) {
   }
   job.outputCodecType = s.height > 500 ? kCodecDvPal : kCodecDvNtsc;
   job.roundedFrameRate = (s.frameRateNum + s.frameRateDen / 2) / s.frameRateDen;
-  job.passCount = job.roundedFrameRate == 30 && o.twoPassRemoval && (o.remove2332 || o.remove32) ? 2 : 1;
+  job.passCount =
+      job.roundedFrameRate == 30 && o.twoPassRemoval && (o.remove2332 || o.remove32) ? 2 : 1;
   p.outputWidth = o.resizeEnabled ? o.resizeWidth : s.width;
   p.outputHeight = o.resizeEnabled ? o.resizeHeight : s.height;
   return 1;
@@ -181,10 +182,10 @@ int runMpeg2Passes(CQuickTime& e, ModeContext& ctx, const Mpeg2Prepared& p, Mpeg
   // Pictures are written from the loop's processing thread, a program stream's sound from the
   // decoding thread: both through one lock.
   SharedMovieWriter shared(ctx.writer);
-  ModeContext run{ctx.options,    ctx.job,        ctx.source,     ctx.frames,
-                  ctx.reader,     shared,         ctx.moviePath,  ctx.sourceDirectory,
-                  ctx.outputPath, ctx.tapeName,   ctx.compressor, ctx.movieCompression,
-                  ctx.aviOutput,  ctx.hooks,      ctx.sound};
+  ModeContext run{ctx.options,    ctx.job,      ctx.source,     ctx.frames,
+                  ctx.reader,     shared,       ctx.moviePath,  ctx.sourceDirectory,
+                  ctx.outputPath, ctx.tapeName, ctx.compressor, ctx.movieCompression,
+                  ctx.aviOutput,  ctx.hooks,    ctx.sound};
 
   DecodedOutputSetup setup;
   setup.form = ctx.aviOutput.form;
@@ -246,7 +247,8 @@ int runMpeg2Passes(CQuickTime& e, ModeContext& ctx, const Mpeg2Prepared& p, Mpeg
     waitForWorker(worker, r.job);
     const int end = worker.endCode();
     ok = !loop.failed() && !r.job.stopRequest && (end == kMpeg2EndOfData || end == kMpeg2PastRange);
-    if (end == kMpeg2TrackFileFailed) errorBox("Could not create the sound track files beside " + worker.fileName(0));
+    if (end == kMpeg2TrackFileFailed)
+      errorBox("Could not create the sound track files beside " + worker.fileName(0));
   }
   worker.setConsumer(nullptr);
   worker.setAudioOutput(nullptr);
@@ -275,7 +277,6 @@ int runMpeg2Passes(CQuickTime& e, ModeContext& ctx, const Mpeg2Prepared& p, Mpeg
       // Ours: the output is silent, and the user should know before playing it.
       noticeBox(kNoAudioInMpegText);
     }
-
   }
   return ok ? 1 : 0;
 }
@@ -297,9 +298,14 @@ int processMpeg2ToAvi(CQuickTime& e, const std::string& outputPath) {
   if (!r.aviWriter.begin(outputPath, spec)) return 0;
   Mpeg2MovieReader reader(mpeg2Worker());
   reader.describe();
-  ModeContext ctx{r.options, r.job, r.source, r.frames, reader, r.aviWriter, e.getMoviePath(),
-                  e.sourceDirectory(), outputPath, "", r.compressor, StandardCompressionSettings{},
-                  output, e.hooks().modes, ModeSound{}};
+  ModeContext ctx{r.options,        r.job,
+                  r.source,         r.frames,
+                  reader,           r.aviWriter,
+                  e.getMoviePath(), e.sourceDirectory(),
+                  outputPath,       "",
+                  r.compressor,     StandardCompressionSettings{},
+                  output,           e.hooks().modes,
+                  ModeSound{}};
   progress(e, "Processing frames...", 1);
   int ok = runMpeg2Passes(e, ctx, prepared, &ts);
   if (!r.aviWriter.finish()) ok = 0;

@@ -4,7 +4,8 @@
 //                           the output codec and timing in JobState, refuses the processing
 //                           modes the path does not offer;
 //   planMpeg2AviOutput      the AVI output the source gets (DV-AVI for 720 x 480 or 576 frames,
-//                           uncompressed RGB otherwise) as the writer's output plan and the loop's form;
+//                           uncompressed RGB otherwise) as the writer's output plan and the loop's
+//                           form;
 //   prepareMpeg2TsSound     a transport stream's sound: its MPEG audio copied into a work file,
 //                           decoded into a second one (AIFF) and opened as the sound source;
 //   runMpeg2Passes          the output steps begun, the worker run once per pass (the pre-pass
@@ -35,7 +36,7 @@ inline constexpr const char* kMpeg2AudioPreProcessText = "Pre-processing MPEG2 a
 
 // What the driver needs to know of the stream.
 struct Mpeg2Prepared {
-  int width = 0;   // picture size
+  int width = 0;  // picture size
   int height = 0;
   int outputWidth = 0;  // the resize target when resizing, else the picture size
   int outputHeight = 0;
@@ -60,8 +61,8 @@ struct Mpeg2TsSound {
 // Phase 2. 1, or 0 after its message (the job goes to its finishing phase).
 int prepareMpeg2Source(CQuickTime& engine, Mpeg2Prepared& prepared);
 
-// The AVI output of an MPEG-2 source without the user's compressor: the writer's output plan and the
-// loop's output form. Sets defaultDvAvi and uncompressedAviOutput.
+// The AVI output of an MPEG-2 source without the user's compressor: the writer's output plan and
+// the loop's output form. Sets defaultDvAvi and uncompressedAviOutput.
 void planMpeg2AviOutput(CQuickTime& engine, const Mpeg2Prepared& prepared, MovieOutputSpec& spec,
                         AviOutputSetup& output);
 

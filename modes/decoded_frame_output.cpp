@@ -113,7 +113,8 @@ bool DecodedFrameOutput::write(const Image& frame) {
     case AviOutputForm::Compressor: {
       toBitmap(frame, bitmap_.get());
       bool key = true;
-      if (setup_.compressor->compress(bitmap_.get(), encoded_.get(), encodedCapacity_, size, key) != 0 ||
+      if (setup_.compressor->compress(bitmap_.get(), encoded_.get(), encodedCapacity_, size, key) !=
+              0 ||
           size == 0) {
         errorBox(compressText);
         return false;

@@ -28,14 +28,14 @@ class MovieWriter;
 // How decoded frames are made into output frames.
 struct DecodedOutputSetup {
   AviOutputForm form = AviOutputForm::DvAvi;
-  FourCC codecType;                     // DvAvi and Standard without user settings
-  int width = 0;                        // output frame size
+  FourCC codecType;  // DvAvi and Standard without user settings
+  int width = 0;     // output frame size
   int height = 0;
   VfwCompressor* compressor = nullptr;  // Compressor: begun by the caller
   bool userSettings = false;            // Standard: encode with `settings`
   StandardCompressionSettings settings;
-  bool wide16x9 = false;                // the picture is 16:9 (DV aspect flag)
-  int yuvProcessing = 0;                // picks the encoder failure text
+  bool wide16x9 = false;  // the picture is 16:9 (DV aspect flag)
+  int yuvProcessing = 0;  // picks the encoder failure text
 };
 
 class DecodedFrameOutput {

@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
-    if (engine.openMovie(argv[1]) == 1 && kelvo::processMpeg2ToAvi(engine, argv[2]) == 1) status = 0;
+    if (engine.openMovie(argv[1]) == 1 && kelvo::processMpeg2ToAvi(engine, argv[2]) == 1)
+      status = 0;
     engine.closeMovie();
     kelvo::bindMessageJobState(nullptr);
   }

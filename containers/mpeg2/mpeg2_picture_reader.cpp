@@ -24,8 +24,9 @@ constexpr int kFramePicture = 3;
 }  // namespace
 
 bool mpeg2FrameRate(int code, int& num, int& den) {
-  static constexpr int kRates[9][2] = {{0, 0},     {24000, 1001}, {24, 1},      {25, 1}, {30000, 1001},
-                                       {30, 1},    {50, 1},       {60000, 1001}, {60, 1}};
+  static constexpr int kRates[9][2] = {{0, 0},  {24000, 1001}, {24, 1},
+                                       {25, 1}, {30000, 1001}, {30, 1},
+                                       {50, 1}, {60000, 1001}, {60, 1}};
   if (code < 1 || code > 8) {
     num = den = 0;
     return false;
@@ -164,7 +165,8 @@ Mpeg2ReadResult Mpeg2PictureReader::next(Mpeg2PictureUnit& unit) {
     const bool ends = code == kPictureCode || code == kSequenceHeaderCode || code == kGroupCode ||
                       code == kSequenceEndCode;
     if (ends && pictureSeen) {
-      const bool secondField = code == kPictureCode && fields == 1 && firstStructure != kFramePicture;
+      const bool secondField =
+          code == kPictureCode && fields == 1 && firstStructure != kFramePicture;
       if (!secondField) {
         unit.data = buf_.data() + start;
         unit.size = sc - start;

@@ -22,8 +22,8 @@ struct MpegStreamState;
 
 // What the first sequence header says.
 struct Mpeg2SequenceInfo {
-  int width = 0;   // horizontal_size (with its extension bits)
-  int height = 0;  // vertical_size
+  int width = 0;       // horizontal_size (with its extension bits)
+  int height = 0;      // vertical_size
   int aspectCode = 0;  // aspect_ratio_information: 2 is 4:3, 3 is 16:9
   int frameRateCode = 0;
   int frameRateNum = 0;  // frames per second as a fraction (0/0 for a reserved code)
@@ -45,9 +45,9 @@ bool mpeg2FrameRate(int code, int& num, int& den);
 struct Mpeg2PictureUnit {
   const uint8_t* data = nullptr;
   size_t size = 0;
-  char type = '?';           // 'I', 'P' or 'B' of its (first) picture
-  int64_t position = 0;      // source position where its picture header was read
-  bool fieldPair = false;    // two field pictures
+  char type = '?';              // 'I', 'P' or 'B' of its (first) picture
+  int64_t position = 0;         // source position where its picture header was read
+  bool fieldPair = false;       // two field pictures
   bool sequenceHeader = false;  // a sequence header came with it
 };
 

@@ -54,8 +54,8 @@ bool Mpeg2ProcessingLoop::beginRun(const Mpeg2SequenceInfo& sequence) {
   }
   if (width_ <= 0 || height_ <= 0 || static_cast<size_t>(width_) * height_ * 3 > kFrameBytes) {
     // The frame stores hold 3,072,000 pixels: a larger picture is refused, not cut.
-    errorBox("Cannot process this MPEG-2 stream: its pictures of " + std::to_string(width_) + " x " +
-             std::to_string(height_) + " are larger than the frame stores hold");
+    errorBox("Cannot process this MPEG-2 stream: its pictures of " + std::to_string(width_) +
+             " x " + std::to_string(height_) + " are larger than the frame stores hold");
     fail();
     return false;
   }
@@ -228,7 +228,8 @@ bool Mpeg2ProcessingLoop::processFrame(Pending& p) {
       if (p.filmFlags) {
         // The stream's own cadence: its frames are the film's, four to a group.
         const int slot = static_cast<int>(framesIn_ & 3);
-        std::memcpy(ctx_.frames.auxWindow[slot], p.picture, static_cast<size_t>(width_) * height_ * 3);
+        std::memcpy(ctx_.frames.auxWindow[slot], p.picture,
+                    static_cast<size_t>(width_) * height_ * 3);
         if (slot == 3) {
           out = {0, 1, 2, 3};
           ready = 4;
@@ -332,7 +333,8 @@ bool Mpeg2ProcessingLoop::takeFrame(const Mpeg2Frame& frame) {
 
 void Mpeg2ProcessingLoop::endRun(int endCode) {
   drain();
-  if (failed() || ctx_.job.stopRequest || (endCode != kMpeg2EndOfData && endCode != kMpeg2PastRange))
+  if (failed() || ctx_.job.stopRequest ||
+      (endCode != kMpeg2EndOfData && endCode != kMpeg2PastRange))
     return;
   if (setup_.mode == kMpeg2Deinterlace && framesIn_ > 0) {
     deinterlaceStep(nullptr);

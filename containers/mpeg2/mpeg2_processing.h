@@ -23,9 +23,9 @@
 // is allocated at the first beginRun and kept, nothing per frame.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
-#include <array>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -47,8 +47,8 @@ struct Mpeg2ProcessingSetup {
   int mode = 1;                  // Mpeg2ProcessingMode (1, 2, 4, 5 or 6)
   int64_t stretchNumerator = 0;  // samples per source frame = numerator / denominator
   int64_t stretchDenominator = 1;
-  bool parityBalance = false;    // drop or repeat pictures to keep the field parity
-  bool showProgress = true;      // report "Processing frame %d..." with the byte position
+  bool parityBalance = false;  // drop or repeat pictures to keep the field parity
+  bool showProgress = true;    // report "Processing frame %d..." with the byte position
 };
 
 class Mpeg2ProcessingLoop : public Mpeg2FrameConsumer {

@@ -247,7 +247,8 @@ bool Mpeg2Worker::setUp() {
   }
   if (!positionAt(0)) return false;
   pictures_ = std::make_unique<Mpeg2PictureReader>(reader_, state_, nullptr);
-  pictures_->setOnEnd([this] { return currentFile_ + 1 < fileCount() && openFileAt(currentFile_ + 1, 0); });
+  pictures_->setOnEnd(
+      [this] { return currentFile_ + 1 < fileCount() && openFileAt(currentFile_ + 1, 0); });
   // The first frame brings the first sequence header with it.
   Mpeg2PictureUnit unit;
   while (!pictures_->sequenceSeen()) {
@@ -338,7 +339,8 @@ void Mpeg2Worker::run(int mode) {
   Mpeg2PictureUnit unit;
   auto nextUnit = [&]() -> bool {
     const Mpeg2ReadResult r = pictures_->next(unit);
-    if (r == Mpeg2ReadResult::kTrackFailed) endCode_.store(kMpeg2TrackFileFailed, std::memory_order_relaxed);
+    if (r == Mpeg2ReadResult::kTrackFailed)
+      endCode_.store(kMpeg2TrackFileFailed, std::memory_order_relaxed);
     if (r != Mpeg2ReadResult::kPicture) return false;
     if (mode == kMpeg2Process && currentFileStart_ + unit.position > endPosition_) {
       endCode_.store(kMpeg2PastRange, std::memory_order_relaxed);

@@ -51,12 +51,12 @@ enum Mpeg2WorkerMode : int {
 // Why a run ended.
 enum Mpeg2EndCode : int {
   kMpeg2Running = 0,
-  kMpeg2SliceFault = 10,   // a fault inside a picture (the decoder resynchronises; not an end)
+  kMpeg2SliceFault = 10,  // a fault inside a picture (the decoder resynchronises; not an end)
   kMpeg2TrackFileFailed = 90,
-  kMpeg2PastRange = 97,    // a picture header at or beyond the end of the processing range
+  kMpeg2PastRange = 97,  // a picture header at or beyond the end of the processing range
   kMpeg2EndOfData = 98,
   kMpeg2UserStop = 99,
-  kMpeg2SetUpFailed = 100,  // no sequence header, or the decoder could not be made
+  kMpeg2SetUpFailed = 100,    // no sequence header, or the decoder could not be made
   kMpeg2ConsumerEnded = 101,  // the consumer refused a frame (a writer failure)
 };
 

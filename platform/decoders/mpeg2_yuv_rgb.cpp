@@ -4,9 +4,7 @@
 namespace kelvo {
 namespace {
 
-inline uint8_t clamp255(int32_t v) {
-  return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
+inline uint8_t clamp255(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 // The chroma row that serves luma row y.
 int chromaRow(const Mpeg2Picture& pic, int y) {

@@ -1,6 +1,8 @@
 // The MPEG-2 branch of the driver on streams made by ffmpeg, through to DV-AVI files that
 // ffprobe reads back: frame counts, size, the sound's length against the pictures', the work
 // files of a transport stream's sound, and the refusals.
+#include "app/process_movie_mpeg2.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,10 +10,9 @@
 
 #include "app/engine.h"
 #include "app/mpeg2_movie.h"
-#include "app/process_movie_mpeg2.h"
-#include "modes/mov_movie_writer.h"
 #include "containers/mpeg2/mpeg2_movie_reader.h"
 #include "core/messages.h"
+#include "modes/mov_movie_writer.h"
 #include "tests/containers/mpeg2/mpeg2_streams.h"
 #include "tests/support/run_program.h"
 #include "tests/support/samples.h"
@@ -37,9 +38,9 @@ struct DriverCase {
   const char* label;
   TestStream stream;
   void (*options)(ProcessingOptions&);
-  int framesOut;        // frames the output holds
-  double outputRate;    // its frames per second
-  bool sound;           // the output carries the stream's sound
+  int framesOut;      // frames the output holds
+  double outputRate;  // its frames per second
+  bool sound;         // the output carries the stream's sound
 };
 
 struct Mpeg2Driver : testing::TestWithParam<DriverCase> {
@@ -56,7 +57,8 @@ struct Mpeg2Driver : testing::TestWithParam<DriverCase> {
 TEST_P(Mpeg2Driver, WritesADvAviWithItsSoundInStep) {
   const DriverCase c = GetParam();
   const std::string source = testStream(c.stream);
-  if (source.empty() || !programOnPath("ffprobe")) GTEST_SKIP() << "ffmpeg could not make the stream";
+  if (source.empty() || !programOnPath("ffprobe"))
+    GTEST_SKIP() << "ffmpeg could not make the stream";
   // The stream in a folder of its own, so its side files can be counted.
   const std::string path = dir.file(std::filesystem::path(source).filename().string());
   std::filesystem::copy_file(source, path);
@@ -78,8 +80,9 @@ TEST_P(Mpeg2Driver, WritesADvAviWithItsSoundInStep) {
   EXPECT_EQ(ts.extracted, c.stream == TestStream::kHdvTs || c.stream == TestStream::kSdTs);
 
   Mpeg2MovieReader reader(mpeg2Worker());
-  ModeContext ctx{r.options, r.job, r.source, r.frames, reader, r.aviWriter, path, dir.path().string() + "/",
-                  out, "", {}, {}, output, {}, {}};
+  ModeContext ctx{
+      r.options, r.job, r.source, r.frames, reader, r.aviWriter, path, dir.path().string() + "/",
+      out,       "",    {},       {},       output, {},          {}};
   EXPECT_EQ(runMpeg2Passes(engine, ctx, prepared, &ts), 1);
   ASSERT_TRUE(r.aviWriter.finish());
   for (const auto& e : sink.entries) ADD_FAILURE() << e.text;
@@ -89,7 +92,8 @@ TEST_P(Mpeg2Driver, WritesADvAviWithItsSoundInStep) {
   const int64_t samples = soundFrames(out);
   if (c.sound) {
     // Within one frame of the pictures' length.
-    EXPECT_NEAR(static_cast<double>(samples) / 48000.0, c.framesOut / c.outputRate, 1.0 / c.outputRate);
+    EXPECT_NEAR(static_cast<double>(samples) / 48000.0, c.framesOut / c.outputRate,
+                1.0 / c.outputRate);
   }
   // The work files of the sound are gone; nothing else was left beside the source.
   ts = Mpeg2TsSound{};
@@ -113,8 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
                      o.resizeHeight = 480;
                    },
                    25, 25.0, true},
-        DriverCase{"dvd_ac3", TestStream::kDvdAc3, [](ProcessingOptions&) {}, 30, 30000.0 / 1001, true},
-        DriverCase{"dvd_lpcm", TestStream::kDvdLpcm, [](ProcessingOptions&) {}, 30, 30000.0 / 1001, true},
+        DriverCase{"dvd_ac3", TestStream::kDvdAc3, [](ProcessingOptions&) {}, 30, 30000.0 / 1001,
+                   true},
+        DriverCase{"dvd_lpcm", TestStream::kDvdLpcm, [](ProcessingOptions&) {}, 30, 30000.0 / 1001,
+                   true},
         // 60i to 24P with the sound in step: a transport stream's sound moves by five frames'
         // stretches per group, a program stream's travels with the frames.
         DriverCase{"sd_ts_60i_to_24p", TestStream::kSdTs,
@@ -193,8 +199,9 @@ TEST_P(Mpeg2DriverOnSample, ConvertsWithItsWarnings) {
     const std::string out = dir.file("out.avi");
     ASSERT_TRUE(r.aviWriter.begin(out, spec));
     Mpeg2MovieReader reader(mpeg2Worker());
-    ModeContext ctx{r.options, r.job, r.source, r.frames, reader, r.aviWriter, path, dir.path().string() + "/",
-                    out, "", {}, {}, output, {}, {}};
+    ModeContext ctx{
+        r.options, r.job, r.source, r.frames, reader, r.aviWriter, path, dir.path().string() + "/",
+        out,       "",    {},       {},       output, {},          {}};
     EXPECT_EQ(runMpeg2Passes(engine, ctx, prepared, nullptr), 1);
     ASSERT_TRUE(r.aviWriter.finish());
     std::vector<std::string> notices;
@@ -207,8 +214,8 @@ TEST_P(Mpeg2DriverOnSample, ConvertsWithItsWarnings) {
     EXPECT_GT(std::atoi(frames.c_str()), 25);
     const int64_t samples = soundFrames(out);
     if (c.sound == 1) {
-      EXPECT_NEAR(static_cast<double>(samples) / 48000.0, std::atoi(frames.c_str()) * 1001.0 / 30000,
-                  1001.0 / 30000);
+      EXPECT_NEAR(static_cast<double>(samples) / 48000.0,
+                  std::atoi(frames.c_str()) * 1001.0 / 30000, 1001.0 / 30000);
     } else if (c.sound == 0) {
       EXPECT_LE(samples, 0);
     }
@@ -221,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
     Shared, Mpeg2DriverOnSample,
     testing::Values(
         SampleDriverCase{"gomediainfo_gen_sample_ac3.vob", {}, 1},
-        SampleDriverCase{"gomediainfo_gen_sample.vob", {"Warning: Mp2 audio in VOB file not yet supported"}, 0},
+        SampleDriverCase{
+            "gomediainfo_gen_sample.vob", {"Warning: Mp2 audio in VOB file not yet supported"}, 0},
         // Its damaged sub-stream headers still carry AC-3 the decoder takes: pictures, no fault.
         SampleDriverCase{"filescraper_video_MP2P_invalid__mpeg2_ac3.mpg", {}, -1}),
     [](const auto& info) {
@@ -244,10 +252,21 @@ TEST(Mpeg2DriverSound, TheMeasuredOffsetIsCompensated) {
   if (!programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not available";
   TempDir dir;
   const std::string path = dir.file("late.m2t");
-  ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-itsoffset",
-                         "0.2", "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000", "-t", "1",
-                         "-c:v", "mpeg2video", "-b:v", "4M", "-c:a", "mp2", "-ac", "2", "-b:a", "384k",
-                         "-f", "mpegts", "-streamid", "0:0x810", "-streamid", "1:0x814", path}));
+  ASSERT_TRUE(runFfmpeg({"-f",         "lavfi",
+                         "-i",         "testsrc=size=720x480:rate=30000/1001",
+                         "-itsoffset", "0.2",
+                         "-f",         "lavfi",
+                         "-i",         "sine=frequency=1000:sample_rate=48000",
+                         "-t",         "1",
+                         "-c:v",       "mpeg2video",
+                         "-b:v",       "4M",
+                         "-c:a",       "mp2",
+                         "-ac",        "2",
+                         "-b:a",       "384k",
+                         "-f",         "mpegts",
+                         "-streamid",  "0:0x810",
+                         "-streamid",  "1:0x814",
+                         path}));
   RecordingSink sink;
   installMessageSink(&sink);
   {
@@ -256,17 +275,20 @@ TEST(Mpeg2DriverSound, TheMeasuredOffsetIsCompensated) {
     const std::string out = dir.file("late.avi");
     EXPECT_EQ(processMpeg2ToAvi(engine, out), 1);
     for (const auto& e : sink.entries) ADD_FAILURE() << e.text;
-    auto r = runProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-map", "0:a:0", "-f", "s16le", "-"});
+    auto r = runProgram(
+        {"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-map", "0:a:0", "-f", "s16le", "-"});
     ASSERT_TRUE(r && r->exitCode == 0);
     const std::string& pcm = r->output;
     // The first sample frame that is not silent.
     size_t first = 0;
-    while (first + 4 <= pcm.size() && std::abs(static_cast<int16_t>(static_cast<uint8_t>(pcm[first]) |
-                                                                   (static_cast<uint8_t>(pcm[first + 1]) << 8))) < 64)
+    while (first + 4 <= pcm.size() &&
+           std::abs(static_cast<int16_t>(static_cast<uint8_t>(pcm[first]) |
+                                         (static_cast<uint8_t>(pcm[first + 1]) << 8))) < 64)
       first += 4;
     EXPECT_NEAR(static_cast<double>(first / 4) / 48000.0, 0.2, 1001.0 / 30000);
     const int frames = std::atoi(probe(out, "v:0", "nb_read_frames").c_str());
-    EXPECT_NEAR(static_cast<double>(pcm.size() / 4) / 48000.0, frames * 1001.0 / 30000, 1001.0 / 30000);
+    EXPECT_NEAR(static_cast<double>(pcm.size() / 4) / 48000.0, frames * 1001.0 / 30000,
+                1001.0 / 30000);
     engine.closeMovie();
   }
   installMessageSink(nullptr);
@@ -328,8 +350,8 @@ TEST(Mpeg2DriverRemoval, RemovesHardPulldownForEitherFieldOrder) {
                            std::string("telecine=pattern=23:first_field=") + c.firstField, "-c:v",
                            "mpeg2video", "-flags", "+ilme+ildct", "-top", c.top, "-q:v", "2", "-f",
                            "mpeg2video", path}));
-    auto want = runProgram({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", film, "-t", "1",
-                            "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    auto want = runProgram({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", film, "-t",
+                            "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
     ASSERT_TRUE(want && want->exitCode == 0);
     RecordingSink sink;
     installMessageSink(&sink);
@@ -375,7 +397,8 @@ namespace {
 // DV track and its sound, the sound as long as the pictures.
 TEST(Mpeg2DriverMovie, WritesAMovieWithItsSound) {
   const std::string source = testStream(TestStream::kSdTs);
-  if (source.empty() || !programOnPath("ffprobe")) GTEST_SKIP() << "ffmpeg could not make the stream";
+  if (source.empty() || !programOnPath("ffprobe"))
+    GTEST_SKIP() << "ffmpeg could not make the stream";
   TempDir dir;
   const std::string path = dir.file("sd.m2t");
   std::filesystem::copy_file(source, path);
@@ -400,13 +423,16 @@ TEST(Mpeg2DriverMovie, WritesAMovieWithItsSound) {
     Mpeg2TsSound ts;
     ASSERT_EQ(prepareMpeg2TsSound(engine, path, dir.path().string() + "/", ts), 1);
     Mpeg2MovieReader reader(mpeg2Worker());
-    ModeContext ctx{r.options, r.job, r.source, r.frames, reader, movie, path, dir.path().string() + "/",
-                    out, "", {}, {}, output, {}, {}};
+    ModeContext ctx{
+        r.options, r.job, r.source, r.frames, reader, movie, path, dir.path().string() + "/",
+        out,       "",    {},       {},       output, {},    {}};
     EXPECT_EQ(runMpeg2Passes(engine, ctx, prepared, &ts), 1);
     ASSERT_TRUE(movie.finish());
     for (const auto& e : sink.entries) ADD_FAILURE() << e.text;
-    EXPECT_EQ(probe(out, "v:0", "codec_name,width,height,nb_read_frames"), "dvvideo\n720\n480\n30\n");
-    EXPECT_NEAR(static_cast<double>(soundFrames(out)) / 48000.0, 30 * 1001.0 / 30000, 1001.0 / 30000);
+    EXPECT_EQ(probe(out, "v:0", "codec_name,width,height,nb_read_frames"),
+              "dvvideo\n720\n480\n30\n");
+    EXPECT_NEAR(static_cast<double>(soundFrames(out)) / 48000.0, 30 * 1001.0 / 30000,
+                1001.0 / 30000);
     engine.closeMovie();
   }
   installMessageSink(nullptr);

@@ -1,6 +1,8 @@
 // Decoded frames through the output steps into files another program reads: DV-AVI, an
 // uncompressed AVI and a movie through the platform's compressor. A frame red above and blue
 // below shows that the colours and the rows keep their places in every form.
+#include "modes/decoded_frame_output.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include "core/messages.h"
 #include "core/result_codes.h"
 #include "modes/avi_movie_writer.h"
-#include "modes/decoded_frame_output.h"
 #include "modes/mov_movie_writer.h"
 #include "platform/vfw/vfw_codec.h"
 #include "tests/modes/modes_fixtures.h"
@@ -49,7 +50,8 @@ TEST_P(DecodedOutput, FramesKeepTheirColoursAndRows) {
   MovMovieWriter movWriter;
   MovieWriter& writer = c.movie ? static_cast<MovieWriter&>(movWriter) : aviWriter;
   MovieOutputSpec spec;
-  spec.form = c.form == AviOutputForm::UncompressedRgb ? MovieOutputForm::Uncompressed : MovieOutputForm::Dv;
+  spec.form = c.form == AviOutputForm::UncompressedRgb ? MovieOutputForm::Uncompressed
+                                                       : MovieOutputForm::Dv;
   spec.width = w;
   spec.height = h;
   spec.rate = 30000;
@@ -81,7 +83,8 @@ TEST_P(DecodedOutput, FramesKeepTheirColoursAndRows) {
   setup.height = h;
   setup.compressor = &compressor;
   ASSERT_TRUE(output.begin(writer, setup));
-  for (int k = 0; k < 3; ++k) ASSERT_TRUE(output.write(Image::packed(frame.data(), w, h, PixelFormat::Rgb24)));
+  for (int k = 0; k < 3; ++k)
+    ASSERT_TRUE(output.write(Image::packed(frame.data(), w, h, PixelFormat::Rgb24)));
   // A frame of another size is refused, not written.
   EXPECT_FALSE(output.write(Image::packed(frame.data(), 360, 240, PixelFormat::Rgb24)));
   output.end();
@@ -89,8 +92,9 @@ TEST_P(DecodedOutput, FramesKeepTheirColoursAndRows) {
   EXPECT_TRUE(sink.entries.empty());
   installMessageSink(nullptr);
 
-  const std::string probed = runFfprobe({"-select_streams", "v:0", "-count_frames", "-show_entries",
-                                         "stream=codec_name,nb_read_frames", "-of", "csv=p=0", out});
+  const std::string probed =
+      runFfprobe({"-select_streams", "v:0", "-count_frames", "-show_entries",
+                  "stream=codec_name,nb_read_frames", "-of", "csv=p=0", out});
   EXPECT_EQ(probed, std::string(c.codec) + ",3\n");
   const std::string pictures = ffmpegPictures(out);  // top-down B, G, R
   ASSERT_EQ(pictures.size(), frame.size() * 3);
@@ -106,7 +110,8 @@ TEST_P(DecodedOutput, FramesKeepTheirColoursAndRows) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, DecodedOutput,
     testing::Values(OutputCase{"dv_avi", AviOutputForm::DvAvi, false, "dvvideo"},
-                    OutputCase{"uncompressed_avi", AviOutputForm::UncompressedRgb, false, "rawvideo"},
+                    OutputCase{"uncompressed_avi", AviOutputForm::UncompressedRgb, false,
+                               "rawvideo"},
                     OutputCase{"compressor_avi", AviOutputForm::Compressor, false, "ffv1"},
                     OutputCase{"standard_movie", AviOutputForm::Standard, true, "dvvideo"}),
     [](const auto& info) { return std::string(info.param.label); });

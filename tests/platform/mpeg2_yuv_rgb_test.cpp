@@ -1,10 +1,10 @@
 // The fixed-point YCbCr to RGB conversion of decoded MPEG-2 pictures: both coefficient sets on
 // chosen samples, the two row layouts, and the chroma row each luma row takes.
+#include "platform/decoders/mpeg2_yuv_rgb.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "platform/decoders/mpeg2_yuv_rgb.h"
 
 namespace kelvo {
 namespace {
@@ -52,8 +52,8 @@ TEST(Mpeg2YuvRgb, CoefficientSetsOnChosenSamples) {
   for (const Case& c : cases) {
     FlatPicture p(2, 2, c.y, c.cb, c.cr);
     uint8_t out[12] = {};
-    convertMpeg2Picture(p.pic, yuvCoefficientsFor(c.yuvProcessing), out, 6,
-                        RgbLayout::TopDownRgb, 2);
+    convertMpeg2Picture(p.pic, yuvCoefficientsFor(c.yuvProcessing), out, 6, RgbLayout::TopDownRgb,
+                        2);
     SCOPED_TRACE(testing::Message() << "yuv " << c.yuvProcessing << " Y " << int(c.y) << " Cb "
                                     << int(c.cb) << " Cr " << int(c.cr));
     EXPECT_EQ(out[0], c.r);
@@ -70,8 +70,10 @@ TEST(Mpeg2YuvRgb, RowLayoutsAndChromaRowsPerField) {
   const int w = 2, h = 8;
   const int kRows = h;
   FlatPicture p(w, h, 0, 128, 128);
-  for (int row = 0; row < h; ++row) p.y[static_cast<size_t>(row * w)] = static_cast<uint8_t>(row * 10);
-  for (int row = 0; row < h / 2; ++row) p.cr[static_cast<size_t>(row)] = static_cast<uint8_t>(128 + row * 8);
+  for (int row = 0; row < h; ++row)
+    p.y[static_cast<size_t>(row * w)] = static_cast<uint8_t>(row * 10);
+  for (int row = 0; row < h / 2; ++row)
+    p.cr[static_cast<size_t>(row)] = static_cast<uint8_t>(128 + row * 8);
   const YuvCoefficients& on = kYuvCoefficientsYuvOn;
 
   auto crRowOf = [&](const uint8_t* px, int y) {

@@ -1,13 +1,14 @@
 // The MPEG-2 processing loop fed with made-up frames: how many frames each mode writes and
 // which picture each output frame shows, the sound moved with them, the stream's own 3:2 flags,
 // and the field-flag counts.
+#include "containers/mpeg2/mpeg2_processing.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "containers/mpeg2/mpeg2_field_cadence.h"
 #include "containers/mpeg2/mpeg2_movie_reader.h"
-#include "containers/mpeg2/mpeg2_processing.h"
 #include "containers/mpeg2/mpeg2_worker.h"
 #include "core/messages.h"
 #include "modes/decoded_frame_output.h"
@@ -108,7 +109,8 @@ struct LoopRig {
     loop.endRun(kMpeg2EndOfData);
     filmFlags = loop.fieldCadence().filmFlagCount();
     std::vector<int> shown;
-    for (int b : writer.firstBlue) shown.push_back(b >= 16 && (b - 16) % 8 == 0 ? (b - 16) / 8 : -1);
+    for (int b : writer.firstBlue)
+      shown.push_back(b >= 16 && (b - 16) % 8 == 0 ? (b - 16) / 8 : -1);
     return shown;
   }
   int64_t filmFlags = 0;
@@ -194,7 +196,8 @@ TEST(Mpeg2ProcessingLoop, PrePassWritesNothing) {
 TEST(Mpeg2ProcessingLoop, PicturesLargerThanTheStoresAreRefused) {
   LoopRig rig;
   ASSERT_TRUE(allocateFrameStores(rig.frames));
-  Mpeg2ProcessingLoop loop(rig.ctx, rig.cadence, rig.output, Mpeg2ProcessingSetup{}, kYuvCoefficientsYuvOn);
+  Mpeg2ProcessingLoop loop(rig.ctx, rig.cadence, rig.output, Mpeg2ProcessingSetup{},
+                           kYuvCoefficientsYuvOn);
   Mpeg2SequenceInfo seq;
   seq.width = 2048;
   seq.height = 1536;

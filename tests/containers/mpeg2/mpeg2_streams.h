@@ -38,7 +38,8 @@ inline std::vector<std::string> ffmpegLumaFrames(const std::string& path, int wi
   // The decoder's own planes, without conversion; the luma plane leads each frame.
   const size_t size = static_cast<size_t>(width) * height;
   const size_t frame = size * 3 / 2;
-  for (size_t at = 0; at + frame <= r->output.size(); at += frame) frames.push_back(r->output.substr(at, size));
+  for (size_t at = 0; at + frame <= r->output.size(); at += frame)
+    frames.push_back(r->output.substr(at, size));
   return frames;
 }
 
@@ -60,10 +61,13 @@ inline std::string testStream(TestStream which) {
   if (!dir) dir = std::make_unique<TempDir>();
   const std::vector<std::string> sd = {"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001"};
   const std::vector<std::string> interlaced = {"-c:v", "mpeg2video", "-flags", "+ilme+ildct",
-                                               "-top", "1", "-g", "6", "-bf", "2", "-b:v", "4M"};
+                                               "-top", "1",          "-g",     "6",
+                                               "-bf",  "2",          "-b:v",   "4M"};
   std::vector<std::string> args;
   std::string path;
-  auto add = [&](std::vector<std::string> more) { args.insert(args.end(), more.begin(), more.end()); };
+  auto add = [&](std::vector<std::string> more) {
+    args.insert(args.end(), more.begin(), more.end());
+  };
   switch (which) {
     case TestStream::kElementary:
       path = dir->file("clip.m2v");
@@ -77,8 +81,8 @@ inline std::string testStream(TestStream which) {
       add({"-f", "lavfi", "-i", "testsrc=size=1440x1080:rate=25", "-f", "lavfi", "-i",
            "sine=frequency=1000:sample_rate=48000", "-t", "1"});
       add(interlaced);
-      add({"-aspect", "16:9", "-c:a", "mp2", "-ac", "2", "-b:a", "384k", "-f", "mpegts", "-streamid",
-           "0:0x810", "-streamid", "1:0x814", path});
+      add({"-aspect", "16:9", "-c:a", "mp2", "-ac", "2", "-b:a", "384k", "-f", "mpegts",
+           "-streamid", "0:0x810", "-streamid", "1:0x814", path});
       break;
     case TestStream::kDvdAc3:
     case TestStream::kDvdLpcm:

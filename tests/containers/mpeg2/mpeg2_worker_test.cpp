@@ -1,6 +1,8 @@
 // The MPEG-2 video worker with a fake consumer, on streams made by ffmpeg: the frames of a
 // process run against ffmpeg's own decode (count and display order), the play runs' single
 // picture, seeking, the stop handshake, the mode choice and its refusals, and the field flags.
+#include "containers/mpeg2/mpeg2_worker.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +11,6 @@
 #include <mutex>
 #include <thread>
 
-#include "containers/mpeg2/mpeg2_worker.h"
 #include "options/processing_options.h"
 #include "tests/containers/mpeg2/mpeg2_streams.h"
 #include "tests/support/samples.h"
@@ -25,7 +26,7 @@ struct RecordingConsumer : Mpeg2FrameConsumer {
   Mpeg2SequenceInfo sequence;
   int runs = 0;
   int lastEnd = -1;
-  int delayMs = 0;  // time taken per frame, so a stop can meet a running worker
+  int delayMs = 0;            // time taken per frame, so a stop can meet a running worker
   std::atomic<int> taken{0};  // frames taken, for a test thread to poll
 
   bool beginRun(const Mpeg2SequenceInfo& s) override {
@@ -37,8 +38,9 @@ struct RecordingConsumer : Mpeg2FrameConsumer {
     const Mpeg2Picture& p = *f.picture;
     std::string plane;
     for (int y = 0; y < p.height; ++y)
-      plane.append(reinterpret_cast<const char*>(p.planes[0] + static_cast<ptrdiff_t>(y) * p.strides[0]),
-                   static_cast<size_t>(p.width));
+      plane.append(
+          reinterpret_cast<const char*>(p.planes[0] + static_cast<ptrdiff_t>(y) * p.strides[0]),
+          static_cast<size_t>(p.width));
     luma.push_back(std::move(plane));
     flags.push_back(f.fieldFlags);
     types.push_back(p.pictureType);
@@ -107,7 +109,8 @@ TEST_P(WorkerOnStream, ProcessRunMatchesAnIndependentDecode) {
   worker.join();
   EXPECT_EQ(consumer.lastEnd, kMpeg2EndOfData);
   ASSERT_EQ(consumer.luma.size(), want.size());
-  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(indexIn(want, consumer.luma[i]), static_cast<int>(i));
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(indexIn(want, consumer.luma[i]), static_cast<int>(i));
   EXPECT_TRUE(msgs.shown.empty());
 }
 
@@ -153,7 +156,8 @@ TEST(Mpeg2Worker, StopAnnouncesItselfAndEndsTheRun) {
   consumer.luma.clear();
   worker.setProcessingMode(kMpeg2NoProcessing);
   ASSERT_EQ(worker.startProcessing(), 1);
-  while (consumer.taken.load() <= 1 && worker.running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (consumer.taken.load() <= 1 && worker.running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   worker.stop();
   EXPECT_FALSE(worker.running());
   EXPECT_EQ(worker.endCode(), kMpeg2UserStop);
@@ -195,7 +199,8 @@ TEST(Mpeg2Worker, OpenFailureAndTheFileList) {
   ASSERT_EQ(worker.startProcessing(), 1);
   worker.join();
   ASSERT_EQ(consumer.luma.size(), want.size());
-  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(indexIn(want, consumer.luma[i]), static_cast<int>(i));
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(indexIn(want, consumer.luma[i]), static_cast<int>(i));
 }
 
 // A progressive stream re-flagged as a soft 3:2 stream: an interlaced sequence whose pictures
@@ -210,7 +215,8 @@ TEST(Mpeg2Worker, FramesCarryTheirFieldFlags) {
     if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1) continue;
     const uint8_t code = static_cast<uint8_t>(bytes[i + 3]);
     const int id = static_cast<uint8_t>(bytes[i + 4]) >> 4;
-    if (code == 0xB5 && id == 1) bytes[i + 5] = static_cast<char>(bytes[i + 5] & ~0x08);  // interlaced sequence
+    if (code == 0xB5 && id == 1)
+      bytes[i + 5] = static_cast<char>(bytes[i + 5] & ~0x08);  // interlaced sequence
     if (code == 0xB5 && id == 8) {
       const int f = (3 + picture++) & 3;
       uint8_t b = static_cast<uint8_t>(bytes[i + 7]) & ~0x82;
