@@ -3,6 +3,8 @@
 // stderr. Options are set as kelvo-cli sets them: NAME=VALUE arguments after the two paths.
 //
 //   kelvo-mpeg2-job IN OUT [deinterlace=1] [resizeEnabled=1 resizeWidth=720 resizeHeight=480]
+#include <chrono>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,8 +51,17 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
-    if (engine.openMovie(argv[1]) == 1 && kelvo::processMpeg2ToAvi(engine, argv[2]) == 1)
-      status = 0;
+    // KELVO_BENCH_TIMES set: how long the opening (the worker's first run, which counts the
+    // frames) and the job took.
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool opened = engine.openMovie(argv[1]) == 1;
+    const auto t1 = std::chrono::steady_clock::now();
+    if (opened && kelvo::processMpeg2ToAvi(engine, argv[2]) == 1) status = 0;
+    const auto t2 = std::chrono::steady_clock::now();
+    if (std::getenv("KELVO_BENCH_TIMES")) {
+      using ms = std::chrono::duration<double, std::milli>;
+      std::fprintf(stderr, "open %.0f ms, job %.0f ms\n", ms(t1 - t0).count(), ms(t2 - t1).count());
+    }
     engine.closeMovie();
     kelvo::bindMessageJobState(nullptr);
   }

@@ -76,6 +76,9 @@ bool Mpeg2ProcessingLoop::beginRun(const Mpeg2SequenceInfo& sequence) {
     return false;
   }
   fs.rowStride = width_;
+  // The conversion of each picture is shared by a few threads (up to four bands).
+  const unsigned cores = std::thread::hardware_concurrency();
+  bands_.start(cores >= 8 ? 3 : cores >= 4 ? 1 : 0);
   try {
     thread_ = std::thread([this] { processingThread(); });
   } catch (...) {
@@ -284,6 +287,7 @@ void Mpeg2ProcessingLoop::processingThread() {
 }
 
 void Mpeg2ProcessingLoop::drain() {
+  bands_.stop();
   if (!thread_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -317,8 +321,23 @@ bool Mpeg2ProcessingLoop::takeFrame(const Mpeg2Frame& frame) {
     slot = &ring_[(head_ + count_) % kRing];
   }
   // Free slots are this thread's alone: the conversion runs while the processing thread works.
-  convertMpeg2Picture(pic, colours_, slot->picture, static_cast<size_t>(width_) * 3,
-                      RgbLayout::TopDownRgb, height_);
+  struct Convert {
+    const Mpeg2Picture* pic;
+    const YuvCoefficients* colours;
+    uint8_t* dst;
+    int width, height;
+  } job{&pic, &colours_, slot->picture, width_, height_};
+  bands_.run(
+      [](void* context, int band, int bands) {
+        const Convert& j = *static_cast<const Convert*>(context);
+        // Bands of whole row quartets keep each 4:2:0 field's chroma rows together.
+        const int quartets = (j.height + 3) / 4;
+        const int first = quartets * band / bands * 4;
+        const int end = quartets * (band + 1) / bands * 4;
+        convertMpeg2Rows(*j.pic, *j.colours, j.dst, static_cast<size_t>(j.width) * 3,
+                         RgbLayout::TopDownRgb, j.height, first, end);
+      },
+      &job);
   slot->times = times;
   slot->filmFlags = cadenceFlags_.filmFlagCount() > 0;
   slot->bytesRead = frame.bytesRead;

@@ -30,6 +30,7 @@
 #include <mutex>
 #include <thread>
 
+#include "containers/mpeg2/mpeg2_band_pool.h"
 #include "containers/mpeg2/mpeg2_field_cadence.h"
 #include "containers/mpeg2/mpeg2_frame_consumer.h"
 #include "filters/cadence.h"
@@ -114,6 +115,7 @@ class Mpeg2ProcessingLoop : public Mpeg2FrameConsumer {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::thread thread_;
+  Mpeg2BandPool bands_;  // converts the bands of each picture on the decoding side
   // The deinterlace window: previous, current, next (views of buffers that live as long as
   // the store or this loop; the next picture's buffer is swapped in from the ring).
   std::array<uint8_t*, 3> dw_{};

@@ -17,49 +17,63 @@ int chromaRow(const Mpeg2Picture& pic, int y) {
   return row < last ? row : last;
 }
 
-template <bool kBgr>
+// One row; kShift 1 for chroma at half the width (one chroma sample for two pixels), 0 for
+// full width. The chroma terms are worked out once per chroma sample.
+template <bool kBgr, int kShift>
 void convertRow(const uint8_t* yRow, const uint8_t* cbRow, const uint8_t* crRow, int width,
-                int chromaShift, const YuvCoefficients& c, uint8_t* out) {
-  for (int x = 0; x < width; ++x) {
-    const int cx = x >> chromaShift;
-    const int32_t t = (static_cast<int32_t>(yRow[x]) - c.offset) * c.gain + 4096;
+                const YuvCoefficients& c, uint8_t* out) {
+  const int pair = 1 << kShift;
+  for (int x = 0, cx = 0; x < width; ++cx) {
     const int32_t cb = static_cast<int32_t>(cbRow[cx]) - 128;
     const int32_t cr = static_cast<int32_t>(crRow[cx]) - 128;
-    const uint8_t r = clamp255((t + cr * c.crToR) >> 13);
-    const uint8_t g = clamp255((t + cr * c.crToG + cb * c.cbToG) >> 13);
-    const uint8_t b = clamp255((t + cb * c.cbToB) >> 13);
-    if (kBgr) {
-      out[0] = b;
+    const int32_t rr = cr * c.crToR + 4096;
+    const int32_t gg = cr * c.crToG + cb * c.cbToG + 4096;
+    const int32_t bb = cb * c.cbToB + 4096;
+    for (int k = 0; k < pair && x < width; ++k, ++x, out += 3) {
+      const int32_t t = (static_cast<int32_t>(yRow[x]) - c.offset) * c.gain;
+      const uint8_t r = clamp255((t + rr) >> 13);
+      const uint8_t g = clamp255((t + gg) >> 13);
+      const uint8_t b = clamp255((t + bb) >> 13);
+      out[0] = kBgr ? b : r;
       out[1] = g;
-      out[2] = r;
-    } else {
-      out[0] = r;
-      out[1] = g;
-      out[2] = b;
+      out[2] = kBgr ? r : b;
     }
-    out += 3;
+  }
+}
+
+template <bool kBgr>
+void convertRowFor(const Mpeg2Picture& pic, const uint8_t* yRow, const uint8_t* cbRow,
+                   const uint8_t* crRow, const YuvCoefficients& c, uint8_t* out) {
+  if (pic.chroma == Mpeg2Chroma::k444) {
+    convertRow<kBgr, 0>(yRow, cbRow, crRow, pic.width, c, out);
+  } else {
+    convertRow<kBgr, 1>(yRow, cbRow, crRow, pic.width, c, out);
   }
 }
 
 }  // namespace
 
-void convertMpeg2Picture(const Mpeg2Picture& pic, const YuvCoefficients& c, uint8_t* dst,
-                         size_t dstRowBytes, RgbLayout layout, int rows) {
+void convertMpeg2Rows(const Mpeg2Picture& pic, const YuvCoefficients& c, uint8_t* dst,
+                      size_t dstRowBytes, RgbLayout layout, int rows, int firstRow, int endRow) {
   if (rows > pic.height) rows = pic.height;
-  const int chromaShift = pic.chroma == Mpeg2Chroma::k444 ? 0 : 1;
-  for (int y = 0; y < rows; ++y) {
+  if (endRow > rows) endRow = rows;
+  for (int y = firstRow < 0 ? 0 : firstRow; y < endRow; ++y) {
     const int cy = chromaRow(pic, y);
     const uint8_t* yRow = pic.planes[0] + static_cast<ptrdiff_t>(y) * pic.strides[0];
     const uint8_t* cbRow = pic.planes[1] + static_cast<ptrdiff_t>(cy) * pic.strides[1];
     const uint8_t* crRow = pic.planes[2] + static_cast<ptrdiff_t>(cy) * pic.strides[2];
     if (layout == RgbLayout::TopDownRgb) {
-      convertRow<false>(yRow, cbRow, crRow, pic.width, chromaShift, c,
-                        dst + static_cast<size_t>(y) * dstRowBytes);
+      convertRowFor<false>(pic, yRow, cbRow, crRow, c, dst + static_cast<size_t>(y) * dstRowBytes);
     } else {
-      convertRow<true>(yRow, cbRow, crRow, pic.width, chromaShift, c,
-                       dst + static_cast<size_t>(rows - 1 - y) * dstRowBytes);
+      convertRowFor<true>(pic, yRow, cbRow, crRow, c,
+                          dst + static_cast<size_t>(rows - 1 - y) * dstRowBytes);
     }
   }
+}
+
+void convertMpeg2Picture(const Mpeg2Picture& pic, const YuvCoefficients& c, uint8_t* dst,
+                         size_t dstRowBytes, RgbLayout layout, int rows) {
+  convertMpeg2Rows(pic, c, dst, dstRowBytes, layout, rows, 0, rows);
 }
 
 }  // namespace kelvo

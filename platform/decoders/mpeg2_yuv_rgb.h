@@ -46,5 +46,9 @@ enum class RgbLayout {
 // width pic.width pixels.
 void convertMpeg2Picture(const Mpeg2Picture& pic, const YuvCoefficients& c, uint8_t* dst,
                          size_t dstRowBytes, RgbLayout layout, int rows);
+// The same for rows firstRow to endRow - 1 of those, so that bands of one picture can be
+// converted side by side.
+void convertMpeg2Rows(const Mpeg2Picture& pic, const YuvCoefficients& c, uint8_t* dst,
+                      size_t dstRowBytes, RgbLayout layout, int rows, int firstRow, int endRow);
 
 }  // namespace kelvo
