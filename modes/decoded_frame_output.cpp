@@ -35,57 +35,74 @@ void toBitmap(const Image& src, uint8_t* dst) {
 DecodedFrameOutput::DecodedFrameOutput() = default;
 DecodedFrameOutput::~DecodedFrameOutput() { end(); }
 
-bool DecodedFrameOutput::begin(MovieWriter& writer, const DecodedOutputSetup& setup) {
-  end();
-  writer_ = &writer;
-  setup_ = setup;
-  written_ = 0;
-  const char* compressText = setup.yuvProcessing ? kMsgCompressYuv : kMsgCompress;
-  if (setup.width <= 0 || setup.height <= 0 ||
-      static_cast<size_t>(setup.width) * setup.height * 3 > kFrameBytes) {
-    errorBox(kMsgNewGWorldAvi);
-    return false;
-  }
-  bitmap_ = allocBytes(kFrameBytes);
-  if (!bitmap_) {
+bool DecodedFrameOutput::openLane(Lane& lane) {
+  const char* compressText = setup_.yuvProcessing ? kMsgCompressYuv : kMsgCompress;
+  lane.bitmap = allocBytes(kFrameBytes);
+  if (!lane.bitmap) {
     errorBox(kMsgNoMemory);
     return false;
   }
-  switch (setup.form) {
+  switch (setup_.form) {
     case AviOutputForm::DvAvi: {
       CompressSettings settings;
       settings.lowerFieldFirst = true;  // DV25 is lower field first
-      settings.wide16x9 = setup.wide16x9;
-      const FourCC type = setup.height == 576 ? kCodecDvPal : kCodecDvNtsc;
-      if (reportStatus(encoder_.open(type, setup.width, setup.height, settings), compressText))
+      settings.wide16x9 = setup_.wide16x9;
+      const FourCC type = setup_.height == 576 ? kCodecDvPal : kCodecDvNtsc;
+      // One codec thread per lane: the lanes are the parallelism.
+      lane.encoder.setCodecThreads(lanes_.size() > 1 ? 1 : 0);
+      if (reportStatus(lane.encoder.open(type, setup_.width, setup_.height, settings),
+                       compressText))
         return false;
-      encodedCapacity_ = encoder_.maxCompressionSize();
+      encodedCapacity_ = lane.encoder.maxCompressionSize();
       break;
     }
     case AviOutputForm::Compressor:
-      if (!setup.compressor) {
+      if (!setup_.compressor) {
         errorBox(compressText);
         return false;
       }
-      encodedCapacity_ = setup.compressor->compressGetSize();
+      encodedCapacity_ = setup_.compressor->compressGetSize();
       break;
     case AviOutputForm::Standard: {
-      StandardCompressionSettings s = setup.settings;
-      if (!setup.userSettings) {
+      StandardCompressionSettings s = setup_.settings;
+      if (!setup_.userSettings) {
         s = StandardCompressionSettings{};
-        s.codecType = setup.codecType;
-        s.encoder.wide16x9 = setup.wide16x9;
+        s.codecType = setup_.codecType;
+        s.encoder.wide16x9 = setup_.wide16x9;
       }
-      standard_ = std::make_unique<StandardCompressor>(s);
+      lane.standard = std::make_unique<StandardCompressor>(s);
       break;
     }
     case AviOutputForm::UncompressedRgb:
       break;
   }
   if (encodedCapacity_ > 0) {
-    encoded_ = allocBytes(encodedCapacity_);
-    if (!encoded_) {
+    lane.encoded = allocBytes(encodedCapacity_);
+    if (!lane.encoded) {
       errorBox(kMsgNoMemory);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool DecodedFrameOutput::begin(MovieWriter& writer, const DecodedOutputSetup& setup, int lanes) {
+  end();
+  writer_ = &writer;
+  setup_ = setup;
+  written_ = 0;
+  encodedCapacity_ = 0;
+  if (setup.width <= 0 || setup.height <= 0 ||
+      static_cast<size_t>(setup.width) * setup.height * 3 > kFrameBytes) {
+    errorBox(kMsgNewGWorldAvi);
+    return false;
+  }
+  // The user's compressor is one object: one lane.
+  if (lanes < 1 || setup.form == AviOutputForm::Compressor) lanes = 1;
+  for (int i = 0; i < lanes; ++i) lanes_.push_back(std::make_unique<Lane>());
+  for (auto& lane : lanes_) {
+    if (!openLane(*lane)) {
+      end();
       return false;
     }
   }
@@ -93,50 +110,62 @@ bool DecodedFrameOutput::begin(MovieWriter& writer, const DecodedOutputSetup& se
   return true;
 }
 
-bool DecodedFrameOutput::write(const Image& frame) {
-  if (!begun_ || frame.width != setup_.width || frame.height != setup_.height) return false;
+bool DecodedFrameOutput::encode(int laneIndex, const Image& frame, const uint8_t*& data,
+                                size_t& size) {
+  data = nullptr;
+  size = 0;
+  if (!begun_ || laneIndex < 0 || laneIndex >= lanes() || frame.width != setup_.width ||
+      frame.height != setup_.height)
+    return false;
+  Lane& lane = *lanes_[static_cast<size_t>(laneIndex)];
   const char* compressText = setup_.yuvProcessing ? kMsgCompressYuv : kMsgCompress;
-  const uint8_t* data = nullptr;
-  size_t size = 0;
   switch (setup_.form) {
     case AviOutputForm::DvAvi:
-      if (reportStatus(encoder_.CompressImage(frame, encoded_.get(), encodedCapacity_, size),
-                       compressText))
+      if (reportStatus(
+              lane.encoder.CompressImage(frame, lane.encoded.get(), encodedCapacity_, size),
+              compressText))
         return false;
-      data = encoded_.get();
+      data = lane.encoded.get();
       break;
     case AviOutputForm::UncompressedRgb:
-      toBitmap(frame, bitmap_.get());
-      data = bitmap_.get();
+      toBitmap(frame, lane.bitmap.get());
+      data = lane.bitmap.get();
       size = static_cast<size_t>(frame.width) * frame.height * 3;
       break;
     case AviOutputForm::Compressor: {
-      toBitmap(frame, bitmap_.get());
+      toBitmap(frame, lane.bitmap.get());
       bool key = true;
-      if (setup_.compressor->compress(bitmap_.get(), encoded_.get(), encodedCapacity_, size, key) !=
-              0 ||
+      if (setup_.compressor->compress(lane.bitmap.get(), lane.encoded.get(), encodedCapacity_, size,
+                                      key) != 0 ||
           size == 0) {
         errorBox(compressText);
         return false;
       }
-      data = encoded_.get();
+      data = lane.encoded.get();
       break;
     }
     case AviOutputForm::Standard:
-      if (reportStatus(standard_->SCCompressImage(frame, data, size), compressText)) return false;
+      if (reportStatus(lane.standard->SCCompressImage(frame, data, size), compressText))
+        return false;
       break;
   }
-  if (!writer_->writeEncodedFrame(data, size)) return false;
+  return true;
+}
+
+bool DecodedFrameOutput::writeEncoded(const uint8_t* data, size_t size) {
+  if (!begun_ || !writer_->writeEncodedFrame(data, size)) return false;
   ++written_;
   return true;
 }
 
+bool DecodedFrameOutput::write(const Image& frame) {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  return encode(0, frame, data, size) && writeEncoded(data, size);
+}
+
 void DecodedFrameOutput::end() {
-  if (!begun_ && !bitmap_) return;
-  encoder_.close();
-  standard_.reset();
-  bitmap_.reset();
-  encoded_.reset();
+  lanes_.clear();
   encodedCapacity_ = 0;
   begun_ = false;
 }
