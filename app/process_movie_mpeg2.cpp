@@ -198,7 +198,9 @@ int runMpeg2Passes(CQuickTime& e, ModeContext& ctx, const Mpeg2Prepared& p, Mpeg
   setup.wide16x9 = p.wide16x9;
   setup.yuvProcessing = o.yuvProcessing;
   DecodedFrameOutput output;
-  if (!output.begin(run.writer, setup)) return 0;
+  // Frames are encoded side by side on a few lanes (the DV encoder runs one thread each).
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (!output.begin(run.writer, setup, cores >= 8 ? 3 : cores >= 4 ? 2 : 1)) return 0;
 
   // A transport stream's decoded sound, copied by amount with the frames (AVI output; movie
   // output has its copy set up with its sound track).

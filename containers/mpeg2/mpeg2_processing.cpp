@@ -35,10 +35,14 @@ Mpeg2ProcessingLoop::Mpeg2ProcessingLoop(ModeContext& ctx, CadenceState& cadence
                                          const YuvCoefficients& colours)
     : ctx_(ctx), cadence_(cadence), output_(output), setup_(setup), colours_(colours) {}
 
-Mpeg2ProcessingLoop::~Mpeg2ProcessingLoop() { drain(); }
+Mpeg2ProcessingLoop::~Mpeg2ProcessingLoop() {
+  drain();
+  finishLanes();
+}
 
 bool Mpeg2ProcessingLoop::beginRun(const Mpeg2SequenceInfo& sequence) {
   drain();
+  finishLanes();
   FrameStore& fs = ctx_.frames;
   framesIn_ = groupIndex_ = framesOut_ = stretches_ = samples_ = 0;
   fieldOrderKnown_ = false;
@@ -70,6 +74,23 @@ bool Mpeg2ProcessingLoop::beginRun(const Mpeg2SequenceInfo& sequence) {
     ring_[k].picture = ringStorage_[k].get();
   }
   for (int s = 0; s < 3; ++s) dw_[s] = fs.auxWindow[s];
+  laneCount_ = output_.lanes() < kMaxLanes ? output_.lanes() : kMaxLanes;
+  if (laneCount_ < 1) laneCount_ = 1;
+  for (int k = 0; k < laneCount_; ++k) {
+    Lane& lane = lanes_[k];
+    if (!lane.frame) lane.frame = allocFrame();
+    if (!lane.scratchTemp) lane.scratchTemp = allocFrame();
+    if (!lane.frame || !lane.scratchTemp) {
+      errorBox(kMsgNoMemory);
+      fail();
+      return false;
+    }
+    lane.scratch.tempFrame = lane.scratchTemp.get();
+    lane.scratch.cpu = fs.cpu;
+    lane.full = false;
+  }
+  nextSeq_ = nextWrite_ = 0;
+  lanesClosing_ = false;
   setRgbMode(fs);
   if (!validateFrameSize(fs, ctx_.options, ctx_.source, height_, width_, width_ * 3)) {
     fail();
@@ -80,6 +101,7 @@ bool Mpeg2ProcessingLoop::beginRun(const Mpeg2SequenceInfo& sequence) {
   const unsigned cores = std::thread::hardware_concurrency();
   bands_.start(cores >= 8 ? 3 : cores >= 4 ? 1 : 0);
   try {
+    for (int k = 0; k < laneCount_; ++k) laneThreads_.emplace_back([this, k] { laneThread(k); });
     thread_ = std::thread([this] { processingThread(); });
   } catch (...) {
     // No thread could be made: the standard library's one report by exception.
@@ -115,21 +137,80 @@ bool Mpeg2ProcessingLoop::moveStretches(int count) {
   return true;
 }
 
-// Writes frame, resized in place when resizing is on: every frame written is a copy of its own
-// that no later step reads again.
-bool Mpeg2ProcessingLoop::writeSlot(uint8_t* frame) {
-  const ProcessingOptions& o = ctx_.options;
-  Image image = Image::packed(frame, width_, height_, PixelFormat::Rgb24);
-  if (o.resizeEnabled && (o.resizeWidth != width_ || o.resizeHeight != height_) &&
-      resize(ctx_.frames, frame, o.resizeWidth, width_, o.resizeHeight, height_, false))
-    image = Image::packed(frame, o.resizeWidth, o.resizeHeight, PixelFormat::Rgb24);
-  if (ctx_.hooks.showFrame) frameToDisplay(ctx_.frames, image, ctx_.hooks.showFrame);
-  if (!output_.write(image)) {
-    fail();
-    return false;
+bool Mpeg2ProcessingLoop::writeSlot(const uint8_t* frame) {
+  Lane* lane = nullptr;
+  {
+    std::unique_lock<std::mutex> lock(laneMutex_);
+    lane = &lanes_[nextSeq_ % laneCount_];
+    laneChanged_.wait(lock, [&] { return !lane->full || failed(); });
+    if (failed()) return false;
   }
-  ++framesOut_;
+  // An empty lane is the handing thread's until it is marked full.
+  std::memcpy(lane->frame.get(), frame, static_cast<size_t>(width_) * height_ * 3);
+  {
+    std::lock_guard<std::mutex> lock(laneMutex_);
+    lane->seq = nextSeq_++;
+    lane->full = true;
+  }
+  laneChanged_.notify_all();
   return true;
+}
+
+// A lane: resizes its frame in place when resizing is on, shows it, encodes it and appends it
+// when its turn comes.
+void Mpeg2ProcessingLoop::laneThread(int index) {
+  Lane& lane = lanes_[index];
+  const ProcessingOptions& o = ctx_.options;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(laneMutex_);
+      laneChanged_.wait(lock, [&] { return lane.full || lanesClosing_; });
+      if (!lane.full) return;
+    }
+    bool ok = !failed();
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    Image image = Image::packed(lane.frame.get(), width_, height_, PixelFormat::Rgb24);
+    if (ok) {
+      if (o.resizeEnabled && (o.resizeWidth != width_ || o.resizeHeight != height_) &&
+          resize(lane.scratch, lane.frame.get(), o.resizeWidth, width_, o.resizeHeight, height_,
+                 false))
+        image = Image::packed(lane.frame.get(), o.resizeWidth, o.resizeHeight, PixelFormat::Rgb24);
+      ok = output_.encode(index, image, data, size);
+    }
+    {
+      std::unique_lock<std::mutex> lock(laneMutex_);
+      laneChanged_.wait(lock, [&] { return nextWrite_ == lane.seq || failed(); });
+    }
+    // The lane whose turn it is appends alone.
+    if (ok && !failed()) {
+      if (ctx_.hooks.showFrame) frameToDisplay(lane.scratch, image, ctx_.hooks.showFrame);
+      ok = output_.writeEncoded(data, size);
+      if (ok) framesOut_.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (!ok) fail();
+    {
+      std::lock_guard<std::mutex> lock(laneMutex_);
+      lane.full = false;
+      if (nextWrite_ == lane.seq) ++nextWrite_;
+    }
+    laneChanged_.notify_all();
+  }
+}
+
+void Mpeg2ProcessingLoop::finishLanes() {
+  {
+    std::unique_lock<std::mutex> lock(laneMutex_);
+    laneChanged_.wait(lock, [&] {
+      for (int k = 0; k < laneCount_; ++k)
+        if (lanes_[k].full) return false;
+      return true;
+    });
+    lanesClosing_ = true;
+  }
+  laneChanged_.notify_all();
+  for (std::thread& t : laneThreads_) t.join();
+  laneThreads_.clear();
 }
 
 // p is the next picture, or null at the end of the data. Its buffer changes places with the
@@ -352,6 +433,11 @@ bool Mpeg2ProcessingLoop::takeFrame(const Mpeg2Frame& frame) {
 
 void Mpeg2ProcessingLoop::endRun(int endCode) {
   drain();
+  flushWindows(endCode);
+  finishLanes();
+}
+
+void Mpeg2ProcessingLoop::flushWindows(int endCode) {
   if (failed() || ctx_.job.stopRequest ||
       (endCode != kMpeg2EndOfData && endCode != kMpeg2PastRange))
     return;

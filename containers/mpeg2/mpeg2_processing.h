@@ -17,10 +17,11 @@
 // samples, added up exactly so that no fraction of a sample is lost from one stretch to the
 // next; five stretches follow each group of four.
 //
-// Two threads share the work: the worker thread that decodes converts each frame into a ring
-// of three pictures; a processing thread of the run takes them in order and filters, encodes
-// and writes them, so decoding the next frame overlaps the filtering of this one. Every buffer
-// is allocated at the first beginRun and kept, nothing per frame.
+// The work is shared by threads: the worker thread that decodes converts each frame (in bands,
+// with a few helpers) into a ring of three pictures; a processing thread of the run takes them
+// in order and filters them; the frames to write go to the output's lanes, each with a thread
+// of its own that resizes and encodes one frame while the others do theirs, and they are
+// appended strictly in order. Every buffer is allocated at beginRun, nothing per frame.
 #pragma once
 
 #include <array>
@@ -29,6 +30,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "containers/mpeg2/mpeg2_band_pool.h"
 #include "containers/mpeg2/mpeg2_field_cadence.h"
@@ -66,7 +68,7 @@ class Mpeg2ProcessingLoop : public Mpeg2FrameConsumer {
   void endRun(int endCode) override;
 
   int64_t framesIn() const { return framesIn_; }
-  int64_t framesOut() const { return framesOut_; }
+  int64_t framesOut() const { return framesOut_.load(std::memory_order_relaxed); }
   int64_t stretchesMoved() const { return stretches_; }
   int64_t samplesMoved() const { return samples_; }
   // A writer or the sound failed (its message was shown).
@@ -88,7 +90,13 @@ class Mpeg2ProcessingLoop : public Mpeg2FrameConsumer {
   bool processFrame(Pending& p);
   bool deinterlaceStep(Pending* p);
   int groupStep(int64_t i, const uint8_t* picture, OutputList& out);
-  bool writeSlot(uint8_t* frame);
+  // Hands frame to the next output lane (copied there); false once the run has failed.
+  bool writeSlot(const uint8_t* frame);
+  void laneThread(int lane);
+  // Waits until every frame handed to the lanes is written, then ends their threads.
+  void finishLanes();
+  // At the end of the data: what the windows still hold.
+  void flushWindows(int endCode);
   bool moveStretches(int count);
   void bindWindow(const std::array<uint8_t*, kWindowSlots>& slots, int count);
   void report(int64_t bytesRead, int64_t totalBytes);
@@ -120,10 +128,28 @@ class Mpeg2ProcessingLoop : public Mpeg2FrameConsumer {
   // the store or this loop; the next picture's buffer is swapped in from the ring).
   std::array<uint8_t*, 3> dw_{};
 
+  // The output lanes: one frame each, resized and encoded on the lane's thread.
+  static constexpr int kMaxLanes = 4;
+  struct Lane {
+    BufferPtr<uint8_t> frame;        // the frame to write, as the loop made it
+    BufferPtr<uint8_t> scratchTemp;  // the resize's and the preview's scratch
+    FrameStore scratch;              // a store of the lane's own for them
+    int64_t seq = 0;                 // its place in the output
+    bool full = false;
+  };
+  std::array<Lane, kMaxLanes> lanes_;
+  int laneCount_ = 0;
+  std::vector<std::thread> laneThreads_;
+  std::mutex laneMutex_;
+  std::condition_variable laneChanged_;
+  int64_t nextSeq_ = 0;    // given to the next frame handed over
+  int64_t nextWrite_ = 0;  // the frame whose turn it is to be appended
+  bool lanesClosing_ = false;
+
   // The processing thread's counts (read by the caller after the run).
   int64_t framesIn_ = 0;    // pictures through the processing step
   int64_t groupIndex_ = 0;  // pictures through the group accumulator
-  int64_t framesOut_ = 0;
+  std::atomic<int64_t> framesOut_{0};
   int64_t stretches_ = 0;
   int64_t samples_ = 0;
   std::atomic<bool> failed_{false};
