@@ -4,7 +4,6 @@
 //
 //   kelvo-mpeg2-job IN OUT [deinterlace=1] [resizeEnabled=1 resizeWidth=720 resizeHeight=480]
 #include <chrono>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
