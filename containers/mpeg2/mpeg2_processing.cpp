@@ -78,9 +78,10 @@ bool Mpeg2ProcessingLoop::beginRun(const Mpeg2SequenceInfo& sequence) {
   if (laneCount_ < 1) laneCount_ = 1;
   for (int k = 0; k < laneCount_; ++k) {
     Lane& lane = lanes_[k];
-    if (!lane.frame) lane.frame = allocFrame();
+    if (!lane.storage) lane.storage = allocFrame();
+    lane.frame = lane.storage.get();
     if (!lane.scratchTemp) lane.scratchTemp = allocFrame();
-    if (!lane.frame || !lane.scratchTemp) {
+    if (!lane.storage || !lane.scratchTemp) {
       errorBox(kMsgNoMemory);
       fail();
       return false;
@@ -137,7 +138,7 @@ bool Mpeg2ProcessingLoop::moveStretches(int count) {
   return true;
 }
 
-bool Mpeg2ProcessingLoop::writeSlot(const uint8_t* frame) {
+bool Mpeg2ProcessingLoop::handToLane(const uint8_t* copyFrom, uint8_t** take) {
   Lane* lane = nullptr;
   {
     std::unique_lock<std::mutex> lock(laneMutex_);
@@ -146,7 +147,11 @@ bool Mpeg2ProcessingLoop::writeSlot(const uint8_t* frame) {
     if (failed()) return false;
   }
   // An empty lane is the handing thread's until it is marked full.
-  std::memcpy(lane->frame.get(), frame, static_cast<size_t>(width_) * height_ * 3);
+  if (take) {
+    std::swap(lane->frame, *take);
+  } else {
+    std::memcpy(lane->frame, copyFrom, static_cast<size_t>(width_) * height_ * 3);
+  }
   {
     std::lock_guard<std::mutex> lock(laneMutex_);
     lane->seq = nextSeq_++;
@@ -170,12 +175,11 @@ void Mpeg2ProcessingLoop::laneThread(int index) {
     bool ok = !failed();
     const uint8_t* data = nullptr;
     size_t size = 0;
-    Image image = Image::packed(lane.frame.get(), width_, height_, PixelFormat::Rgb24);
+    Image image = Image::packed(lane.frame, width_, height_, PixelFormat::Rgb24);
     if (ok) {
       if (o.resizeEnabled && (o.resizeWidth != width_ || o.resizeHeight != height_) &&
-          resize(lane.scratch, lane.frame.get(), o.resizeWidth, width_, o.resizeHeight, height_,
-                 false))
-        image = Image::packed(lane.frame.get(), o.resizeWidth, o.resizeHeight, PixelFormat::Rgb24);
+          resize(lane.scratch, lane.frame, o.resizeWidth, width_, o.resizeHeight, height_, false))
+        image = Image::packed(lane.frame, o.resizeWidth, o.resizeHeight, PixelFormat::Rgb24);
       ok = output_.encode(index, image, data, size);
     }
     {
@@ -235,7 +239,8 @@ bool Mpeg2ProcessingLoop::deinterlaceStep(Pending* p) {
   bindWindow({dw_[0], dw_[1], dw_[2]}, 3);
   // The first and the last picture have only one true neighbour.
   progressiveFrameStep(fs, ctx_.options, width_, height_, framesIn_ == 1 || !p ? 1 : 0);
-  return writeSlot(dw_[1]) && moveStretches(1);
+  // The written frame is spent: its buffer goes to the lane, the lane's comes back.
+  return takeSlot(dw_[1]) && moveStretches(1);
 }
 
 int Mpeg2ProcessingLoop::groupStep(int64_t i, const uint8_t* picture, OutputList& out) {
@@ -336,7 +341,7 @@ bool Mpeg2ProcessingLoop::processFrame(Pending& p) {
         std::memcpy(copy, p.picture, static_cast<size_t>(width_) * height_ * 3);
         ok = writeSlot(copy) && moveStretches(1);
       } else {
-        ok = writeSlot(p.picture) && moveStretches(1);
+        ok = takeSlot(p.picture) && moveStretches(1);
       }
       break;
   }

@@ -90,8 +90,11 @@ class Mpeg2ProcessingLoop : public Mpeg2FrameConsumer {
   bool processFrame(Pending& p);
   bool deinterlaceStep(Pending* p);
   int groupStep(int64_t i, const uint8_t* picture, OutputList& out);
-  // Hands frame to the next output lane (copied there); false once the run has failed.
-  bool writeSlot(const uint8_t* frame);
+  // Hands frame to the next output lane: writeSlot copies it there, takeSlot swaps the buffer
+  // with the lane's (for a frame no later step reads). False once the run has failed.
+  bool writeSlot(const uint8_t* frame) { return handToLane(frame, nullptr); }
+  bool takeSlot(uint8_t*& frame) { return handToLane(nullptr, &frame); }
+  bool handToLane(const uint8_t* copyFrom, uint8_t** take);
   void laneThread(int lane);
   // Waits until every frame handed to the lanes is written, then ends their threads.
   void finishLanes();
@@ -131,7 +134,9 @@ class Mpeg2ProcessingLoop : public Mpeg2FrameConsumer {
   // The output lanes: one frame each, resized and encoded on the lane's thread.
   static constexpr int kMaxLanes = 4;
   struct Lane {
-    BufferPtr<uint8_t> frame;        // the frame to write, as the loop made it
+    BufferPtr<uint8_t> storage;      // a frame buffer the lane brings
+    uint8_t* frame = nullptr;        // the frame to write (a buffer that may have changed
+                                     // places with the loop's own ones during the run)
     BufferPtr<uint8_t> scratchTemp;  // the resize's and the preview's scratch
     FrameStore scratch;              // a store of the lane's own for them
     int64_t seq = 0;                 // its place in the output
