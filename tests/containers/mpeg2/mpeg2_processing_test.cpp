@@ -182,6 +182,20 @@ TEST(Mpeg2ProcessingLoop, TheStreamsOwnCadenceIsPassedFourAtATime) {
   EXPECT_EQ(rig.soundSteps.size(), 10u);
 }
 
+// The preview sees every frame written, in order, as the bottom-up bitmap a window paints.
+TEST(Mpeg2ProcessingLoop, ThePreviewSeesEveryFrameInOrder) {
+  LoopRig rig;
+  std::vector<int> previews;
+  rig.ctx.hooks.showFrame = [&](int width, int height, const uint8_t* bgr) {
+    EXPECT_EQ(width, kW);
+    EXPECT_EQ(height, kH);
+    previews.push_back(bgr[0]);
+  };
+  EXPECT_EQ(rig.run(kMpeg2NoProcessing, std::vector<int>(5, 0)), upTo(5));
+  ASSERT_EQ(previews.size(), 5u);
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(previews[static_cast<size_t>(k)], Pictures::levelOf(k));
+}
+
 // The pre-pass of two-pass removal looks at every group and writes nothing; its progress says
 // which pass runs.
 TEST(Mpeg2ProcessingLoop, PrePassWritesNothing) {
