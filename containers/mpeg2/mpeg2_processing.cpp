@@ -335,14 +335,8 @@ bool Mpeg2ProcessingLoop::processFrame(Pending& p) {
       break;
     }
     default:
-      // A repeated picture is written twice: the second write must see it unresized.
-      if (p.times > 1) {
-        uint8_t* copy = ctx_.frames.auxWindow[8];
-        std::memcpy(copy, p.picture, static_cast<size_t>(width_) * height_ * 3);
-        ok = writeSlot(copy) && moveStretches(1);
-      } else {
-        ok = takeSlot(p.picture) && moveStretches(1);
-      }
+      // A picture handed over twice is copied to its lane, so the second write has it too.
+      ok = (p.times > 1 ? writeSlot(p.picture) : takeSlot(p.picture)) && moveStretches(1);
       break;
   }
   report(p.bytesRead, p.totalBytes);
