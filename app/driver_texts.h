@@ -21,9 +21,6 @@ inline constexpr std::string_view kTextYuvWithUncompressedAvi =
 inline constexpr std::string_view kTextNoMemory =
     "Could not allocate memory\nPossible problem: system fault or memory limitation.";
 
-// Ours: the source kind whose branch this build does not have yet.
-inline constexpr std::string_view kTextMpeg2NotBuilt =
-    "MPEG-2 sources cannot be processed by this build yet";
 // Ours: where a settings dialog would be shown and none can be (kelvo-cli), the codec used.
 inline constexpr const char* kTextCompressionTakenFormat =
     "No compressor was named (--compressor); the QuickTime output uses codec '%s'";

@@ -8,6 +8,7 @@
 #include "app/batch_paths.h"
 #include "app/job_control.h"
 #include "app/job_texts.h"
+#include "app/mpeg2_movie.h"
 #include "app/process_movie.h"
 #include "app/work_file.h"
 #include "core/messages.h"
@@ -65,6 +66,7 @@ void CQuickTime::closeMovie() {
   records_->avi.closeAviSource();
   records_->mxfReader.close();
   toolboxMovie_.reset();
+  if (records_->source.sourceIsMpeg2) closeMpeg2Movie();
   movieOpen_ = false;
   moviePath_.clear();
   updateTitle();

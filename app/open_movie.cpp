@@ -7,6 +7,7 @@
 
 #include "app/engine.h"
 #include "app/job_texts.h"
+#include "app/mpeg2_movie.h"
 #include "app/type2_conversion.h"
 #include "core/messages.h"
 #include "core/result_codes.h"
@@ -127,9 +128,14 @@ struct MovieOpeners {
   }
 
   // Everything else is taken for an MPEG-2 program or transport stream.
-  static int refuseMpeg2(CQuickTime& e, const std::string&) {
-    errorBox("Cannot open " + e.getMovieFileName() + ": MPEG-2 streams are not supported yet");
-    return fail(e);
+  static int openMpeg2(CQuickTime& e, const std::string& path) {
+    e.records().job.stopRequest = 0;
+    e.records().job.pauseRequest = 0;
+    if (!openMpeg2Movie(e, path)) return fail(e);
+    e.source().sourceIsMpeg2 = 1;
+    e.markMovieOpen();
+    e.updateTitle();
+    return 1;
   }
 };
 
@@ -152,7 +158,7 @@ constexpr MovieOpener kMovieOpeners[] = {
      &MovieOpeners::openThroughToolbox},
     {"unreadable", [](MovieProbe& f) { return f.containerKind() == kContainerUnreadable; },
      &MovieOpeners::refuseUnreadable},
-    {"MPEG-2", [](MovieProbe&) { return true; }, &MovieOpeners::refuseMpeg2},
+    {"MPEG-2", [](MovieProbe&) { return true; }, &MovieOpeners::openMpeg2},
 };
 
 }  // namespace

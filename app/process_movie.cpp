@@ -13,7 +13,10 @@
 #include "app/engine.h"
 #include "app/job_texts.h"
 #include "app/output_timing.h"
+#include "app/mpeg2_movie.h"
+#include "app/process_movie_mpeg2.h"
 #include "app/process_movie_mxf.h"
+#include "containers/mpeg2/mpeg2_movie_reader.h"
 #include "app/work_file.h"
 #include "containers/avi/avi_reader.h"
 #include "core/messages.h"
@@ -90,6 +93,8 @@ class Driver {
   VfwCompressor compressor_;
   DriverSound sound_;
   MxfEntryPlan mxfPlan_;  // what the MXF steps decided (MXF clips)
+  Mpeg2Prepared mpeg2_;   // the stream's size and timing (MPEG-2 streams)
+  Mpeg2TsSound tsSound_;  // a transport stream's sound, decoded into its work file
   bool readerOpen_ = false;
   bool writerBegun_ = false;
   bool soundBegun_ = false;
@@ -277,9 +282,31 @@ Step Driver::prepareMxfSource() {
   return Step::Go;
 }
 
+// MPEG-2 streams: the worker decodes the pictures; a transport stream's sound is taken out and
+// decoded first, a program stream's comes through the decoding path itself.
 Step Driver::prepareMpeg2Source() {
-  errorBox(kTextMpeg2NotBuilt);
-  return Step::Finish;
+  if (!kelvo::prepareMpeg2Source(engine_, mpeg2_)) return Step::Finish;
+  plan_.width = mpeg2_.width;
+  plan_.height = mpeg2_.height;
+  plan_.timeScale = mpeg2_.sourceTimeScale;
+  plan_.frameDuration = mpeg2_.sourceFrameDuration;
+  plan_.codecType = job_.outputCodecType;
+  plan_.hasSound = true;
+  // A down-convert's DV system is the target raster's, not the stream's.
+  applyResizeCodec();
+  if (job_.batchIndex < 2 && !job_.outputIsAvi) {
+    plan_.showSettings = true;
+    if (const Step s = askCompression(); s != Step::Go) return s;
+  }
+  if (mpeg2_.transportStream) {
+    std::string folder = engine_.sourceDirectory();
+    if (o_.userSelectsOutputFolder && !o_.outputFolderText().empty()) {
+      folder = std::string(o_.outputFolderText());
+      if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+    }
+    if (!prepareMpeg2TsSound(engine_, ctx_.moviePath, folder, tsSound_)) return Step::Finish;
+  }
+  return Step::Go;
 }
 
 Step Driver::beginMovieOutput(MovieOutputSpec& spec) {
@@ -334,7 +361,13 @@ Step Driver::beginOutput() {
   spec.fieldOrder = f.fieldOrder;
   spec.writeTimecode = plan_.haveTimecode && startTimecodeFits(plan_.timecode, timing);
   spec.startTimecode = plan_.timecode;
-  planOutputSound(ctx_, plan_.hasSound, job_.outputIsAvi != 0, r_.movReader, spec);
+  if (src_.sourceIsMpeg2) {
+    // The decoding path hands 16-bit stereo sound at 48 kHz, whatever the stream carries.
+    spec.sound = AviAudioFormat{2, 48000, 16};
+    spec.soundRate = job_.outputIsAvi ? 0 : 48000;
+  } else {
+    planOutputSound(ctx_, plan_.hasSound, job_.outputIsAvi != 0, r_.movReader, spec);
+  }
 
   if (job_.outputIsAvi) {
     if (src_.sourceIsMxf) {
@@ -362,6 +395,15 @@ Step Driver::beginOutput() {
 
 int Driver::frames() {
   if (job_.stopRequest) return 0;
+  if (src_.sourceIsMpeg2) {
+    // The passes copy the stream's sound themselves, with the pictures.
+    if (!allocateFrameStores(ctx_.frames)) {
+      errorBox(kTextNoMemory);
+      return 0;
+    }
+    progress(kTextProcessingFrames, 1);
+    return runMpeg2Passes(engine_, ctx_, mpeg2_, &tsSound_);
+  }
   // Ended in every case once begun, even when it failed: it takes back the sound's routing.
   soundBegun_ = true;
   if (!sound_.begin(ctx_, plan_.hasSound, r_.movReader)) return 0;
@@ -437,6 +479,7 @@ int Driver::run() {
   if (step == Step::Go) step = beginOutput();
   if (step == Step::Go) made = frames();
   const bool closed = finish();
+  if (src_.sourceIsMpeg2 && (!made || job_.stopRequest)) resetMpeg2AfterFailure();
   return made && closed && !job_.jobFailed ? 1 : 0;
 }
 
@@ -465,9 +508,12 @@ int runProcessMovie(CQuickTime& engine) {
     return 0;
   }
   const SourceKind& src = r.source;
-  MovieReader& reader = src.sourceIsMxf   ? static_cast<MovieReader&>(r.mxfReader)
-                       : src.sourceIsAvi ? static_cast<MovieReader&>(r.aviReader)
-                                         : static_cast<MovieReader&>(r.movReader);
+  Mpeg2MovieReader mpeg2Reader(mpeg2Worker());
+  if (src.sourceIsMpeg2) mpeg2Reader.describe();
+  MovieReader& reader = src.sourceIsMpeg2 ? static_cast<MovieReader&>(mpeg2Reader)
+                        : src.sourceIsMxf ? static_cast<MovieReader&>(r.mxfReader)
+                        : src.sourceIsAvi ? static_cast<MovieReader&>(r.aviReader)
+                                          : static_cast<MovieReader&>(r.movReader);
   MovieWriter& writer = job.outputIsAvi ? static_cast<MovieWriter&>(r.aviWriter)
                                         : static_cast<MovieWriter&>(r.movWriter);
   ModeContext ctx = engine.modeContext(reader, writer);

@@ -1,7 +1,8 @@
 // Fuzz target for the MPEG-2 demultiplexer: every input is read as an elementary, program and
 // transport stream through the video feed (with private-stream audio taken and its tracks
 // started), run through the transport-stream audio pre-processor, decoded as MPEG audio (libmad),
-// read as a WAV file's chunks, and cut into PES headers.
+// read as a WAV file's chunks, and cut into PES headers; the video feed is also cut into frames
+// at its start codes by the video worker's header reader.
 // Nothing may crash, over-read, hand out a payload outside its buffer or loop without end.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "containers/mpeg2/mp2_aiff_decode.h"
+#include "containers/mpeg2/mpeg2_picture_reader.h"
 #include "containers/mpeg2/mpeg_audio_output.h"
 #include "containers/mpeg2/mpeg_demux.h"
 #include "containers/mpeg2/mpeg_stream_reader.h"
@@ -72,6 +74,26 @@ void feed(const uint8_t* data, size_t size, int form) {
     for (const uint8_t* p = begin; p < end; ++p) sum += *p;
   }
   if (!reader.atEnd() && form != kelvo::kMpegProgramStream) __builtin_trap();
+
+  // The same feed cut into frames: each frame lies inside the reader's buffer, and the reader
+  // ends (every call either hands out bytes or reports the end).
+  reader.openBytes(data, size);
+  // One header reader for every input: its buffer is made once, as the worker's is.
+  static kelvo::MpegStreamState frameState;
+  static kelvo::Mpeg2PictureReader pictures(reader, frameState, nullptr);
+  frameState = kelvo::MpegStreamState{};
+  frameState.streamForm = form;
+  pictures.restart();
+  kelvo::Mpeg2PictureUnit unit;
+  size_t frames = 0;
+  while (pictures.next(unit) == kelvo::Mpeg2ReadResult::kPicture) {
+    if (unit.size == 0 || unit.size > kelvo::Mpeg2PictureReader::kMaxUnitBytes + kelvo::kMpegPayloadCapacity)
+      __builtin_trap();
+    sum += unit.data[0] + unit.data[unit.size - 1];
+    if (++frames > size) __builtin_trap();  // more frames than bytes: no end
+  }
+  const kelvo::Mpeg2SequenceInfo& s = pictures.sequence();
+  if (pictures.sequenceSeen() && (s.codedWidth() < s.width || s.codedHeight() < s.height)) __builtin_trap();
   (void)sum;
 }
 

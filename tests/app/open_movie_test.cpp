@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                    return t.dir.file("odd.mov");
                  },
                  [](const std::string&) {
-                   return std::string("Cannot open odd.mov: MPEG-2 streams are not supported yet");
+                   return std::string("Cannot open odd.mov: no MPEG-2 video sequence was found");
                  }}),
     [](const auto& info) { return std::string(info.param.label); });
 
