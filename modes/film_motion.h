@@ -5,9 +5,11 @@
 // The loop reads through ctx.reader and writes through ctx.writer, which the caller has opened,
 // checked and begun (with the source's own rate and scale); it does not finish the writer. The
 // output form (DV, uncompressed RGB or the user's compressor) and the DV codec type come from
-// ctx.aviOutput. Each source sample is read and decoded once. The sound the reader passes before
-// a sample is written just before that sample's output frame; the sound inside DV frames
-// travels with the frame of the same source number.
+// ctx.aviOutput (its size is the output's: frames are resized to it when the options resize).
+// Each source sample is read and decoded once. With ctx.sound.readerPasses the sound the reader
+// passes before a sample is written just before that sample's output frame; otherwise the reader
+// is given no sound and timing.copySound moves it at each group and at the end. The sound inside
+// DV frames travels with the frame of the same source number.
 #pragma once
 
 #include <cstdint>

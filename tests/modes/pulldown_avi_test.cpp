@@ -305,6 +305,11 @@ TEST(PulldownAvi, MovieSourcesDecodedByTheirReader) {
 // writes four frames of each five, as uncompressed RGB, with the source's sound chunks.
 TEST(PulldownAvi, CompressedAndUncompressedAviSources) {
   if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+#if defined(__SANITIZE_THREAD__)
+  // Whole frames through pixel loops and the compressor's own threads: minutes under the race
+  // detector, which the scripted loop tests cover for the worker pool.
+  GTEST_SKIP() << "left to the passes without the race detector";
+#endif
   struct Case {
     const char* name;
     const char* codec;
