@@ -11,6 +11,7 @@
 #include "filters/frame_store.h"
 #include "filters/resize.h"
 #include "filters/validate_frame_size.h"
+#include "modes/avid_description.h"
 #include "modes/group_output.h"
 #include "modes/group_window.h"
 #include "modes/mode_messages.h"
@@ -59,6 +60,7 @@ class MxfRemoval {
         output_(ctx, pool_, window_) {}
   ~MxfRemoval() {
     if (mxf_ != nullptr) mxf_->passSamples(false);
+    if (savedCodecType_ != FourCC()) ctx_.aviOutput.codecType = savedCodecType_;
   }
 
   int run();
@@ -80,6 +82,7 @@ class MxfRemoval {
   GroupWindow window_;
   GroupOutput output_;
   MxfMovieReader* mxf_ = nullptr;  // the clip's reader, when it is one
+  FourCC savedCodecType_;          // the output's codec type while the run encodes another
   WriterSink sink_;
   bool passThrough_ = false;
   bool resize_ = false;
@@ -173,6 +176,15 @@ bool MxfRemoval::setUp() {
   }
   window_.keepDvExtras(true);
   if (!window_.openDecoders()) return false;
+  // Frames of the 'AVd1' type are encoded as the DV kind their raster names (DVCPRO HD for HD
+  // rasters), not as DV25; the output's own type is put back when the run ends.
+  if (ctx_.aviOutput.form == AviOutputForm::Standard && !o.userSelectsCompression &&
+      ctx_.aviOutput.codecType == kCodecAvidDv) {
+    const bool rate25 = ctx_.job.outputFrameDuration > 0 &&
+                        ctx_.job.outputTimeScale / ctx_.job.outputFrameDuration == 25;
+    savedCodecType_ = ctx_.aviOutput.codecType;
+    ctx_.aviOutput.codecType = avidEncodingType(outWidth_, outHeight_, rate25);
+  }
   return output_.open(outWidth_, outHeight_, kMsgMaxCompressionSizePulldown);
 }
 
@@ -240,7 +252,7 @@ bool MxfRemoval::writeDecodedGroup() {
     }
   }
   if (resize_) updateGeometryAfterResize(ctx_.frames, outHeight_, outWidth_);
-  return output_.write(frames, 4, preview_);
+  return output_.encode(frames, 4) && output_.write(frames, 4, preview_);
 }
 
 void MxfRemoval::resetGeometry() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,17 +66,47 @@ class P2RemovalCli : public ::testing::Test {
     return (video.parent_path() / ("NEW" + video.stem().string() + ending)).string();
   }
 
-  // Checks that out's video is the clip's frames 0, 1, 3, 4, 5, 6, 8, 9 as stored.
-  void expectKeptFrames(const std::string& out) const {
-    const size_t frameBytes = static_cast<size_t>(spec_->frameBytes);
-    ASSERT_EQ(clip_.storedFrames.size(), frameBytes * spec_->frames);
-    const int kept[] = {0, 1, 3, 4, 5, 6, 8, 9};
+  // Output frame i of out's video should be clip frame kept(i) = i + i / 4 + (i % 4 > 1): the
+  // clip's frames 0, 1, 3, 4, 5, 6, 8, 9, ... Stored: the frames as the clip stores them.
+  // Otherwise decoded pictures of the clip's size, each nearest to the source picture of its
+  // kept frame.
+  void expectKeptFrames(const std::string& out, bool stored = true) const {
+    const int frames = spec_->frames / 5 * 4;
+    const size_t pictureBytes = static_cast<size_t>(spec_->width) * spec_->height * 3;
+    const size_t frameBytes = stored ? static_cast<size_t>(spec_->frameBytes) : pictureBytes;
+    ASSERT_EQ(clip_.storedFrames.size(), static_cast<size_t>(spec_->frameBytes) * spec_->frames);
+    ASSERT_EQ(clip_.pictures.size(), pictureBytes * spec_->frames);
     const std::string video = streamBytes(out, "0:v:0", "rawvideo");
-    ASSERT_EQ(video.size(), frameBytes * 8) << "8 frames of the clip's size";
-    for (int i = 0; i < 8; ++i)
-      EXPECT_TRUE(video.compare(i * frameBytes, frameBytes, clip_.storedFrames,
-                                kept[i] * frameBytes, frameBytes) == 0)
-          << "output frame " << i << " is not clip frame " << kept[i];
+    ASSERT_EQ(video.size(), frameBytes * frames) << frames << " frames of " << frameBytes;
+    for (int i = 0; i < frames; ++i) {
+      const int kept = i / 4 * 5 + (i % 4 < 2 ? i % 4 : i % 4 + 1);
+      if (stored) {
+        EXPECT_TRUE(video.compare(i * frameBytes, frameBytes, clip_.storedFrames, kept * frameBytes,
+                                  frameBytes) == 0)
+            << "output frame " << i << " is not clip frame " << kept;
+        continue;
+      }
+      int nearest = -1;
+      int64_t best = INT64_MAX;
+      for (int f = 0; f < spec_->frames; ++f) {
+        int64_t d = 0;
+        for (size_t b = 0; b < pictureBytes; b += 7)
+          d += std::abs(static_cast<uint8_t>(video[i * frameBytes + b]) -
+                        static_cast<uint8_t>(clip_.pictures[f * pictureBytes + b]));
+        if (d < best) {
+          best = d;
+          nearest = f;
+        }
+      }
+      EXPECT_EQ(nearest, kept) << "output frame " << i;
+    }
+  }
+
+  // out's sound, 16-bit stereo.
+  static std::string sound(const std::string& out) {
+    const auto r =
+        runProgram({"ffmpeg", "-v", "error", "-i", out, "-map", "0:a:0", "-f", "s16le", "-"});
+    return r ? r->output : std::string("unreadable");
   }
 
   TempDir card_;
@@ -121,11 +152,9 @@ TEST_F(P2RemovalCli, KeepsFourStoredFramesOfFiveWithAllTheSound) {
     EXPECT_EQ(probeVideo(out, "stream=r_frame_rate"), c.rate);
     if (*c.timeBase) EXPECT_EQ(probeVideo(out, "stream=time_base"), c.timeBase);
     expectKeptFrames(out);
-    const auto sound =
-        runProgram({"ffmpeg", "-v", "error", "-i", out, "-map", "0:a:0", "-f", "s16le", "-"});
-    ASSERT_TRUE(sound.has_value());
-    EXPECT_EQ(sound->output.size(), clip_.sound.size()) << "the sound of all ten frames";
-    EXPECT_TRUE(sound->output == clip_.sound) << "both channels as the clip has them";
+    const std::string got = sound(out);
+    EXPECT_EQ(got.size(), clip_.sound.size()) << "the sound of all ten frames";
+    EXPECT_TRUE(got == clip_.sound) << "both channels as the clip has them";
     fs::remove(out);
   }
 }
@@ -139,6 +168,51 @@ TEST_F(P2RemovalCli, DropsTheThirdOfEveryFiveFramesWithoutLookingAtThePictures) 
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ASSERT_TRUE(fs::exists(output(".avi"))) << r.err;
   expectKeptFrames(output(".avi"));
+}
+
+// DVCPRO50 and DVCPRO HD clips: their own frames where the output stores their codec, decoded
+// pictures in an uncompressed AVI; the sound of every frame, from the audio files or the frames.
+TEST_F(P2RemovalCli, OtherKindsKeepTheSameFramesInEachOutput) {
+  enum class Frames { Stored, Decoded, Encoded };
+  struct Case {
+    const char* label;
+    const char* kind;
+    std::vector<std::string> sets;
+    const char* ending;
+    Frames frames;
+    size_t encodedBytes;  // Encoded: bytes of each output frame
+  };
+  const std::vector<std::string> movie{"--set", "alwaysMakeQuickTime=1"};
+  const std::vector<std::string> movie720{
+      "--set", "alwaysMakeQuickTime=1", "--set", "resizeEnabled=1",
+      "--set", "resizeWidth=1280",      "--set", "resizeHeight=720"};
+  const Case cases[] = {
+      {"DVCPRO50 AVI", "Dvcpro50Ntsc", {}, ".avi", Frames::Stored, 0},
+      {"HD to uncompressed AVI", "DvcproHd1080i60", {}, ".avi", Frames::Decoded, 0},
+      {"HD movie", "DvcproHd1080i60", movie, ".mov", Frames::Stored, 0},
+      // Resized, the frames are encoded as 720-line DVCPRO HD, not as DV25.
+      {"HD movie resized to 720 lines", "DvcproHd1080i60", movie720, ".mov", Frames::Encoded,
+       240000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (!make(c.kind)) continue;
+    std::vector<std::string> args{"--quiet", "--set", "remove2332=1"};
+    args.insert(args.end(), c.sets.begin(), c.sets.end());
+    args.push_back(clip_.videoPath);
+    const CliResult r = runCli(args, home_);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string out = output(c.ending);
+    ASSERT_TRUE(fs::exists(out)) << r.err;
+    if (c.frames == Frames::Encoded)
+      EXPECT_EQ(streamBytes(out, "0:v:0", "rawvideo").size(), c.encodedBytes * 4);
+    else
+      expectKeptFrames(out, c.frames == Frames::Stored);
+    const std::string got = sound(out);
+    EXPECT_EQ(got.size(), clip_.sound.size());
+    EXPECT_TRUE(got == clip_.sound) << "the sound differs";
+    fs::remove(out);
+  }
 }
 
 TEST_F(P2RemovalCli, RefusesTwoPassRemoval) {
