@@ -54,7 +54,7 @@ class P2RemovalCli : public ::testing::Test {
     EXPECT_NE(spec_, nullptr) << name;
     std::string why;
     if (spec_ != nullptr &&
-        makeP2Clip(*spec_, card_.path().string(), "0001XY", P2AudioPlace::Missing, clip_, why))
+        makeP2Clip(*spec_, card_.path().string(), "0001XY", P2AudioPlace::AudioFolder, clip_, why))
       return true;
     ADD_FAILURE() << "cannot make the " << name << " clip: " << why;
     return false;
@@ -208,6 +208,7 @@ TEST_F(P2RemovalCli, OtherKindsKeepTheSameFramesInEachOutput) {
       EXPECT_EQ(streamBytes(out, "0:v:0", "rawvideo").size(), c.encodedBytes * 4);
     else
       expectKeptFrames(out, c.frames == Frames::Stored);
+    ASSERT_FALSE(clip_.sound.empty());
     const std::string got = sound(out);
     EXPECT_EQ(got.size(), clip_.sound.size());
     EXPECT_TRUE(got == clip_.sound) << "the sound differs";

@@ -60,6 +60,7 @@ TEST(P2StoredFramesCli, ClipsGoOutAsStoredWhenTheOutputKeepsTheirCodec) {
     const std::string frames = streamBytes(out, "0:v:0", "rawvideo", true);
     EXPECT_EQ(frames.size(), clip.storedFrames.size());
     EXPECT_TRUE(frames == clip.storedFrames) << "the frames are not the clip's as stored";
+    ASSERT_FALSE(clip.sound.empty());
     const std::string sound = streamBytes(out, "0:a:0", "s16le", false);
     EXPECT_EQ(sound.size(), clip.sound.size());
     EXPECT_TRUE(sound == clip.sound) << "the sound differs";
