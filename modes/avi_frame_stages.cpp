@@ -17,6 +17,7 @@
 #include "filters/validate_frame_size.h"
 #include "modes/avid_description.h"
 #include "modes/mode_messages.h"
+#include "modes/mxf_movie_reader.h"
 #include "modes/sound_steps.h"
 
 namespace kelvo {
@@ -117,6 +118,9 @@ bool AviFrameStages::allocate() {
   carryDvAudio_ = sourceCodec_ == SourceCodec::Dv && ctx_.aviOutput.form == AviOutputForm::DvAvi &&
                   (outHeight_ > 500) == sourcePal_;
   passThrough_ = allowPassThrough_ && samplesPassThrough();
+  // An MXF clip's reader hands decoded pictures unless asked for the frames as stored.
+  if (MxfMovieReader* mxf = dynamic_cast<MxfMovieReader*>(&ctx_.reader))
+    mxf->passSamples(passThrough_);
 
   // DV pictures stand alone, so they are decoded side by side on decode threads and encoded side
   // by side on workers; the user's compressor is one object and works in the ordered write step,
@@ -180,9 +184,11 @@ bool AviFrameStages::samplesPassThrough() const {
   const MovieFormat& src = ctx_.reader.format();
   switch (ctx_.aviOutput.form) {
     case AviOutputForm::DvAvi:
-      // DV25 of the same line system.
-      return sourceCodec_ == SourceCodec::Dv &&
-             ctx_.aviOutput.codecType == (sourcePal_ ? kCodecDvPal : kCodecDvNtsc);
+      // DV25 of the same line system, or an MXF clip's DVCPRO50 into a DVCPRO50 AVI.
+      return (sourceCodec_ == SourceCodec::Dv &&
+              ctx_.aviOutput.codecType == (sourcePal_ ? kCodecDvPal : kCodecDvNtsc)) ||
+             (ctx_.source.sourceIsMxf && dvFamily(src.compression) == 2 &&
+              dvFamily(ctx_.aviOutput.codecType) == 2);
     case AviOutputForm::Standard: {
       // The platform's DV types ('dv50', 'AVd1') store the source's own frames.
       if (o.userSelectsCompression) return false;
@@ -431,6 +437,12 @@ bool AviFrameStages::readDecodedFrame(int64_t k, RingFrame& frame, int previousI
 
 bool AviFrameStages::decodeSample(RingFrame& frame, size_t size) {
   const uint8_t* data = sample_.get();
+  if (passThrough_ && sourceCodec_ != SourceCodec::Dv) {
+    // Written as it is (an MXF clip's stored frame): nothing reads its picture.
+    std::memcpy(frame.sample.get(), data, size);
+    frame.sampleSize = size;
+    return true;
+  }
   switch (sourceCodec_) {
     case SourceCodec::Uncompressed: {
       if (bytesPerPixel_ != 3) return fail(kMsgSampleTooLarge);

@@ -120,6 +120,7 @@ void MxfMovieReader::close() {
   while (src_.audioFileCount > 0) closeMxfAudio(src_);
   format_ = MovieFormat{};
   decodes_ = false;
+  passSamples_ = false;
   soundFromFiles_ = false;
   framesHaveSound_ = false;
 }

@@ -33,6 +33,7 @@
 #include "modes/movie_reader.h"
 #include "modes/movie_writer.h"
 #include "modes/pulldown_messages.h"
+#include "modes/pulldown_mxf.h"
 #include "modes/pulldown_phase.h"
 #include "modes/sound_steps.h"
 #include "modes/worker_pool.h"
@@ -535,6 +536,7 @@ int PulldownRun::run() {
 }  // namespace
 
 int processPulldown(ModeContext& ctx, int height, int width) {
+  if (ctx.source.sourceIsMxf && ctx.options.remove2332) return processPulldownMxf(ctx, height, width);
   PulldownRun run(ctx, height, width);
   return run.run();
 }
