@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/messages.h"
+#include "modes/avid_description.h"
 #include "modes/dv_audio_blocks.h"
 #include "modes/dv_time_packs.h"
 #include "modes/mode_messages.h"
@@ -51,10 +52,17 @@ bool GroupOutput::open(int width, int height, const char* maxSizeMessage, int en
       break;
   }
   if (kind_ == Kind::Codec) {
+    // 'AVd1' frames are DV25 in standard definition and DVCPRO HD at the stored raster above it.
+    FourCC codecType = out.codecType;
+    if (codecType == kCodecAvidDv) {
+      const bool rate25 = ctx_.job.outputFrameDuration > 0 &&
+                          ctx_.job.outputTimeScale / ctx_.job.outputFrameDuration == 25;
+      codecType = avidEncodingType(width, height, rate25);
+    }
     // The encoder must exist for the output type before anything is decoded.
     size_t largest = 0;
     if (reportStatus(
-            GetMaxCompressionSize(out.codecType, width, height, kCodecNormalQuality, largest),
+            GetMaxCompressionSize(codecType, width, height, kCodecNormalQuality, largest),
             maxSizeMessage))
       return false;
     CompressSettings settings;
@@ -62,13 +70,13 @@ bool GroupOutput::open(int width, int height, const char* maxSizeMessage, int en
     for (int w = 0; w < workers; ++w) {
       auto encoder = std::make_unique<ImageCompressor>();
       encoder->setCodecThreads(1);
-      if (reportStatus(encoder->open(out.codecType, width, height, settings),
+      if (reportStatus(encoder->open(codecType, width, height, settings),
                        yuv ? kMsgCompressYuv : kMsgCompress))
         return false;
       capacity_ = encoder->maxCompressionSize();
       encoders_.push_back(std::move(encoder));
     }
-    if (isDvCodecType(out.codecType)) dvType_ = out.codecType;
+    if (isDvCodecType(codecType)) dvType_ = codecType;
   } else if (kind_ == Kind::Standard) {
     for (int w = 0; w < workers; ++w)
       standard_.push_back(std::make_unique<StandardCompressor>(ctx_.movieCompression));

@@ -32,9 +32,14 @@ inline bool runFfmpeg(const std::vector<std::string>& args) {
 
 // Every video frame of path as ffmpeg decodes it: top-down B, G, R rows back to back (empty on
 // failure). A picture in one known orientation, whatever way the file stores its rows.
-inline std::string ffmpegPictures(const std::string& path) {
-  const auto r = runProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i",
-                             path, "-map", "0:v", "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
+// With a width and height, the pictures are scaled to that size first.
+inline std::string ffmpegPictures(const std::string& path, int width = 0, int height = 0) {
+  std::vector<std::string> argv{"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin",
+                                "-i",     path,           "-map",      "0:v"};
+  if (width > 0 && height > 0)
+    argv.insert(argv.end(), {"-vf", "scale=" + std::to_string(width) + ":" + std::to_string(height)});
+  argv.insert(argv.end(), {"-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
+  const auto r = runProgram(argv);
   return r && r->exitCode == 0 ? r->output : std::string();
 }
 

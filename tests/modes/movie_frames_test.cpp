@@ -304,11 +304,16 @@ TEST(MovieFrames, EveryCodecReachesTheOutputPictureForPicture) {
     const RunResult r = job.run(src, out, {c.container, AviOutputForm::UncompressedRgb, {}});
     ASSERT_EQ(r.result, 1) << r.messages;
     std::map<std::string, std::string> probe = probeVideo(src);
-    const int width = std::stoi(probe.at("width")), height = std::stoi(probe.at("height"));
+    int width = std::stoi(probe.at("width"));
+    const int height = std::stoi(probe.at("height"));
+    // DVCPRO HD is stored narrower than it is shown; the loop works on the shown picture.
+    const bool hd = std::string(c.name) == "dvcprohd";
+    if (hd) width = 1280;
     EXPECT_EQ(r.previews, c.frames);
     EXPECT_EQ(r.previewWidth, width);
     EXPECT_EQ(r.previewHeight, height);
-    expectSamePictures(test::ffmpegPictures(out), test::ffmpegPictures(src),
+    expectSamePictures(test::ffmpegPictures(out),
+                       hd ? test::ffmpegPictures(src, width, height) : test::ffmpegPictures(src),
                        static_cast<size_t>(width) * height * 3, c.tolerance);
   }
 }
