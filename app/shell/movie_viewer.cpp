@@ -1,10 +1,5 @@
 #include "app/shell/movie_viewer.h"
 
-#include <QCoreApplication>
-#include <QThread>
-#include <chrono>
-#include <thread>
-
 #include "app/job_texts.h"
 #include "app/mpeg2_movie.h"
 #include "app/shell/wait_with_events.h"
@@ -23,17 +18,9 @@ MovieViewer::MovieViewer(MovieView& view, QWidget* barParent)
     : view_(view),
       barParent_(barParent),
       sound_(std::make_unique<SoundOutput>()),
-      mpeg2_(mpeg2Worker(), *this, mpeg2Clock_,
-             [](const std::function<bool()>& done) {
-               // The user-interface thread keeps its events going: the decoding worker may be
-               // waiting for it to show a message.
-               if (QCoreApplication::instance() &&
-                   QThread::currentThread() == QCoreApplication::instance()->thread()) {
-                 waitWithEvents(done);
-                 return;
-               }
-               while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-             }),
+      // The user-interface thread keeps its events going while it waits for the decoding
+      // worker, which may be waiting for it to show a message.
+      mpeg2_(mpeg2Worker(), *this, mpeg2Clock_, &waitKeepingEvents),
       player_(*this) {
   // Queued to the hand-off itself, which lives as long as this viewer: a wake-up still waiting
   // when the viewer goes is dropped with it.

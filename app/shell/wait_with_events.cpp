@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
+#include <chrono>
+#include <thread>
 
 #include "app/job_control.h"
 
@@ -18,6 +21,15 @@ void waitWithEvents(const std::function<bool()>& done, int pollMs) {
   while (!done()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
+}
+
+void waitKeepingEvents(const std::function<bool()>& done) {
+  const QCoreApplication* app = QCoreApplication::instance();
+  if (app != nullptr && QThread::currentThread() == app->thread()) {
+    waitWithEvents(done);
+    return;
+  }
+  while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 void waitForWorkerWithEvents(JobControl& control) {

@@ -15,6 +15,10 @@ class JobControl;
 // Runs the event loop until done() is true; done is checked every pollMs milliseconds.
 void waitWithEvents(const std::function<bool()>& done, int pollMs = 10);
 
+// waitWithEvents on the application's user-interface thread; on any other thread, short sleeps
+// until done() is true.
+void waitKeepingEvents(const std::function<bool()>& done);
+
 // Waits, with the event loop running, until the worker's function has returned, then joins it.
 void waitForWorkerWithEvents(JobControl& control);
 
