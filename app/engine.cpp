@@ -147,6 +147,7 @@ int CQuickTime::convertAviToAvi() {
     errorBox(kTextNewmovieMustBeRenamed);
     return 0;
   }
+  if (!chooseEntryAviCompressor(*this)) return 0;
   ModeContext ctx = aviModeContext();
   return ::kelvo::convertAviToAvi(ctx);
 }

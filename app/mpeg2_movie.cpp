@@ -11,12 +11,22 @@ Mpeg2Worker& mpeg2Worker() {
   return worker;
 }
 
+namespace {
+Mpeg2OpenWait& openWait() {
+  static Mpeg2OpenWait wait;
+  return wait;
+}
+}  // namespace
+
+void setMpeg2OpenWait(Mpeg2OpenWait wait) { openWait() = std::move(wait); }
+
 int openMpeg2Movie(CQuickTime& engine, const std::string& path) {
   EngineRecords& r = engine.records();
   Mpeg2Worker& worker = mpeg2Worker();
   worker.setConsumer(nullptr);
   if (!worker.openSource(path, r.options.yuvProcessing)) return 0;
   // The first run tells what the stream is; the job checks need its rate.
+  if (const Mpeg2OpenWait& wait = openWait()) wait([&worker] { return !worker.running(); });
   worker.join();
   if (!worker.headerParsed()) {
     errorBox("Cannot open " + engine.getMovieFileName() + ": no MPEG-2 video sequence was found");

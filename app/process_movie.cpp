@@ -380,6 +380,8 @@ Step Driver::beginOutput() {
         return Step::Go;
       }
     }
+    if (!chooseEntryAviCompressor(engine_)) return Step::Finish;
+    ctx_.compressor = r_.compressor;
     if (!beginAviOutput(ctx_, compressor_, spec)) {
       // The compressor's own message has been shown; a writer that did not begin has shown its.
       if (o_.userSelectsCompression && !ctx_.compressor.handler.isZero() &&
@@ -490,6 +492,22 @@ FourCC outputCodecFromSource(FourCC sourceType, int height) {
   // DVCPRO50 is written under its one movie type, whatever the source called it.
   if (sourceType == FourCC("dv5n") || sourceType == FourCC("dv5p")) return kCodecDv50;
   return sourceType;
+}
+
+int chooseEntryAviCompressor(CQuickTime& engine) {
+  EngineRecords& r = engine.records();
+  const ShellHooks& hooks = engine.hooks();
+  if (!r.options.userSelectsCompression || !r.job.outputIsAvi || r.job.batchIndex >= 2 ||
+      !hooks.chooseAviCompressor)
+    return 1;
+  UserCompressor chosen = r.compressor;
+  if (!hooks.chooseAviCompressor(chosen)) {
+    r.job.stopRequest = 1;
+    errorBox(kTextUserAborted);
+    return 0;
+  }
+  r.compressor = chosen;
+  return 1;
 }
 
 int runProcessMovie(CQuickTime& engine) {

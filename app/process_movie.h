@@ -16,6 +16,12 @@ class CQuickTime;
 // jobFailed and the stop request tell the batch loop how it ended.
 int runProcessMovie(CQuickTime& engine);
 
+// "User selects compression" with AVI output: the first entry of a job (batchIndex below 2) asks
+// the front end's compressor chooser, and the choice is kept for the later entries; a front end
+// without a chooser (kelvo-cli) keeps the compressor it was given. 1 to go on; 0 when the user
+// cancelled, after "User aborted processing.", with the stop request set so the job ends.
+int chooseEntryAviCompressor(CQuickTime& engine);
+
 // What the source preparation found out about one source; the later phases take it from here.
 struct SourcePlan {
   int width = 0;  // source frame size

@@ -272,6 +272,7 @@ int runJob(CQuickTime& engine) {
 
     if (job.jobFailed) {
       work.discard();
+      if (job.stopRequest) break;  // a failure that also ends the job (a cancelled chooser)
       continue;
     }
     if (job.stopRequest) {

@@ -1,6 +1,7 @@
 #include "viewer/player.h"
 
 #include <system_error>
+#include <utility>
 
 #include "core/messages.h"
 
@@ -38,11 +39,25 @@ bool Player::open(std::unique_ptr<PlaybackSource> source, PlayerMode mode, Playb
   return startThread();
 }
 
-void Player::close() {
+void Player::openMpeg2(Mpeg2Requests& requests) {
+  close();
   std::lock_guard<std::recursive_mutex> lock(calls_);
-  stopThread();
-  source_.reset();
-  state_.mode = PlayerMode::None;
+  mpeg2_ = &requests;
+  state_.mode = PlayerMode::Mpeg2;
+}
+
+void Player::close() {
+  Mpeg2Requests* mpeg2 = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(calls_);
+    stopThread();
+    source_.reset();
+    mpeg2 = std::exchange(mpeg2_, nullptr);
+    state_.mode = PlayerMode::None;
+  }
+  // Outside the lock: the stop shows its message and waits for the decoding worker, and the
+  // user-interface thread must stay free to take requests (ignored now) meanwhile.
+  if (mpeg2) mpeg2->stop();
 }
 
 void Player::stopThread() {
@@ -71,6 +86,10 @@ bool Player::startThread() {
 
 void Player::playPause() {
   std::lock_guard<std::recursive_mutex> lock(calls_);
+  if (mpeg2_) {
+    mpeg2_->playPause();
+    return;
+  }
   if (!source_ || state_.mode == PlayerMode::None) return;
   if (state_.running) {
     state_.paused = state_.paused ? 0 : 1;
@@ -90,6 +109,10 @@ void Player::playPause() {
 
 void Player::step(int direction) {
   std::lock_guard<std::recursive_mutex> lock(calls_);
+  if (mpeg2_) {
+    if (direction > 0) mpeg2_->stepForward();  // the MPEG-2 path has no step back
+    return;
+  }
   if (!source_) return;
   state_.step = direction;
   seekRequest();
@@ -97,6 +120,10 @@ void Player::step(int direction) {
 
 void Player::sliderMoved(int position) {
   std::lock_guard<std::recursive_mutex> lock(calls_);
+  if (mpeg2_) {
+    mpeg2_->sliderMoved(position < 0 ? 0 : (position > 100 ? 100 : position));
+    return;
+  }
   if (!source_) return;
   state_.sliderPosition = position < 0 ? 0 : (position > 100 ? 100 : position);
   seekRequest();

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "viewer/mpeg2_requests.h"
 #include "viewer/playback_clock.h"
 #include "viewer/playback_loop.h"
 #include "viewer/playback_source.h"
@@ -32,7 +33,10 @@ class Player {
   // Takes an opened source: stops what plays, then starts own playback from frame 0, or shows
   // frame 0 for the controller stand-in. False when the thread could not be started.
   bool open(std::unique_ptr<PlaybackSource> source, PlayerMode mode, PlaybackRules rules = {});
-  // Stops the thread and waits for it, drops the source, clears the mode.
+  // An MPEG-2 source is open: the bar's requests go to requests until close.
+  void openMpeg2(Mpeg2Requests& requests);
+  // Stops the thread and waits for it (or stops the MPEG-2 run), drops the source, clears the
+  // mode.
   void close();
 
   // "|>": toggles the pause of a running thread, else plays (see the top of this file).
@@ -59,6 +63,7 @@ class Player {
   std::unique_ptr<PlaybackClock> clock_;
   std::unique_ptr<PlaybackSource> source_;
   PlaybackRules rules_;
+  Mpeg2Requests* mpeg2_ = nullptr;  // while the mode is Mpeg2
   ViewerState state_;
   std::thread thread_;
   std::recursive_mutex calls_;  // one request at a time, whichever thread makes it

@@ -9,6 +9,7 @@
 #include "app/engine.h"
 #include "app/job_control.h"
 #include "app/job_texts.h"
+#include "app/mpeg2_movie.h"
 #include "app/shell/batch_dialog.h"
 #include "app/shell/compression_dialogs.h"
 #include "app/shell/current_frame_window.h"
@@ -67,6 +68,8 @@ CRozuziZiriMFCApp::CRozuziZiriMFCApp(CQuickTime& engine, AppSetup setup)
 
   frame_ = std::make_unique<CMainFrame>();
   viewer_ = std::make_unique<MovieViewer>(frame_->view(), frame_.get());
+  // Opening an MPEG-2 stream waits for its worker's first pass over the whole stream.
+  setMpeg2OpenWait(&waitKeepingEvents);
   if (setup_.showMessageBoxes) {
     sink_ = std::make_unique<GuiMessageSink>();
     sink_->setParentWindow(frame_.get());
@@ -95,6 +98,7 @@ CRozuziZiriMFCApp::~CRozuziZiriMFCApp() {
     waitForWorkerWithEvents(engine_.jobControl());
   }
   engine_.hooks() = ShellHooks{};
+  setMpeg2OpenWait(nullptr);
   viewer_->close();
   if (sink_ && currentMessageSink() == sink_.get()) installMessageSink(nullptr);
 }

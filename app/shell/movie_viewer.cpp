@@ -1,6 +1,8 @@
 #include "app/shell/movie_viewer.h"
 
 #include "app/job_texts.h"
+#include "app/mpeg2_movie.h"
+#include "app/shell/wait_with_events.h"
 #include "app/shell/movie_view.h"
 #include "core/job_state.h"
 #include "core/messages.h"
@@ -16,6 +18,9 @@ MovieViewer::MovieViewer(MovieView& view, QWidget* barParent)
     : view_(view),
       barParent_(barParent),
       sound_(std::make_unique<SoundOutput>()),
+      // The user-interface thread keeps its events going while it waits for the decoding
+      // worker, which may be waiting for it to show a message.
+      mpeg2_(mpeg2Worker(), *this, mpeg2Clock_, &waitKeepingEvents),
       player_(*this) {
   // Queued to the hand-off itself, which lives as long as this viewer: a wake-up still waiting
   // when the viewer goes is dropped with it.
@@ -71,6 +76,13 @@ std::unique_ptr<PlaybackSource> openPlaybackSource(const std::string& path, cons
 
 bool MovieViewer::open(const std::string& path, const SourceKind& kind, bool batchRunning) {
   player_.close();
+  if (kind.sourceIsMpeg2) {
+    // The engine has opened the stream; its worker shows the first picture.
+    if (mpeg2Worker().fileCount() == 0) return false;
+    showBar(batchRunning);
+    player_.openMpeg2(mpeg2_);
+    return mpeg2_.open();
+  }
   PlayerMode mode = PlayerMode::None;
   std::string message;
   std::unique_ptr<PlaybackSource> source = openPlaybackSource(path, kind, mode, message);

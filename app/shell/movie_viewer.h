@@ -5,7 +5,8 @@
 //   AVI other than DV, MXF   own playback thread, playing from frame 0 when opened
 //   movies, stills, DV       the movie-controller stand-in: frame 0 shown, play/pause, steps,
 //   streams, DV-AVI          slider, sound
-//   MPEG-2                   not played here (its decoding worker drives its own playback)
+//   MPEG-2                   the decoding worker's runs (viewer/mpeg2_playback.h), the view
+//                            fitted to the coded picture
 #pragma once
 
 #include <QPointer>
@@ -16,6 +17,8 @@
 #include "app/shell/frame_handoff.h"
 #include "app/shell/ui_mailbox.h"
 #include "viewer/control_bar.h"
+#include "viewer/mpeg2_playback.h"
+#include "viewer/playback_clock.h"
 #include "viewer/player.h"
 
 namespace kelvo {
@@ -48,6 +51,7 @@ class MovieViewer : public PlaybackDisplay {
   void close();
 
   Player& player() { return player_; }
+  Mpeg2Playback& mpeg2() { return mpeg2_; }
   CControlDialog* controlBar() { return bar_; }
   FrameHandoff& frames() { return frames_; }
 
@@ -65,6 +69,8 @@ class MovieViewer : public PlaybackDisplay {
   UiMailbox mailbox_;
   FrameHandoff frames_;
   std::unique_ptr<SoundOutput> sound_;
+  SteadyPlaybackClock mpeg2Clock_;
+  Mpeg2Playback mpeg2_;  // before player_, which stops it when it closes
   Player player_;
   QPointer<CControlDialog> bar_;
   std::atomic<int> slider_{0};

@@ -12,8 +12,14 @@ namespace kelvo {
 
 class JobControl;
 
-// Runs the event loop until done() is true; done is checked every pollMs milliseconds.
-void waitWithEvents(const std::function<bool()>& done, int pollMs = 10);
+// Runs the event loop until done() is true; done is checked every pollMs milliseconds. Without
+// userInput, clicks and keys wait until the wait is over (a modal box still takes them).
+void waitWithEvents(const std::function<bool()>& done, int pollMs = 10, bool userInput = true);
+
+// waitWithEvents without user input on the application's user-interface thread, so a message
+// the awaited thread raises is shown but no menu or button starts anything in the middle of the
+// call that waits; on any other thread, short sleeps until done() is true.
+void waitKeepingEvents(const std::function<bool()>& done);
 
 // Waits, with the event loop running, until the worker's function has returned, then joins it.
 void waitForWorkerWithEvents(JobControl& control);

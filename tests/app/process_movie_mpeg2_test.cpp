@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "app/engine.h"
 #include "app/mpeg2_movie.h"
@@ -131,6 +133,30 @@ INSTANTIATE_TEST_SUITE_P(
         DriverCase{"elementary_60i_to_24p", TestStream::kElementary,
                    [](ProcessingOptions& o) { o.convert60iTo24p = 1; }, 12, 2997.0 / 125, false}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Opening waits for the worker's first pass through the front end's wait when one is set; the
+// stream is known when the open returns.
+TEST(Mpeg2Open, WaitsForTheFirstPassThroughTheInstalledWait) {
+  const std::string path = testStream(TestStream::kElementary);
+  if (path.empty()) GTEST_SKIP() << "ffmpeg could not make the stream";
+  RecordingSink sink;
+  installMessageSink(&sink);
+  int waits = 0;
+  setMpeg2OpenWait([&](const std::function<bool()>& done) {
+    ++waits;
+    while (!done()) std::this_thread::yield();
+  });
+  CQuickTime engine;
+  ASSERT_EQ(engine.openMovie(path), 1);
+  setMpeg2OpenWait(nullptr);
+  EXPECT_EQ(waits, 1);
+  EXPECT_FALSE(mpeg2Worker().running());
+  EXPECT_EQ(mpeg2Worker().pictureCount(), 15);
+  EXPECT_EQ(engine.job().roundedFrameRate, 30);
+  EXPECT_TRUE(sink.entries.empty());
+  mpeg2Worker().closeSource();
+  installMessageSink(nullptr);
+}
 
 TEST(Mpeg2DriverRefusals, FilmMotionIsRefusedBeforeAnyOutput) {
   const std::string path = testStream(TestStream::kElementary);

@@ -244,6 +244,54 @@ TEST_F(DriverTest, TheCompressionSettingsAreAskedOnceAndCancelStops) {
     EXPECT_NE(entry.path().filename().string().rfind("newmovie", 0), 0u) << entry.path();
 }
 
+// The AVI compressor chooser of a front end with one, on both AVI paths (a movie through the
+// driver, a DV-AVI through the AVI-to-AVI conversion): asked on the first entry only, the
+// choice written by both entries; a cancel ends the job with its message and no output.
+struct AviCompressorChooser : DriverTest, ::testing::WithParamInterface<bool> {};
+
+TEST_P(AviCompressorChooser, AskedOnceAndCancelEndsTheJob) {
+  const bool aviSource = GetParam();
+  const std::string ext = aviSource ? "avi" : "mov";
+  const std::string a = dir.file("a." + ext), b = dir.file("b." + ext);
+  ASSERT_TRUE(test::makeDvStream(dir.file("a.dv"), false, true, ""));
+  ASSERT_TRUE(test::ffmpegMakes({"-i", dir.file("a.dv"), "-c", "copy", a}));
+  fs::copy_file(a, b);
+  ProcessingOptions& o = engine.options();
+  o.alwaysMakeQuickTime = 0;
+  o.userSelectsCompression = 1;
+  int asked = 0;
+  engine.hooks().chooseAviCompressor = [&](UserCompressor& c) {
+    ++asked;
+    c.handler = FourCC("FFV1");
+    return true;
+  };
+  runBatch({a, b});
+  EXPECT_EQ(asked, 1);
+  for (const char* out : {"NEWa.avi", "NEWb.avi"}) {
+    ASSERT_TRUE(fs::exists(dir.file(out))) << out << "\n" << messages();
+    EXPECT_EQ(test::streamOf(test::probeStreams(dir.file(out)), "video")["codec_name"], "ffv1")
+        << out;
+  }
+
+  fs::remove(dir.file("NEWa.avi"));
+  fs::remove(dir.file("NEWb.avi"));
+  sink.entries.clear();
+  asked = 0;
+  engine.records().compressor = UserCompressor{};
+  engine.hooks().chooseAviCompressor = [&](UserCompressor&) {
+    ++asked;
+    return false;
+  };
+  runBatch({a, b});
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(saw(kTextUserAborted, true)) << messages();
+  EXPECT_FALSE(fs::exists(dir.file("NEWa.avi")));
+  EXPECT_FALSE(fs::exists(dir.file("NEWb.avi")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, AviCompressorChooser, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "DvAvi" : "Movie"; });
+
 // The sound is checked before any picture is made: a 24P edit of 44.1 kHz sound is refused
 // with the sound's own message, and the output is not kept.
 TEST_F(DriverTest, A24pEditOf441kHzSoundIsRefusedBeforeTheLoop) {

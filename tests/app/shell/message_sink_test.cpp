@@ -71,6 +71,30 @@ TEST_F(GuiSinkTest, TheWorkerIsHeldUntilTheBoxIsDismissed) {
   EXPECT_TRUE(returned);
 }
 
+// The user-interface thread waiting for a worker that raises a box meanwhile: waitKeepingEvents
+// shows the box and the wait ends; off that thread it only polls. A blocking wait would hang.
+TEST_F(GuiSinkTest, AWaitKeepingEventsShowsTheWorkersBoxAndEnds) {
+  BoxDismisser dismisser;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    errorBox("Not enough memory to decode Mpeg-2");
+    done = true;
+  });
+  waitKeepingEvents([&] { return done.load(); });
+  worker.join();
+  ASSERT_EQ(dismisser.seen.size(), 1u);
+  EXPECT_TRUE(dismisser.seen[0].onUiThread);
+
+  std::atomic<bool> polled{false};
+  std::thread other([&] {
+    std::atomic<int> spins{0};
+    waitKeepingEvents([&] { return ++spins > 3; });
+    polled = true;
+  });
+  other.join();
+  EXPECT_TRUE(polled);
+}
+
 TEST_F(GuiSinkTest, NoticesAreDroppedDuringABatchButErrorsAreNot) {
   BoxDismisser dismisser;
   int hidden = 0;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include "app/mpeg2_movie.h"
 #include "app/shell/movie_view.h"
 #include "app/shell/wait_with_events.h"
 #include "core/job_state.h"
@@ -176,7 +177,59 @@ TEST_F(ViewerFixture, AnAviWhoseCodecIsMissingSaysWhichAndDoesNotPlay) {
   EXPECT_EQ(viewer.player().mode(), PlayerMode::None);
 }
 
+// An MPEG-2 stream plays through its decoding worker: the first picture on opening in a view of
+// the coded size, "|>" plays the rest through the hand-off, ">" holds the run, and closing a
+// held run says "Click OK to load/close MPEG" first, waiting with the event loop running.
+TEST_F(ViewerFixture, AnMpeg2StreamPlaysThroughItsWorkerAndClosesWithTheHandshake) {
+  if (!test::programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is needed to make the stream";
+  const std::string path = dir.file("clip.m2v");
+  auto made = test::runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                "testsrc=size=320x200:rate=25", "-frames:v", "8", "-c:v",
+                                "mpeg2video", "-flags", "+ilme+ildct", "-g", "4", "-f",
+                                "mpeg2video", path});
+  ASSERT_TRUE(made && made->exitCode == 0);
+  {  // whole 2048-byte blocks, as the stream reader reads them
+    std::string bytes = test::readFile(path);
+    bytes.resize((bytes.size() + 2047) / 2048 * 2048, '\0');
+    test::writeFile(path, bytes);
+  }
+  RecordingSink sink;
+  installMessageSink(&sink);
+  Mpeg2Worker& worker = mpeg2Worker();
+  ASSERT_EQ(worker.openSource(path, 0), 1);  // as the engine's open does
+  worker.join();
+  SourceKind kind;
+  kind.sourceIsMpeg2 = 1;
+  ASSERT_TRUE(viewer.open(path, kind, false));
+  EXPECT_EQ(viewer.player().mode(), PlayerMode::Mpeg2);
+  ASSERT_TRUE(waitFor([&] { return !view->picture().isNull(); }));
+  EXPECT_EQ(view->picture().size(), QSize(320, 200));
+  ASSERT_TRUE(waitFor([&] { return view->size() == QSize(320, 224); }));
+  EXPECT_EQ(viewer.frames().offered(), 1);
+
+  CControlDialog* bar = viewer.controlBar();
+  ASSERT_NE(bar, nullptr);
+  auto* play = bar->findChild<QPushButton*>(QString::number(kIdPlayerPlay));
+  auto* forward = bar->findChild<QPushButton*>(QString::number(kIdPlayerStepForward));
+  ASSERT_TRUE(play && forward);
+  ASSERT_TRUE(waitFor([&] { return !worker.running(); }));
+  play->click();
+  ASSERT_TRUE(waitFor([&] { return !worker.running() && viewer.frames().offered() == 9; }));
+  ASSERT_TRUE(waitFor([&] { return bar->sliderPosition() > 50; }));
+
+  forward->click();
+  ASSERT_TRUE(waitFor([&] { return viewer.frames().offered() == 10 && worker.paused(); }));
+  viewer.close();
+  EXPECT_FALSE(worker.running());
+  ASSERT_EQ(sink.entries.size(), 1u);
+  EXPECT_EQ(sink.entries[0].text, kMpeg2StopHandshakeText);
+  EXPECT_EQ(viewer.player().mode(), PlayerMode::None);
+  worker.closeSource();
+  installMessageSink(nullptr);
+}
+
 TEST_F(ViewerFixture, KindsPlayedElsewhereAndUnreadableFilesOpenNoPlayer) {
+  // No stream open: the MPEG-2 path has nothing to play.
   SourceKind mpeg2;
   mpeg2.sourceIsMpeg2 = 1;
   EXPECT_FALSE(viewer.open(dir.file("x.mpg"), mpeg2, false));
