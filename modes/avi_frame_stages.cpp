@@ -15,7 +15,9 @@
 #include "filters/deinterlace.h"
 #include "filters/resize.h"
 #include "filters/validate_frame_size.h"
+#include "modes/avid_description.h"
 #include "modes/mode_messages.h"
+#include "modes/sound_steps.h"
 
 namespace kelvo {
 namespace {
@@ -39,6 +41,27 @@ unsigned usableCpus() {
   return hw > 0 ? hw : 1;
 }
 
+// The DV family a codec type belongs to, for deciding whether a sample can be written as it is
+// into an output of another type name: 1 DV25, 2 DVCPRO50, 3 DVCPRO HD and Avid DV, 0 none.
+int dvFamily(FourCC c) {
+  if (c == FourCC("dvc ") || c == FourCC("dvcp") || c == FourCC("dvsd") || c == FourCC("DVSD") ||
+      c == FourCC("dvpp"))
+    return 1;
+  if (c == FourCC("dv50") || c == FourCC("dv5n") || c == FourCC("dv5p")) return 2;
+  static constexpr FourCC kHd[] = {FourCC("AVd1"), FourCC("AVdv"), FourCC("AVdh"), FourCC("dvhp"),
+                                   FourCC("dvhq"), FourCC("dvh5"), FourCC("dvh6"), FourCC("dvh3"),
+                                   FourCC("dvh2"), FourCC("dvh1")};
+  for (const FourCC& t : kHd)
+    if (c == t) return 3;
+  return 0;
+}
+
+constexpr const char* kMsgGetMediaSample = "GetMediaSample Error";
+constexpr const char* kMsgCopySoundStep = "CopySound Error";
+constexpr const char* kMsgNoOutputCodec =
+    "GetMaxCompressionSize Error, your codec not found\rPossible problem: full (\"Recommended\") "
+    "installation of QuickTime 5 not done\n";
+
 }  // namespace
 
 void PassedAudio::add(const uint8_t* data, size_t size) {
@@ -47,8 +70,8 @@ void PassedAudio::add(const uint8_t* data, size_t size) {
   chunks.push_back({offset, size});
 }
 
-AviFrameStages::AviFrameStages(ModeContext& ctx, int height, int width)
-    : ctx_(ctx), height_(height), width_(width) {}
+AviFrameStages::AviFrameStages(ModeContext& ctx, int height, int width, bool allowPassThrough)
+    : ctx_(ctx), height_(height), width_(width), allowPassThrough_(allowPassThrough) {}
 
 AviFrameStages::~AviFrameStages() { closeDecoder(); }
 
@@ -80,7 +103,9 @@ bool AviFrameStages::allocate() {
   frameBytes_ = srcPixels * bytesPerPixel_;
 
   const MovieFormat& src = ctx_.reader.format();
-  if (src.codec == MovieCodec::Dv)
+  if (ctx_.reader.decodesPictures())
+    sourceCodec_ = SourceCodec::ReaderDecoded;
+  else if (src.codec == MovieCodec::Dv)
     sourceCodec_ = SourceCodec::Dv;
   else if (src.codec == MovieCodec::Uncompressed)
     sourceCodec_ = SourceCodec::Uncompressed;
@@ -91,6 +116,7 @@ bool AviFrameStages::allocate() {
   if (sourceBytesPerPixel_ < 3) sourceBytesPerPixel_ = 3;
   carryDvAudio_ = sourceCodec_ == SourceCodec::Dv && ctx_.aviOutput.form == AviOutputForm::DvAvi &&
                   (outHeight_ > 500) == sourcePal_;
+  passThrough_ = allowPassThrough_ && samplesPassThrough();
 
   // DV pictures stand alone, so they are decoded side by side on decode threads and encoded side
   // by side on workers; the user's compressor is one object and works in the ordered write step,
@@ -100,16 +126,19 @@ bool AviFrameStages::allocate() {
   // 6 on, the filter thread sets the pace.
   const unsigned cpus = usableCpus();
   decodeThreads_ = 0;
-  if (sourceCodec_ == SourceCodec::Dv) decodeThreads_ = cpus >= 4 ? kAviMaxDecodeThreads : 1;
+  if (sourceCodec_ == SourceCodec::Dv && !passThrough_)
+    decodeThreads_ = cpus >= 4 ? kAviMaxDecodeThreads : 1;
   int workers = 1;
-  if (ctx_.aviOutput.form == AviOutputForm::DvAvi)
+  // The platform's compressors make stand-alone samples, so they too run side by side.
+  if (!passThrough_ && (ctx_.aviOutput.form == AviOutputForm::DvAvi ||
+                        ctx_.aviOutput.form == AviOutputForm::Standard))
     workers = cpus >= 6 ? kAviMaxEncodeWorkers : (cpus >= 3 ? 2 : 1);
 
   ring_.resize(kAviPipelineDepth);
   for (RingFrame& f : ring_) {
     f.image = allocBytes(imageBytes_);
     if (!f.image) return false;
-    if (decodeThreads_ > 0) {
+    if (decodeThreads_ > 0 || passThrough_) {
       f.sample = allocBytes(frameBytes_);
       if (!f.sample) return false;
     }
@@ -131,12 +160,56 @@ bool AviFrameStages::allocate() {
     worker->dvEncoder.setCodecThreads(1);
     worker->bitmap = allocBytes(outPixels * 3);
     if (!worker->bitmap) return false;
+    if (ctx_.aviOutput.form == AviOutputForm::Standard)
+      worker->standard = std::make_unique<StandardCompressor>(standardSettings());
     workers_.push_back(std::move(worker));
   }
   return true;
 }
 
 int64_t AviFrameStages::frameCount() const { return ctx_.reader.frameCount(); }
+
+bool AviFrameStages::samplesPassThrough() const {
+  const ProcessingOptions& o = ctx_.options;
+  if (ctx_.job.decodeNeeded != 0 || resize_) return false;
+  // The look effects change the picture too, though they do not make the driver ask for
+  // decoding: a frame that would lose them is not passed through.
+  if (o.deinterlace || o.resizeEnabled || o.filmMotion24 || !o.noLetterbox() || o.redBoost ||
+      o.addGrain || o.flickerRemoval || o.blurLines || o.showMotionMask || o.showLineMask)
+    return false;
+  const MovieFormat& src = ctx_.reader.format();
+  switch (ctx_.aviOutput.form) {
+    case AviOutputForm::DvAvi:
+      // DV25 of the same line system.
+      return sourceCodec_ == SourceCodec::Dv &&
+             ctx_.aviOutput.codecType == (sourcePal_ ? kCodecDvPal : kCodecDvNtsc);
+    case AviOutputForm::Standard: {
+      // The platform's DV types ('dv50', 'AVd1') store the source's own frames.
+      if (o.userSelectsCompression) return false;
+      const int family = dvFamily(src.compression);
+      return family >= 2 && family == dvFamily(ctx_.aviOutput.codecType);
+    }
+    case AviOutputForm::UncompressedRgb:
+    case AviOutputForm::Compressor:
+      break;
+  }
+  return false;
+}
+
+StandardCompressionSettings AviFrameStages::standardSettings() const {
+  if (ctx_.options.userSelectsCompression) return ctx_.movieCompression;
+  StandardCompressionSettings s;
+  s.quality = kCodecNormalQuality;
+  // Frames up to 900 pixels wide are lower field first, wider ones upper field first.
+  s.encoder.lowerFieldFirst = outWidth_ <= 900;
+  s.codecType = ctx_.aviOutput.codecType;
+  if (s.codecType == kCodecAvidDv) {
+    const bool rate25 = ctx_.job.outputFrameDuration > 0 &&
+                        ctx_.job.outputTimeScale / ctx_.job.outputFrameDuration == 25;
+    s.codecType = avidEncodingType(outWidth_, outHeight_, rate25);
+  }
+  return s;
+}
 
 bool AviFrameStages::validate() {
   FrameStore& fs = ctx_.frames;
@@ -186,6 +259,16 @@ bool AviFrameStages::openDecoder() {
       return false;
     }
   }
+  // The platform's compressor of the output type must exist before anything is written (the
+  // user's own choice was checked when it was made; Avid DV frames have their own encoder).
+  if (ctx_.aviOutput.form == AviOutputForm::Standard && !ctx_.options.userSelectsCompression &&
+      ctx_.aviOutput.codecType != kCodecAvidDv && !passThrough_) {
+    size_t most = 0;
+    if (reportStatus(GetMaxCompressionSize(ctx_.aviOutput.codecType, outWidth_, outHeight_,
+                                           kCodecNormalQuality, most),
+                     kMsgNoOutputCodec))
+      return false;
+  }
   for (auto& worker : workers_) {
     if (ctx_.aviOutput.form == AviOutputForm::DvAvi) {
       CompressSettings settings;
@@ -227,6 +310,13 @@ bool AviFrameStages::fail(std::string text) {
   return false;
 }
 
+bool AviFrameStages::failRead() {
+  // A movie's sample is read through the movie toolbox; an AVI's (DV-AVI too) by the AVI reader.
+  if (ctx_.source.sourceViaQuickTime && !ctx_.source.sourceIsAvi)
+    return failStatus(kErrFile, kMsgGetMediaSample);
+  return fail(kMsgAviFrameError);
+}
+
 bool AviFrameStages::failStatus(int status, const char* text) {
   std::string full(text);
   full += ", err# ";
@@ -246,6 +336,21 @@ void AviFrameStages::transferRemainingAudio() {
   ctx_.reader.transferRemainingSound(sink);
 }
 
+bool AviFrameStages::copySoundStep(int64_t sampleFrames) {
+  if (ctx_.sound.readerPasses || !ctx_.sound.copy) return true;
+  if (ctx_.sound.copy(sampleFrames) != 0) return true;
+  return failStatus(1, kMsgCopySoundStep);
+}
+
+bool AviFrameStages::copyFinalSound() {
+  if (ctx_.sound.readerPasses || !ctx_.sound.copy) return true;
+  const int64_t frames = progressiveSoundFinal(ctx_.sound.outputAudioRate, ctx_.job.outputFrameDuration,
+                                               ctx_.job.outputTimeScale);
+  if (ctx_.sound.copy(frames) != 0) return true;
+  reportStatus(1, kMsgCopySoundStep);
+  return false;
+}
+
 bool AviFrameStages::pausePoint() { return waitWhilePaused(ctx_.job); }
 
 bool AviFrameStages::stopRequested() { return ctx_.job.stopRequest != 0; }
@@ -260,34 +365,68 @@ Image AviFrameStages::workingImage(uint8_t* data, int width, int height) const {
 bool AviFrameStages::readFrame(int64_t k, int item, int previousItem) {
   RingFrame& frame = ring_[item];
   if (sourceCodec_ == SourceCodec::Compressed) return readCompressedFrame(k, frame, previousItem);
+  if (sourceCodec_ == SourceCodec::ReaderDecoded) return readDecodedFrame(k, frame, previousItem);
   frame.audio.clear();
   ringSink_.target = &frame.audio;
-  const SampleRead read = ctx_.reader.readSample(k, sample_.get(), kFrameBytes, &ringSink_);
+  const SampleRead read = ctx_.reader.readSample(k, sample_.get(), kFrameBytes, readSink());
   ringSink_.target = nullptr;
   const int64_t size = read.size;
-  if (size < 0) return fail(kMsgAviFrameError);
+  if (size < 0) return failRead();
   // The data ended before the frame count the headers promise: the file is cut short.
   if (read.cutShort && k <= frameCount()) return fail(kMsgAviFrameError);
   if (static_cast<size_t>(size) > frameBytes_) return fail(kMsgSampleTooLarge);
   if (size == 0) {
     // Nothing to decode: the slot keeps the picture it had, the one of the read before (a DV
     // slot gets that read's sample, which decodes to the same picture).
-    frame.sampleSize = 0;
-    if (previousItem >= 0) {
-      const RingFrame& before = ring_[previousItem];
-      if (decodeThreads_ > 0) {
-        std::memcpy(frame.sample.get(), before.sample.get(), before.sampleSize);
-        frame.sampleSize = before.sampleSize;
-      } else {
-        std::memcpy(frame.image.get(), before.image.get(), frameBytes_);
-      }
-    }
+    repeatPrevious(frame, previousItem);
     frame.dvAudioValid = false;
     frame.dvTime.any = false;
     frame.vaux = vaux_;
     return true;
   }
   return decodeSample(frame, static_cast<size_t>(size));
+}
+
+void AviFrameStages::repeatPrevious(RingFrame& frame, int previousItem) {
+  frame.sampleSize = 0;
+  if (previousItem < 0) return;
+  const RingFrame& before = ring_[previousItem];
+  if (frame.sample) {
+    // The sample travels (a decode thread decodes it again, or it is passed through again).
+    std::memcpy(frame.sample.get(), before.sample.get(), before.sampleSize);
+    frame.sampleSize = before.sampleSize;
+  }
+  if (decodeThreads_ == 0) std::memcpy(frame.image.get(), before.image.get(), frameBytes_);
+}
+
+// ---- reader thread: readers that decode their own pictures ----
+
+bool AviFrameStages::readDecodedFrame(int64_t k, RingFrame& frame, int previousItem) {
+  frame.audio.clear();
+  frame.dvAudioValid = false;
+  frame.dvTime.any = false;
+  frame.vaux = vaux_;
+  ringSink_.target = &frame.audio;
+  const SampleRead read = ctx_.reader.readSample(k, sample_.get(), kFrameBytes, readSink());
+  ringSink_.target = nullptr;
+  if (read.size < 0) return failRead();
+  // The read past the last frame repeats the last picture, as does an empty sample.
+  if (k >= frameCount() || read.size == 0) {
+    repeatPrevious(frame, previousItem);
+    return true;
+  }
+  const size_t size = static_cast<size_t>(read.size);
+  if (size > frameBytes_) return fail(kMsgSampleTooLarge);
+  if (passThrough_) {
+    std::memcpy(frame.sample.get(), sample_.get(), size);
+    frame.sampleSize = size;
+    return true;
+  }
+  const Image img = workingImage(frame.image.get(), width_, height_);
+  const int status = ctx_.reader.decodePicture(k, sample_.get(), size, img);
+  if (status != 0)
+    return failStatus(status, ctx_.options.yuvProcessing ? kMsgDecompressYuv : kMsgDecompress);
+  return true;
 }
 
 bool AviFrameStages::decodeSample(RingFrame& frame, size_t size) {
@@ -304,7 +443,8 @@ bool AviFrameStages::decodeSample(RingFrame& frame, size_t size) {
       break;
     }
     case SourceCodec::Compressed:
-      break;  // decoded as a stream by readCompressedFrame
+    case SourceCodec::ReaderDecoded:
+      break;  // decoded by readCompressedFrame and readDecodedFrame
     case SourceCodec::Dv: {
       // A decode thread makes the picture (decodeFrame).
       std::memcpy(frame.sample.get(), data, size);
@@ -349,7 +489,7 @@ void AviFrameStages::readAhead() {
   a.cut = false;
   a.refused = false;
   ringSink_.target = &a.audio;
-  const SampleRead read = ctx_.reader.readSample(j, sample_.get(), kFrameBytes, &ringSink_);
+  const SampleRead read = ctx_.reader.readSample(j, sample_.get(), kFrameBytes, readSink());
   ringSink_.target = nullptr;
   a.size = read.size;
   if (a.size == 0 && !read.delivered) {
@@ -411,7 +551,13 @@ bool AviFrameStages::readCompressedFrame(int64_t k, RingFrame& frame, int previo
 // ---- filter thread ----
 
 // Every frame gives one frame made from its working image.
-bool AviFrameStages::filterFrame(int64_t n, int current, int next, FilterOutput&) {
+bool AviFrameStages::filterFrame(int64_t n, int current, int next, FilterOutput& out) {
+  if (passThrough_) {
+    // Nothing changes the picture: the source's sample is the output frame.
+    out.clear();
+    out.emit(EmittedFrame::SourceSample);
+    return true;
+  }
   FrameStore& fs = ctx_.frames;
   const int64_t count = frameCount();
   if (n == 0) std::memcpy(previous_.get(), ring_[current].image.get(), frameBytes_);
@@ -461,6 +607,16 @@ bool AviFrameStages::encodeFrame(int64_t, int, int current, int workerIndex) {
       worker.size = size;
       break;
     }
+    case AviOutputForm::Standard: {
+      const Image img = workingImage(frame.image.get(), outWidth_, outHeight_);
+      const uint8_t* data = nullptr;
+      size_t size = 0;
+      const int status = worker.standard->SCCompressImage(img, data, size);
+      if (status != 0) return failStatus(status, yuv ? kMsgCompressYuv : kMsgCompress);
+      worker.data = data;
+      worker.size = size;
+      break;
+    }
     case AviOutputForm::UncompressedRgb:
     case AviOutputForm::Compressor:
       imageToBitmap(worker.bitmap.get(), workingImage(frame.image.get(), outWidth_, outHeight_));
@@ -471,7 +627,8 @@ bool AviFrameStages::encodeFrame(int64_t, int, int current, int workerIndex) {
   return true;
 }
 
-bool AviFrameStages::writeFrame(int64_t n, int, EmittedFrame, int, int, int workerIndex) {
+bool AviFrameStages::writeFrame(int64_t n, int, EmittedFrame kind, int current, int,
+                                int workerIndex) {
   Worker& worker = *workers_[workerIndex];
   // The audio passed up to the next frame's read goes before this frame, as it does when the
   // next frame is read before this one is written.
@@ -479,7 +636,10 @@ bool AviFrameStages::writeFrame(int64_t n, int, EmittedFrame, int, int, int work
     if (!writePassedAudio(ring_[static_cast<size_t>(k % kAviPipelineDepth)].audio)) return false;
     audioWrittenThrough_ = k;
   }
-  if (ctx_.aviOutput.form == AviOutputForm::Compressor) {
+  if (kind == EmittedFrame::SourceSample) {
+    const RingFrame& frame = ring_[current];
+    if (!ctx_.writer.writeSourceSample(frame.sample.get(), frame.sampleSize)) return fail({});
+  } else if (ctx_.aviOutput.form == AviOutputForm::Compressor) {
     VfwCompressor* c = ctx_.aviOutput.compressor;
     size_t size = 0;
     bool key = true;
@@ -490,7 +650,8 @@ bool AviFrameStages::writeFrame(int64_t n, int, EmittedFrame, int, int, int work
     worker.data = worker.encoded.get();
     worker.size = size;
   }
-  if (!ctx_.writer.writeEncodedFrame(worker.data, worker.size)) return fail({});
+  if (kind == EmittedFrame::Encoded && !ctx_.writer.writeEncodedFrame(worker.data, worker.size))
+    return fail({});
 
   char text[64];
   std::snprintf(text, sizeof text, kMsgProcessingFrame, static_cast<int>(n));
@@ -499,6 +660,11 @@ bool AviFrameStages::writeFrame(int64_t n, int, EmittedFrame, int, int, int work
   if (percent < 1) percent = 1;
   ctx_.job.setProgress(text, percent);
   if (ctx_.hooks.progressChanged) ctx_.hooks.progressChanged();
+  // Sound copied by amount follows every fifth frame (the rest goes after the last one).
+  if (n + 1 < count && (n + 1) % 5 == 0 &&
+      !copySoundStep(progressiveSoundStep(ctx_.sound.outputAudioRate, ctx_.job.outputFrameDuration,
+                                          ctx_.job.outputTimeScale)))
+    return false;
   return true;
 }
 

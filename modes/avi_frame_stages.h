@@ -1,5 +1,8 @@
-// The three stages of the AVI-to-AVI frame loop (read and decode, filter, encode and write) over
-// one ring of working images, for runFramePipeline.
+// The stages of the progressive frame loop (read and decode, filter, encode and write) over one
+// ring of working images, for runFramePipeline. Any MovieReader is read: AVI sources (DV,
+// uncompressed, an AVI compressor's frames) and movies, whose reader may decode its own pictures
+// (MovieReader::decodesPictures). Frames go to any MovieWriter in the output form the context
+// names; a frame whose picture nothing changes may go as the source's own sample (pass-through).
 //
 // Thread rules: readFrame runs on the reader thread and alone touches the movie reader, the
 // compressed-source decompressor and the sample buffer; decodeFrame runs on a decode thread with
@@ -26,6 +29,7 @@
 #include "modes/movie_reader.h"
 #include "modes/movie_writer.h"
 #include "platform/movie/image_codec.h"
+#include "platform/movie/standard_compression.h"
 #include "platform/vfw/vfw_codec.h"
 
 namespace kelvo {
@@ -55,7 +59,8 @@ struct PassedAudio {
 // One ring item: a decoded frame and what travels with it.
 struct RingFrame {
   BufferPtr<uint8_t> image;  // working image, large enough for the output size
-  BufferPtr<uint8_t> sample;  // DV source: the sample a decode thread turns into image
+  BufferPtr<uint8_t> sample;  // the sample a decode thread turns into image, or the one passed
+                              // through unchanged
   size_t sampleSize = 0;      // its bytes; 0 leaves image as it is
   DvAudioSave dvAudio;       // audio blocks of the source DV frame
   bool dvAudioValid = false; // dvAudio holds a whole frame's blocks
@@ -66,7 +71,9 @@ struct RingFrame {
 
 class AviFrameStages : public FrameStages {
  public:
-  AviFrameStages(ModeContext& ctx, int height, int width);
+  // allowPassThrough: frames whose picture nothing changes may be written as the source's own
+  // samples when the output stores the source's codec.
+  AviFrameStages(ModeContext& ctx, int height, int width, bool allowPassThrough = false);
   ~AviFrameStages() override;
 
   // Makes the working images and buffers; false when memory runs out.
@@ -83,6 +90,11 @@ class AviFrameStages : public FrameStages {
   void showFailure();
   // Hands every audio chunk from the reader's position to the end of the file to the writer.
   void transferRemainingAudio();
+  // Moves the sound that remains when it is copied by amount (a no-op otherwise); false after
+  // showing "CopySound Error".
+  bool copyFinalSound();
+  // True when the run writes the source's samples unchanged instead of encoding.
+  bool passThrough() const { return passThrough_; }
 
   // Encode workers the output form allows.
   int workers() const { return static_cast<int>(workers_.size()); }
@@ -99,11 +111,30 @@ class AviFrameStages : public FrameStages {
   bool stopRequested() override;
 
  private:
-  enum class SourceCodec { Dv, Uncompressed, Compressed };
+  enum class SourceCodec {
+    Dv,             // DV25 samples decoded on the decode threads
+    Uncompressed,   // bottom-up BGR samples
+    Compressed,     // an AVI compressor's samples, decoded as a stream on the reader thread
+    ReaderDecoded,  // the reader decodes its own pictures on the reader thread
+  };
 
   bool fail(std::string text);
   bool failStatus(int status, const char* text);
+  // Fails the run for a sample that could not be read, with the source's own message.
+  bool failRead();
   bool decodeSample(RingFrame& frame, size_t size);
+  bool readDecodedFrame(int64_t k, RingFrame& frame, int previousItem);
+  // Keeps the picture (and sample) of the read before in frame: an empty sample or a read past
+  // the end repeats the previous picture.
+  void repeatPrevious(RingFrame& frame, int previousItem);
+  // True when the source's samples can go to the output unchanged.
+  bool samplesPassThrough() const;
+  // The platform compressor's settings for the Standard output form.
+  StandardCompressionSettings standardSettings() const;
+  // Moves sampleFrames of sound when it is copied by amount; false after failing the run.
+  bool copySoundStep(int64_t sampleFrames);
+  // The sink for the sound the reader passes, or null when the sound is copied by amount.
+  MovieSoundSink* readSink() { return ctx_.sound.readerPasses ? &ringSink_ : nullptr; }
   bool writePassedAudio(const PassedAudio& audio);
   // A working image of width x height packed rows over data, in the run's pixel format.
   Image workingImage(uint8_t* data, int width, int height) const;
@@ -117,6 +148,8 @@ class AviFrameStages : public FrameStages {
   size_t imageBytes_ = 0;   // bytes of one working image (the larger of source and output)
   size_t frameBytes_ = 0;   // row bytes x height of the source frame: the largest sample taken
   bool resize_ = false;
+  const bool allowPassThrough_;
+  bool passThrough_ = false;  // every frame is the source's sample, written unchanged
   bool sourcePal_ = false;  // 625-line DV source
   bool carryDvAudio_ = false;  // DV source written as DV of the same line system
   SourceCodec sourceCodec_ = SourceCodec::Dv;
@@ -129,6 +162,7 @@ class AviFrameStages : public FrameStages {
   // One encode worker's codec and buffers.
   struct Worker {
     ImageCompressor dvEncoder;   // DV output
+    std::unique_ptr<StandardCompressor> standard;  // Standard output
     BufferPtr<uint8_t> bitmap;   // bottom-up BGR of the output frame
     BufferPtr<uint8_t> encoded;  // the encoded frame
     const uint8_t* data = nullptr;  // what writeFrame writes

@@ -16,4 +16,10 @@ int convertAviToAvi(ModeContext& ctx);
 // error, a zero-length source, a refused frame size or a stop request made before it began.
 int processAviFrames(ModeContext& ctx, int height, int width);
 
+// The progressive loop of every other job (any source, movie or AVI output, through
+// makeVideoTrack): as processAviFrames, and besides a frame whose picture nothing changes is
+// written as the source's own sample when the output stores the source's codec, and sound that
+// ctx.sound copies by amount is moved every five frames and once at the end.
+int processFrames(ModeContext& ctx, int height, int width);
+
 }  // namespace kelvo

@@ -25,7 +25,7 @@ int makeVideoTrack(ModeContext& ctx, int height, int width) {
       return processFilmMotion(ctx, timing);
     }
     case ModeLoop::Frames:
-      return processAviFrames(ctx, height, width);
+      return processFrames(ctx, height, width);
   }
   return 0;
 }

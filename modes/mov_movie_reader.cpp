@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/result_codes.h"
+#include "filters/frame_store.h"
 #include "modes/mode_messages.h"
 #include "modes/mov_messages.h"
 
@@ -16,6 +17,56 @@ namespace {
 constexpr int64_t kSoundStep = 48000;
 
 bool isDvCodec(FourCC c) { return c == FourCC("dvc ") || c == FourCC("dvcp") || c == FourCC("dvsd"); }
+
+// The stored raster of a DV stream's codec type, for a stream that does not name it.
+void dvStreamRaster(FourCC c, MovieFormat& f) {
+  struct Raster {
+    FourCC type;
+    int width, height;
+  };
+  static constexpr Raster kRasters[] = {
+      {FourCC("dvc "), 720, 480},  {FourCC("dvcp"), 720, 576},  {FourCC("dv5n"), 720, 480},
+      {FourCC("dv5p"), 720, 576},  {FourCC("dvhp"), 960, 720},  {FourCC("dvhq"), 960, 720},
+      {FourCC("dvh6"), 1280, 1080}, {FourCC("dvh5"), 1440, 1080}};
+  for (const Raster& r : kRasters) {
+    if (r.type == c) {
+      f.width = f.codedWidth = r.width;
+      f.height = f.codedHeight = r.height;
+      return;
+    }
+  }
+}
+
+// DVCPRO HD and Avid DV codec types: their frames go through the HD DV decoder.
+bool isHdDvCodec(FourCC c) {
+  static constexpr FourCC kTypes[] = {FourCC("AVd1"), FourCC("AVdv"), FourCC("AVdh"),
+                                      FourCC("dvhp"), FourCC("dvhq"), FourCC("dvh5"),
+                                      FourCC("dvh6"), FourCC("dvh3"), FourCC("dvh2"),
+                                      FourCC("dvh1")};
+  for (const FourCC& t : kTypes)
+    if (c == t) return true;
+  return false;
+}
+
+// The HD DV decoder's frame kind for a frame of size bytes from a source of the given height;
+// 0 when the size names none.
+int hdDvFormat(size_t size, int height) {
+  switch (size) {
+    case 480000:
+      return kBrivane1080i60;
+    case 576000:
+      return kBrivane1080i50;
+    case 240000:
+      return height == 720 ? kBrivane720p60 : kBrivaneDv50Ntsc;
+    case 288000:
+      return height == 720 ? kBrivane720p50 : kBrivaneDv50Pal;
+    case 120000:
+    case 144000:
+      return kBrivaneDv;
+    default:
+      return 0;
+  }
+}
 
 // PCM the reader can hand on as 16-bit little-endian samples.
 bool soundReadable(const SoundDescription& d) {
@@ -51,11 +102,16 @@ std::string MovMovieReader::open(const std::string& path) {
   format_.codedWidth = image.width;
   format_.codedHeight = image.height;
   format_.bitCount = image.depth;
+  // A raw DV stream may not name its raster before its first frame is read: its type gives it.
+  if (format_.width <= 0 || format_.height <= 0) dvStreamRaster(image.codecType, format_);
   if (isDvCodec(image.codecType)) {
     format_.codec = MovieCodec::Dv;
     format_.fieldOrder = FieldOrder::LowerFirst;  // DV25 is lower field first on both systems
   } else {
     format_.codec = MovieCodec::Compressed;
+    hdDv_ = isHdDvCodec(image.codecType);
+    // HD 1080-line DV is upper field first; 720-line DVCPRO HD is progressive.
+    if (hdDv_ && image.height == 1080) format_.fieldOrder = FieldOrder::UpperFirst;
   }
 
   sound_ = movie_->GetMovieIndTrackType(MediaType::Sound);
@@ -75,6 +131,9 @@ std::string MovMovieReader::check(bool) {
 }
 
 void MovMovieReader::close() {
+  pictures_.close();
+  picturesOpen_ = false;
+  hdDv_ = false;
   video_ = sound_ = nullptr;
   movie_.reset();
   format_ = MovieFormat{};
@@ -173,6 +232,42 @@ int MovMovieReader::soundMediaCount() const {
     if (movie_->trackMedia(i)->type() == MediaType::Sound) ++n;
   }
   return n;
+}
+
+bool MovMovieReader::decodesPictures() const { return movie_ && format_.codec != MovieCodec::Dv; }
+
+int MovMovieReader::decodePicture(int64_t k, const uint8_t* sample, size_t size,
+                                  const Image& image) {
+  if (!movie_ || !video_) return kErrNoCodec;
+  if (k < 0 || k >= frames_) return kErrEndOfData;
+  if (hdDv_) return decodeHdDv(sample, size, image);
+  if (!picturesOpen_) {
+    const int r = pictures_.open(*video_);
+    if (r != kNoErr) return r;
+    picturesOpen_ = true;
+  }
+  WorkingImage dst = image;
+  return pictures_.DecompressSample(k, dst);
+}
+
+// The HD DV decoder gives bottom-up BGR pictures, which become the working image's top-down RGB.
+int MovMovieReader::decodeHdDv(const uint8_t* sample, size_t size, const Image& image) {
+  if (image.format != PixelFormat::Rgb24 || !image.data || image.width <= 0 ||
+      image.height <= 0 || image.rowBytes != image.width * 3)
+    return kErrBadParam;
+  if (!sample || size == 0) return kErrBadParam;
+  if (!brivane_.isOpen()) {
+    const int r = brivane_.init();
+    if (r != kNoErr) return r;
+  }
+  const int kind = hdDvFormat(size, format_.height);
+  if (kind == 0) return kErrCodecFailed;
+  const size_t bytes = static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3;
+  if (bgr_.size() < bytes) bgr_.resize(bytes);
+  const int r = brivane_.decode(bgr_.data(), image.width, image.height, sample, size, 0, kind, 24);
+  if (r != kNoErr) return r;
+  bitmapToFrame(image.data, bgr_.data(), image.height, image.width, 3, static_cast<size_t>(image.width) * 3);
+  return kNoErr;
 }
 
 }  // namespace kelvo

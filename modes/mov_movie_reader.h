@@ -6,6 +6,11 @@
 // with the last picture); transferRemainingSound hands whatever follows the pictures' end. It
 // always arrives as 16-bit little-endian PCM of the media's channels and rate, whatever the
 // movie stores ('sowt', 'twos', 8-bit 'raw ' or 'twos' are widened or byte-swapped).
+//
+// DV25 samples ('dvc ', 'dvcp', 'dvsd') are left to the loops' DV decoders. Every other codec is
+// decoded by the reader (decodesPictures): DVCPRO HD and Avid DV frames by the HD DV decoder,
+// the rest (DVCPRO50, ProRes, H.264, DNxHD, MJPEG, uncompressed, ...) through the media's
+// picture cache, which gives picture k for codecs with reordered pictures too.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +19,9 @@
 #include <vector>
 
 #include "modes/movie_reader.h"
+#include "platform/decoders/brivane_decoder.h"
 #include "platform/movie/movie_file.h"
+#include "platform/movie/picture_cache.h"
 
 namespace kelvo {
 
@@ -33,6 +40,11 @@ class MovMovieReader : public MovieReader {
   SampleRead readSample(int64_t k, uint8_t* buffer, size_t capacity,
                         MovieSoundSink* sound) override;
   bool transferRemainingSound(MovieSoundSink& sound) override;
+  bool decodesPictures() const override;
+  int decodePicture(int64_t k, const uint8_t* sample, size_t size, const Image& image) override;
+
+  // True when the source's frames go through the HD DV decoder (DVCPRO HD, Avid DV).
+  bool hdDvFrames() const { return hdDv_; }
 
   // The n-th sound media of the open movie (1 the first), whatever its format; null when there
   // is none. The movie owns it; it lives until close.
@@ -40,6 +52,8 @@ class MovMovieReader : public MovieReader {
   int soundMediaCount() const;
 
  private:
+  int decodeHdDv(const uint8_t* sample, size_t size, const Image& image);
+
   // Hands the sound from the sound position up to sample frame end (-1: the media's end).
   // false when the sink refused a block; a read error ends the sound silently.
   bool handSound(int64_t end, MovieSoundSink* sink);
@@ -56,6 +70,12 @@ class MovMovieReader : public MovieReader {
   std::vector<uint8_t> sample_;
   std::vector<uint8_t> soundIn_;
   std::vector<uint8_t> soundOut_;
+
+  bool hdDv_ = false;                // frames decoded by the HD DV decoder
+  MediaDecompressor pictures_;       // the other codecs; opened at the first picture asked
+  bool picturesOpen_ = false;
+  BrivaneDecoder brivane_;           // HD DV frames; initialised at the first picture asked
+  std::vector<uint8_t> bgr_;         // one bottom-up BGR picture from the HD DV decoder
 };
 
 }  // namespace kelvo

@@ -10,6 +10,8 @@
 
 #include "containers/avi/avi_writer.h"
 #include "core/fourcc.h"
+#include "core/image.h"
+#include "core/result_codes.h"
 
 namespace kelvo {
 
@@ -86,6 +88,31 @@ class MovieReader {
   // when a block could not be taken. A source cut at damage hands nothing, so the sound ends
   // with the pictures.
   virtual bool transferRemainingSound(MovieSoundSink& sound) = 0;
+
+  // Pictures the reader decodes itself.
+  //
+  // Some sources are decoded by the reader rather than by the loop: codecs whose pictures lean
+  // on one another (a sample alone is not a picture, and picture k may need samples after k),
+  // and codecs only the reader's platform decodes. For such a reader decodesPictures() is true
+  // and the loops, after readSample(k) (which still hands the sound and may still give a sample
+  // to pass through unchanged), call decodePicture(k) instead of decoding the sample
+  // themselves. For every other reader the loops decode the samples (DV, uncompressed, an AVI
+  // compressor) and decodePicture is never called.
+  virtual bool decodesPictures() const { return false; }
+  // Decodes picture k (display order, 0 .. frameCount() - 1) into image, scaled to the image's
+  // size and in its pixel format. sample and size are what readSample(k) just delivered: a
+  // reader of stand-alone pictures may decode them directly, one of dependent pictures decodes
+  // from its own reads. Any k may be asked, in any order and more than once (picture k is
+  // always picture k). Called on the thread that reads samples. 0, or a negative result code
+  // (kErrNoCodec when nothing decodes the pictures, kErrBadParam for an image the decoder
+  // cannot fill).
+  virtual int decodePicture(int64_t k, const uint8_t* sample, size_t size, const Image& image) {
+    (void)k;
+    (void)sample;
+    (void)size;
+    (void)image;
+    return kErrNoCodec;
+  }
 };
 
 }  // namespace kelvo

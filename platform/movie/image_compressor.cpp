@@ -111,6 +111,8 @@ int setUpGeneric(EncoderSetup& s, FourCC type, int width, int height,
   c->global_quality = FF_QP2LAMBDA * quantiserFor(settings.quality);
   c->field_order = settings.lowerFieldFirst ? AV_FIELD_BB : AV_FIELD_TT;
   if (av::isFullRange(c->pix_fmt, AVCOL_RANGE_UNSPECIFIED)) c->color_range = AVCOL_RANGE_JPEG;
+  // H.264 keeps pictures back for its look-ahead unless told to give each one at once.
+  if (id == AV_CODEC_ID_H264 && c->priv_data) av_opt_set(c->priv_data, "tune", "zerolatency", 0);
   av::useSliceThreads(c, codec, threads);
   const int err = avcodec_open2(c, codec, nullptr);
   if (err < 0) return av::mapError(err);
