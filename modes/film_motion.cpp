@@ -1,7 +1,8 @@
-// processFilmMotion: a plain sequential loop over groups of five source frames. The frame
+// processFilmMotion: groups of five source frames over the shared group window. The frame
 // pipeline hands its filter step one frame and its neighbour; a group operation needs a window
-// of seven decoded frames and gives five at once, so this loop reads, decodes, filters, encodes
-// and writes each group in turn.
+// of seven decoded frames and gives five at once, so this loop reads a group, decodes its new
+// samples side by side, runs the re-timing operations, encodes the five frames side by side and
+// writes them in order.
 //
 // Window of group n (n = 0, 5, 10, ...): slot k holds source frame n - 1 + k; in the first group
 // slot 0 repeats frame 0, and slots past the source's last frame repeat the last frame read.
@@ -10,24 +11,21 @@
 
 #include "modes/film_motion.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
-#include <utility>
 
 #include "core/messages.h"
 #include "core/requests.h"
+#include "filters/resize.h"
 #include "filters/retiming.h"
 #include "filters/validate_frame_size.h"
-#include "modes/avi_frame_stages.h"
-#include "modes/dv_audio_blocks.h"
-#include "modes/dv_time_packs.h"
+#include "modes/group_output.h"
+#include "modes/group_window.h"
 #include "modes/mode_messages.h"
 #include "modes/movie_reader.h"
 #include "modes/movie_writer.h"
-#include "platform/movie/image_codec.h"
-#include "platform/vfw/vfw_codec.h"
+#include "modes/worker_pool.h"
 
 namespace kelvo {
 namespace {
@@ -38,29 +36,8 @@ constexpr const char* kMsgMaxCompressionSize =
     "GetMaxCompressionSize Error\rPossible problem: full (\"Recommended\") installation of QuickTime not done\n";
 constexpr const char* kMsgCopySound = "CopySound Error";
 
-BufferPtr<uint8_t> allocBytes(size_t n) {
-  return BufferPtr<uint8_t>(static_cast<uint8_t*>(std::calloc(n == 0 ? 1 : n, 1)));
-}
-
-// What one window slot holds besides its picture.
-struct SlotInfo {
-  int64_t source = -1;         // source frame number; -1 in no slot yet
-  bool pastEnd = false;        // the slot repeats the last frame after the source's end
-  PassedAudio audio;           // sound the reader passed before this frame's sample
-  DvAudioSave dvAudio;         // audio blocks of the source DV frame
-  bool dvAudioValid = false;   // dvAudio holds a whole frame's blocks
-  DvTimeSave dvTime;           // timecode and recording date packs of the source DV frame
-  DvVauxFlags vaux;            // source-control flags for the encoded frame
-};
-
-// Keeps the sound the reader passes in the slot being read.
-struct SlotSoundSink : MovieSoundSink {
-  PassedAudio* target = nullptr;
-  bool soundBlock(const uint8_t* data, size_t size) override {
-    if (target) target->add(data, size);
-    return true;
-  }
-};
+// A group has five new samples and five output frames.
+constexpr int kMaxWorkers = 5;
 
 // Writes the sound straight to the output (after the last frame).
 struct WriterSoundSink : MovieSoundSink {
@@ -68,307 +45,113 @@ struct WriterSoundSink : MovieSoundSink {
   bool soundBlock(const uint8_t* data, size_t size) override { return writer->writeSound(data, size); }
 };
 
-enum class Step { Go, Stop, Fail };
-
 class FilmMotionRun {
  public:
-  FilmMotionRun(ModeContext& ctx, const FilmMotionTiming& timing) : ctx_(ctx), timing_(timing) {}
-  ~FilmMotionRun() { closeCodecs(); }
+  FilmMotionRun(ModeContext& ctx, const FilmMotionTiming& timing)
+      : ctx_(ctx),
+        timing_(timing),
+        pool_(std::max(1, std::min(usableProcessors(), kMaxWorkers))),
+        window_(ctx, pool_),
+        output_(ctx, pool_, window_) {}
 
   int run();
 
  private:
-  bool allocate();
-  bool openCodecs();
-  void closeCodecs();
-  Step readGroup(int64_t n);
-  Step readSlot(int k, int64_t source);
-  bool decode(int k, size_t size);
+  bool setUp();
+  GroupStep readGroup(int64_t n);
   bool writeGroup();
-  bool writeFrame(int i);
   bool copySound(int64_t sampleFrames);
-  Image workingImage(uint8_t* data) const {
-    return Image::packed(data, width_, height_, bytesPerPixel_ == 2 ? PixelFormat::Yuvs : PixelFormat::Rgb24);
-  }
-  uint8_t* image(int k) { return images_[static_cast<size_t>(k)].get(); }
 
   ModeContext& ctx_;
   const FilmMotionTiming& timing_;
+  WorkerPool pool_;
+  GroupWindow window_;
+  GroupOutput output_;
   int width_ = 0;
   int height_ = 0;
-  int bytesPerPixel_ = 3;
-  size_t frameBytes_ = 0;  // row bytes x height: one working image, the largest sample taken
+  int outWidth_ = 0;
+  int outHeight_ = 0;
+  bool resize_ = false;
   int64_t frameCount_ = 0;
-  MovieCodec codec_ = MovieCodec::Dv;
-  int sourceBytesPerPixel_ = 3;
-  bool sourcePal_ = false;
-  bool carryDvAudio_ = false;  // DV source written as DV of the same line system
-
-  BufferPtr<uint8_t> images_[kWindowSlots];
-  BufferPtr<uint8_t> carry_[2];  // pictures of slots 5 and 6 before the filters ran
-  SlotInfo slots_[kWindowSlots];
-  BufferPtr<uint8_t> sample_;    // the sample being read
-  BufferPtr<uint8_t> decoded_;   // a decompressor's bottom-up bitmap
-  BufferPtr<uint8_t> bitmap_;    // bottom-up BGR of the output frame
-  BufferPtr<uint8_t> encoded_;   // the encoded output frame
-  size_t encodedCapacity_ = 0;
-  DvVauxFlags vaux_;             // remembered across source frames
-  SlotSoundSink slotSink_;
-
-  ImageDecompressor dvDecoder_;
-  ImageCompressor dvEncoder_;
-  VfwDecompressor vfwDecoder_;
-  bool vfwBegun_ = false;
 };
 
-bool FilmMotionRun::allocate() {
+bool FilmMotionRun::setUp() {
+  const ProcessingOptions& o = ctx_.options;
   const MovieFormat& format = ctx_.reader.format();
   width_ = format.width;
   height_ = format.height;
-  bytesPerPixel_ = ctx_.options.yuvProcessing ? 2 : 3;
-  if (width_ <= 0 || height_ <= 0) return false;
-  frameBytes_ = static_cast<size_t>(width_) * height_ * bytesPerPixel_;
-  if (frameBytes_ > kFrameBytes) return false;
-  codec_ = format.codec;
-  sourceBytesPerPixel_ = format.bitsPerPixel / 8 < 3 ? 3 : format.bitsPerPixel / 8;
-  sourcePal_ = height_ > 500;
-  carryDvAudio_ = codec_ == MovieCodec::Dv && ctx_.aviOutput.form == AviOutputForm::DvAvi &&
-                  (ctx_.aviOutput.codecType == kCodecDvPal) == sourcePal_;
-  for (auto& img : images_) {
-    img = allocBytes(frameBytes_);
-    if (!img) return false;
+  outWidth_ = ctx_.aviOutput.width > 0 ? ctx_.aviOutput.width : width_;
+  outHeight_ = ctx_.aviOutput.height > 0 ? ctx_.aviOutput.height : height_;
+  resize_ = o.resizeEnabled && (outWidth_ != width_ || outHeight_ != height_);
+  if (!resize_) {
+    outWidth_ = width_;
+    outHeight_ = height_;
   }
-  for (auto& c : carry_) {
-    c = allocBytes(frameBytes_);
-    if (!c) return false;
+  // The writer was begun at the output size: a resize that cannot be made is refused rather
+  // than skipped.
+  if (resize_ && o.yuvProcessing) {
+    errorBox(kMsgResizeYuv);
+    return false;
   }
-  for (SlotInfo& s : slots_) {
-    s.audio.bytes.reserve(256 * 1024);
-    s.audio.chunks.reserve(64);
+  if (resize_ && !resizeSupported(outWidth_, width_, outHeight_, height_)) {
+    errorBox(std::string(kMsgResizeSize) + " " + std::to_string(width_) + " x " + std::to_string(height_) +
+             " to " + std::to_string(outWidth_) + " x " + std::to_string(outHeight_));
+    return false;
   }
-  sample_ = allocBytes(kFrameBytes);
-  bitmap_ = allocBytes(static_cast<size_t>(width_) * height_ * 3);
-  return sample_ && bitmap_;
+  const int bytesPerPixel = o.yuvProcessing ? 2 : 3;
+  const size_t pixels = std::max(static_cast<size_t>(width_) * height_, static_cast<size_t>(outWidth_) * outHeight_);
+  if (!window_.allocate(kWindowSlots, pixels * bytesPerPixel, true)) {
+    errorBox(kMsgNewGWorldFilm);
+    return false;
+  }
+  window_.keepDvExtras(true);
+  frameCount_ = ctx_.reader.frameCount();
+  if (frameCount_ <= 0) {
+    noticeBox(kMsgZeroLength);
+    return false;
+  }
+  FrameStore& fs = ctx_.frames;
+  if (!allocateFrameStores(fs)) return false;
+  if (o.yuvProcessing)
+    setYuvMode(fs);
+  else
+    setRgbMode(fs);
+  const int rowBytes = (width_ * bytesPerPixel) & 0x3FFF;
+  if (!validateFrameSize(fs, o, ctx_.source, height_, width_, rowBytes)) return false;
+  if (!window_.openDecoders()) return false;
+  return output_.open(outWidth_, outHeight_, kMsgMaxCompressionSize);
 }
 
-bool FilmMotionRun::openCodecs() {
-  const bool yuv = ctx_.options.yuvProcessing != 0;
-  if (codec_ == MovieCodec::Dv) {
-    if (reportStatus(dvDecoder_.open(sourcePal_ ? kCodecDvPal : kCodecDvNtsc, width_, height_, 1),
-                     yuv ? kMsgDecompressYuv : kMsgDecompress))
-      return false;
-  } else if (codec_ == MovieCodec::Compressed) {
-    const MovieFormat& source = ctx_.reader.format();
-    VfwFormat format;
-    format.width = source.codedWidth;
-    format.height = source.codedHeight;
-    format.planes = source.planes;
-    format.bitCount = source.bitCount;
-    format.compression = source.compression;
-    format.sizeImage = source.imageSize;
-    format.extraData = source.extraData;
-    if (vfwDecoder_.open(source.handler, format) != 0 || vfwDecoder_.decompressBegin(32) != 0) {
-      errorBox(kMsgDecompressStart);
-      return false;
-    }
-    vfwBegun_ = true;
-    decoded_ = allocBytes(vfwDecoder_.outputSize());
-    if (!decoded_) {
-      errorBox(kMsgNoMemory);
-      return false;
-    }
-  }
-  if (ctx_.aviOutput.form == AviOutputForm::DvAvi) {
-    // The encoder must exist for the output type before anything is decoded.
-    size_t largest = 0;
-    if (codec_ != MovieCodec::Compressed &&
-        reportStatus(GetMaxCompressionSize(ctx_.aviOutput.codecType, width_, height_, kCodecNormalQuality, largest),
-                     kMsgMaxCompressionSize))
-      return false;
-    CompressSettings settings;
-    settings.lowerFieldFirst = true;  // DV25, 525 and 625 lines alike, is lower field first
-    if (reportStatus(dvEncoder_.open(ctx_.aviOutput.codecType, width_, height_, settings),
-                     yuv ? kMsgCompressYuv : kMsgCompress))
-      return false;
-    encodedCapacity_ = dvEncoder_.maxCompressionSize();
-  } else if (ctx_.aviOutput.form == AviOutputForm::Compressor && ctx_.aviOutput.compressor) {
-    encodedCapacity_ = ctx_.aviOutput.compressor->compressGetSize();
-  }
-  if (encodedCapacity_ > 0) {
-    encoded_ = allocBytes(encodedCapacity_);
-    if (!encoded_) {
-      errorBox(kMsgNoMemory);
-      return false;
-    }
-  }
-  return true;
-}
-
-void FilmMotionRun::closeCodecs() {
-  if (vfwBegun_) {
-    vfwDecoder_.decompressEnd();
-    vfwBegun_ = false;
-  }
-  vfwDecoder_.close();
-  dvDecoder_.close();
-  dvEncoder_.close();
-}
-
-// Decodes the sample of `size` bytes in sample_ into image k.
-bool FilmMotionRun::decode(int k, size_t size) {
-  const bool yuv = ctx_.options.yuvProcessing != 0;
-  const uint8_t* data = sample_.get();
-  uint8_t* dst = image(k);
-  switch (codec_) {
-    case MovieCodec::Uncompressed: {
-      if (bytesPerPixel_ != 3) {
-        errorBox(kMsgSampleTooLarge);
-        return false;
-      }
-      // Rows of a bottom-up bitmap may be padded to four bytes.
-      size_t row = static_cast<size_t>(width_) * sourceBytesPerPixel_;
-      const size_t padded = (row + 3) & ~static_cast<size_t>(3);
-      if (padded != row && size >= padded * height_) row = padded;
-      if (size < row * height_) {
-        errorBox(kMsgDecompress);
-        return false;
-      }
-      bitmapToFrame(dst, data, height_, width_, sourceBytesPerPixel_, row);
-      return true;
-    }
-    case MovieCodec::Compressed:
-      // Decompressors give RGB pictures only.
-      if (yuv || vfwDecoder_.decompress(data, size, decoded_.get()) != 0) {
-        errorBox(yuv ? kMsgDecompressYuv : kMsgDecompress);
-        return false;
-      }
-      bitmapToFrame(dst, decoded_.get(), height_, width_, 4);
-      return true;
-    case MovieCodec::Dv: {
-      Image img = workingImage(dst);
-      return reportStatus(dvDecoder_.DecompressImage(data, size, img), yuv ? kMsgDecompressYuv : kMsgDecompress) == 0;
-    }
-  }
-  return false;
-}
-
-// Reads source frame `source` into slot k (source >= frameCount_ repeats slot k - 1).
-Step FilmMotionRun::readSlot(int k, int64_t source) {
-  SlotInfo& slot = slots_[k];
-  slot.source = source;
-  slot.pastEnd = source >= frameCount_;
-  slot.audio.clear();
-  slot.dvAudioValid = false;
-  slot.dvTime.any = false;
-  if (slot.pastEnd) {
-    // Past the end the last frame read repeats; it carries neither its sound nor its DV audio
-    // blocks a second time.
-    std::memcpy(image(k), image(k - 1), frameBytes_);
-    slot.vaux = slots_[k - 1].vaux;
-    return Step::Go;
-  }
-  slotSink_.target = &slot.audio;
-  const SampleRead read = ctx_.reader.readSample(source, sample_.get(), kFrameBytes, &slotSink_);
-  slotSink_.target = nullptr;
-  if (read.size < 0 || read.cutShort || !read.delivered) {
-    errorBox(kMsgAviFrameError);
-    return Step::Fail;
-  }
-  const size_t size = static_cast<size_t>(read.size);
-  if (size > frameBytes_) {
-    errorBox(kMsgSampleTooLarge);
-    return Step::Fail;
-  }
-  if (size == 0) {
-    // An empty sample keeps the picture of the most recent frame before it.
-    if (k > 0) std::memcpy(image(k), image(k - 1), frameBytes_);
-    slot.vaux = vaux_;
-    return Step::Go;
-  }
-  if (carryDvAudio_) {
-    slot.dvAudioValid = size >= dvFrameBytes(sourcePal_);
-    if (slot.dvAudioValid) saveDvAudioBlocks(slot.dvAudio, sample_.get(), size, sourcePal_);
-    saveDvTimePacks(slot.dvTime, sample_.get(), size, sourcePal_);
-    readDvSourceControl(vaux_, sample_.get(), size, sourcePal_, ctx_.options);
-  }
-  slot.vaux = vaux_;
-  return decode(k, size) ? Step::Go : Step::Fail;
-}
-
-Step FilmMotionRun::readGroup(int64_t n) {
+GroupStep FilmMotionRun::readGroup(int64_t n) {
   int first = 2;
-  if (n == 0) {
+  if (n == 0)
     first = 1;
-  } else {
-    // Slots 5 and 6 of the group before are frames n - 1 and n.
-    std::memcpy(image(0), carry_[0].get(), frameBytes_);
-    std::memcpy(image(1), carry_[1].get(), frameBytes_);
-    std::swap(slots_[0], slots_[5]);
-    std::swap(slots_[1], slots_[6]);
-  }
+  else
+    window_.carryOver();
   for (int k = first; k < kWindowSlots; ++k) {
-    if (k > first && ctx_.job.stopRequest) return Step::Stop;
-    const Step step = readSlot(k, n - 1 + k);
-    if (step != Step::Go) return step;
+    if (k > first && ctx_.job.stopRequest) return GroupStep::Stop;
+    const GroupStep step = window_.readSlot(k, n - 1 + k, ctx_.sound.readerPasses);
+    if (step != GroupStep::Go) return step;
   }
-  if (n == 0) {
-    std::memcpy(image(0), image(1), frameBytes_);
-    slots_[0].source = 0;
-    slots_[0].pastEnd = false;
-    slots_[0].audio.clear();  // frame 0's sound goes with slot 1
-    slots_[0].vaux = slots_[1].vaux;
-  }
-  std::memcpy(carry_[0].get(), image(5), frameBytes_);
-  std::memcpy(carry_[1].get(), image(6), frameBytes_);
-  return Step::Go;
+  if (n == 0) window_.repeatFirstFrame();
+  if (ctx_.job.stopRequest) return GroupStep::Stop;
+  if (!window_.decodeSlots()) return GroupStep::Fail;
+  window_.keepCarry();
+  return GroupStep::Go;
 }
 
-// Encodes and writes image i, the output frame of source frame n + i (slot i + 1's sample).
-bool FilmMotionRun::writeFrame(int i) {
-  const SlotInfo& from = slots_[i + 1];
-  for (const PassedAudio::Chunk& c : from.audio.chunks)
-    if (!ctx_.writer.writeSound(from.audio.bytes.data() + c.offset, c.size)) return false;
-
-  const Image img = workingImage(image(i));
-  const bool yuv = ctx_.options.yuvProcessing != 0;
-  const bool needBitmap = ctx_.aviOutput.form != AviOutputForm::DvAvi || ctx_.hooks.showFrame;
-  if (needBitmap) imageToBitmap(bitmap_.get(), img);
-  if (ctx_.hooks.showFrame) ctx_.hooks.showFrame(width_, height_, bitmap_.get());
-
-  switch (ctx_.aviOutput.form) {
-    case AviOutputForm::DvAvi: {
-      size_t size = 0;
-      if (reportStatus(dvEncoder_.CompressImage(img, encoded_.get(), encodedCapacity_, size),
-                       yuv ? kMsgCompressYuv : kMsgCompress))
-        return false;
-      if (carryDvAudio_) {
-        if (from.dvAudioValid && !from.pastEnd)
-          restoreDvAudioBlocks(from.dvAudio, encoded_.get(), size, sourcePal_);
-        patchDvSourceControl(from.vaux, encoded_.get(), size, sourcePal_);
-        if (!from.pastEnd) restoreDvTimePacks(from.dvTime, encoded_.get(), size, sourcePal_);
-      }
-      return ctx_.writer.writeEncodedFrame(encoded_.get(), size);
-    }
-    case AviOutputForm::UncompressedRgb:
-      return ctx_.writer.writeEncodedFrame(bitmap_.get(), static_cast<size_t>(width_) * height_ * 3);
-    case AviOutputForm::Compressor: {
-      VfwCompressor* c = ctx_.aviOutput.compressor;
-      size_t size = 0;
-      bool key = true;
-      if (c == nullptr || c->compress(bitmap_.get(), encoded_.get(), encodedCapacity_, size, key) != 0 ||
-          size == 0) {
-        errorBox(yuv ? kMsgCompressYuv : kMsgCompress);
-        return false;
-      }
-      return ctx_.writer.writeEncodedFrame(encoded_.get(), size);
-    }
-  }
-  return false;
-}
-
+// Image i is the output frame of source frame n + i: it carries slot i + 1's DV audio blocks, and
+// the sound the reader passed before that sample goes just before it.
 bool FilmMotionRun::writeGroup() {
-  for (int i = 0; i < kFilmMotionGroup; ++i)
-    if (!writeFrame(i)) return false;
+  GroupFrame frames[kFilmMotionGroup];
+  for (int i = 0; i < kFilmMotionGroup; ++i) frames[i] = GroupFrame{i, false, i + 1};
+  if (!output_.encode(frames, kFilmMotionGroup)) return false;
+  for (int i = 0; i < kFilmMotionGroup; ++i) {
+    const PassedAudio& audio = window_.slot(i + 1).audio;
+    for (const PassedAudio::Chunk& c : audio.chunks)
+      if (!ctx_.writer.writeSound(audio.bytes.data() + c.offset, c.size)) return false;
+    if (!output_.writeOne(frames, i, true)) return false;
+  }
   return true;
 }
 
@@ -380,37 +163,18 @@ bool FilmMotionRun::copySound(int64_t sampleFrames) {
 }
 
 int FilmMotionRun::run() {
-  if (!allocate()) {
-    errorBox(kMsgNewGWorldFilm);
-    return 0;
-  }
-  frameCount_ = ctx_.reader.frameCount();
-  if (frameCount_ <= 0) {
-    noticeBox(kMsgZeroLength);
-    return 0;
-  }
+  if (!setUp()) return 0;
   FrameStore& fs = ctx_.frames;
-  if (ctx_.options.yuvProcessing)
-    setYuvMode(fs);
-  else
-    setRgbMode(fs);
-  const int rowBytes = (width_ * bytesPerPixel_) & 0x3FFF;
-  if (!validateFrameSize(fs, ctx_.options, ctx_.source, height_, width_, rowBytes)) return 0;
-  if (!openCodecs()) return 0;
-
   const int fieldOrder = fieldOrderForWidth(width_);
-  FrameWindow window{};
-  for (int k = 0; k < kWindowSlots; ++k) window[k] = image(k);
-
   bool stopped = false;
   for (int64_t n = 0; n < frameCount_; n += kFilmMotionGroup) {
     if (ctx_.job.stopRequest || waitWhilePaused(ctx_.job)) {
       stopped = true;
       break;
     }
-    const Step step = readGroup(n);
-    if (step == Step::Fail) return 0;
-    if (step == Step::Stop) {
+    const GroupStep step = readGroup(n);
+    if (step == GroupStep::Fail) return 0;
+    if (step == GroupStep::Stop) {
       stopped = true;
       break;
     }
@@ -418,10 +182,18 @@ int FilmMotionRun::run() {
     fs.clipHeight = height_;
     fs.rowStride = width_;
     fs.outputHeight = height_;
+    const FrameWindow window = window_.frameWindow();
     OutputList out{};
     convert60iTo24pGroup(fs, ctx_.options, window, out, fieldOrder);
     outputBlurPass(fs, ctx_.options, window, out);
     filmMotionPulldown(fs, window, out, fieldOrder);
+    if (resize_) {
+      fs.window = window;
+      if (!resizeWindowFrames(fs, ctx_.options, 0, kFilmMotionGroup, window_.codec() == MovieCodec::Dv)) {
+        errorBox(kMsgResizeSize);
+        return 0;
+      }
+    }
     if (!writeGroup()) return 0;
     if (!copySound(filmMotionGroupSoundStep(timing_))) return 0;
 
@@ -433,12 +205,13 @@ int FilmMotionRun::run() {
     if (ctx_.hooks.progressChanged) ctx_.hooks.progressChanged();
   }
   if (!stopped) {
-    WriterSoundSink sink;
-    sink.writer = &ctx_.writer;
-    if (!ctx_.reader.transferRemainingSound(sink)) return 0;
+    if (ctx_.sound.readerPasses) {
+      WriterSoundSink sink;
+      sink.writer = &ctx_.writer;
+      if (!ctx_.reader.transferRemainingSound(sink)) return 0;
+    }
     if (!copySound(filmMotionFinalSoundStep(timing_))) return 0;
   }
-  closeCodecs();
   return 1;
 }
 

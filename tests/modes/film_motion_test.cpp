@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "filters/resize.h"
 #include "filters/retiming.h"
 #include "modes/dv_audio_blocks.h"
 #include "modes/film_motion.h"
@@ -249,6 +250,59 @@ TEST(FilmMotion, SoundStepsFollowTheOutputTiming) {
   EXPECT_EQ(processFilmMotion(failing.ctx, t), 0);
   EXPECT_EQ(failing.messages(), "CopySound Error, err# 1\n");
   EXPECT_EQ(failing.writer.frames.size(), 5u);
+}
+
+TEST(FilmMotion, SoundCopiedByAmountLeavesTheReadersSoundAlone) {
+  // A source opened through the movie toolbox: its reader is asked for no sound, and the copy
+  // moves it at the loop's steps.
+  FilmJob fj(7);
+  fj.ctx.sound.readerPasses = false;
+  FilmMotionTiming t = ntscTiming();
+  int calls = 0;
+  t.copySound = [&](int64_t) {
+    ++calls;
+    return 1;
+  };
+  ASSERT_EQ(processFilmMotion(fj.ctx, t), 1) << fj.messages();
+  EXPECT_EQ(fj.writer.frames.size(), 10u);
+  EXPECT_TRUE(fj.writer.sound.empty());
+  EXPECT_EQ(calls, 3);
+}
+
+TEST(FilmMotion, ResizeMakesEveryFrameAtTheOutputSize) {
+  constexpr int kOutW = 640, kOutH = 360;
+  FilmJob fj(5);
+  fj.options.resizeEnabled = 1;
+  fj.options.resizeWidth = kOutW;
+  fj.options.resizeHeight = kOutH;
+  fj.ctx.aviOutput.width = kOutW;
+  fj.ctx.aviOutput.height = kOutH;
+  ASSERT_EQ(processFilmMotion(fj.ctx, ntscTiming()), 1) << fj.messages();
+  ASSERT_EQ(fj.writer.frames.size(), 5u);
+
+  // The re-timed frames, each resized from the source size.
+  const std::vector<Bytes> full = expectedFrames(fj.options, 5);
+  FrameStore fs;
+  allocateFrameStores(fs);
+  setRgbMode(fs);
+  for (size_t i = 0; i < 5; ++i) {
+    Bytes top(kFrameBytes);
+    bitmapToFrame(top.data(), full[i].data(), kH, kW, 3);
+    ASSERT_TRUE(resize(fs, top.data(), kOutW, kW, kOutH, kH, false));
+    Bytes want(static_cast<size_t>(kOutW) * kOutH * 3);
+    imageToBitmap(want.data(), Image::packed(top.data(), kOutW, kOutH, PixelFormat::Rgb24));
+    EXPECT_TRUE(fj.writer.frames[i] == want) << "frame " << i;
+  }
+
+  // A resize the YUV working images cannot take is refused before anything is written.
+  FilmJob yuv(5);
+  yuv.options.yuvProcessing = 1;
+  yuv.options.resizeEnabled = 1;
+  yuv.ctx.aviOutput.width = kOutW;
+  yuv.ctx.aviOutput.height = kOutH;
+  EXPECT_EQ(processFilmMotion(yuv.ctx, ntscTiming()), 0);
+  EXPECT_EQ(yuv.messages(), std::string(kMsgResizeYuv) + "\n");
+  EXPECT_TRUE(yuv.writer.frames.empty());
 }
 
 TEST(FilmMotion, StopEndsAtAGroupBoundaryWithTheSoundOfTheFramesWritten) {

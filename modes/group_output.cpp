@@ -1,0 +1,181 @@
+#include "modes/group_output.h"
+
+#include <cstring>
+
+#include "core/messages.h"
+#include "modes/dv_audio_blocks.h"
+#include "modes/dv_time_packs.h"
+#include "modes/mode_messages.h"
+#include "modes/movie_writer.h"
+#include "platform/vfw/vfw_codec.h"
+
+namespace kelvo {
+
+GroupOutput::GroupOutput(ModeContext& ctx, WorkerPool& pool, GroupWindow& window)
+    : ctx_(ctx), pool_(pool), window_(&window) {}
+
+GroupOutput::~GroupOutput() { close(); }
+
+void GroupOutput::close() {
+  for (auto& e : encoders_) e->close();
+  encoders_.clear();
+  standard_.clear();
+}
+
+bool GroupOutput::open(int width, int height, const char* maxSizeMessage) {
+  width_ = width;
+  height_ = height;
+  const bool yuv = ctx_.options.yuvProcessing != 0;
+  const AviOutputSetup& out = ctx_.aviOutput;
+  userCompression_ = false;
+  dvType_ = FourCC{};
+  const size_t bitmapBytes = static_cast<size_t>(width) * height * 3;
+  switch (out.form) {
+    case AviOutputForm::DvAvi:
+      kind_ = Kind::Codec;
+      break;
+    case AviOutputForm::Standard:
+      userCompression_ = ctx_.options.userSelectsCompression != 0;
+      kind_ = userCompression_ ? Kind::Standard : Kind::Codec;
+      break;
+    case AviOutputForm::UncompressedRgb:
+      kind_ = Kind::Bitmap;
+      break;
+    case AviOutputForm::Compressor:
+      kind_ = Kind::Compressor;
+      userCompression_ = true;
+      break;
+  }
+  if (kind_ == Kind::Codec) {
+    // The encoder must exist for the output type before anything is decoded.
+    size_t largest = 0;
+    if (reportStatus(GetMaxCompressionSize(out.codecType, width, height, kCodecNormalQuality, largest),
+                     maxSizeMessage))
+      return false;
+    CompressSettings settings;
+    settings.lowerFieldFirst = height <= 576;  // SD DV is lower field first, HD upper
+    for (int w = 0; w < pool_.size(); ++w) {
+      auto encoder = std::make_unique<ImageCompressor>();
+      encoder->setCodecThreads(1);
+      if (reportStatus(encoder->open(out.codecType, width, height, settings), yuv ? kMsgCompressYuv : kMsgCompress))
+        return false;
+      capacity_ = encoder->maxCompressionSize();
+      encoders_.push_back(std::move(encoder));
+    }
+    if (isDvCodecType(out.codecType)) dvType_ = out.codecType;
+  } else if (kind_ == Kind::Standard) {
+    for (int w = 0; w < pool_.size(); ++w)
+      standard_.push_back(std::make_unique<StandardCompressor>(ctx_.movieCompression));
+    size_t largest = 0;
+    if (GetMaxCompressionSize(ctx_.movieCompression.codecType, width, height, kCodecNormalQuality, largest) == 0)
+      capacity_ = largest;
+  } else {
+    capacity_ = bitmapBytes;
+  }
+  for (auto& o : out_) o.resize(capacity_ > bitmapBytes ? capacity_ : bitmapBytes);
+  if (kind_ == Kind::Compressor && out.compressor) compressed_.resize(out.compressor->compressGetSize());
+  const bool sourcePal = window_->sourcePal();
+  carryDvAudio_ = window_->codec() == MovieCodec::Dv && out.form == AviOutputForm::DvAvi &&
+                  (out.codecType == kCodecDvPal) == sourcePal;
+  return true;
+}
+
+// Output frame i from frame f on worker `worker`: 0, or the code to report.
+int GroupOutput::encodeOne(const GroupFrame& f, int i, int worker) {
+  const GroupSlot& s = window_->slot(f.slot);
+  const Image img = window_->image(f.slot, width_, height_);
+  std::vector<uint8_t>& dst = out_[i];
+  switch (kind_) {
+    case Kind::Codec: {
+      size_t size = 0;
+      const int status = encoders_[static_cast<size_t>(worker)]->CompressImage(img, dst.data(), dst.size(), size);
+      if (status != 0) return status;
+      if (carryDvAudio_ && f.dvFrom >= 0) {
+        const GroupSlot& from = window_->slot(f.dvFrom);
+        const bool pal = window_->sourcePal();
+        if (from.dvAudioValid && !from.pastEnd) restoreDvAudioBlocks(from.dvAudio, dst.data(), size, pal);
+        patchDvSourceControl(from.vaux, dst.data(), size, pal);
+        if (!from.pastEnd) restoreDvTimePacks(from.dvTime, dst.data(), size, pal);
+      }
+      sizes_[i] = size;
+      return 0;
+    }
+    case Kind::Standard: {
+      const uint8_t* data = nullptr;
+      size_t size = 0;
+      const int status = standard_[static_cast<size_t>(worker)]->SCCompressImage(img, data, size);
+      if (status != 0) return status;
+      if (size > dst.size()) dst.resize(size);  // grows once, to the codec's largest frame
+      std::memcpy(dst.data(), data, size);
+      sizes_[i] = size;
+      return 0;
+    }
+    case Kind::Bitmap:
+    case Kind::Compressor:
+      imageToBitmap(dst.data(), img);
+      sizes_[i] = static_cast<size_t>(width_) * height_ * 3;
+      return 0;
+  }
+  (void)s;
+  return 0;
+}
+
+int GroupOutput::prepareEncode(const GroupFrame* frames, int count) {
+  frames_ = frames;
+  todoCount_ = 0;
+  for (int i = 0; i < count && i < kMaxGroupOutputs; ++i) {
+    status_[i] = 0;
+    if (!frames[i].sourceSample) todo_[todoCount_++] = i;
+  }
+  return todoCount_;
+}
+
+void GroupOutput::encodeTask(int t, int worker) {
+  const int i = todo_[t];
+  status_[i] = encodeOne(frames_[i], i, worker);
+}
+
+bool GroupOutput::finishEncode() {
+  for (int t = 0; t < todoCount_; ++t) {
+    if (status_[todo_[t]] == 0) continue;
+    reportStatus(status_[todo_[t]], ctx_.options.yuvProcessing ? kMsgCompressYuv : kMsgCompress);
+    return false;
+  }
+  return true;
+}
+
+bool GroupOutput::encode(const GroupFrame* frames, int count) {
+  auto task = [this](int t, int worker) { encodeTask(t, worker); };
+  pool_.run(prepareEncode(frames, count), task);
+  return finishEncode();
+}
+
+bool GroupOutput::write(const GroupFrame* frames, int count, bool preview) {
+  for (int i = 0; i < count && i < kMaxGroupOutputs; ++i)
+    if (!writeOne(frames, i, preview)) return false;
+  return true;
+}
+
+bool GroupOutput::writeOne(const GroupFrame* frames, int i, bool preview) {
+  const GroupFrame& f = frames[i];
+  if (preview && ctx_.hooks.showFrame)
+    frameToDisplay(ctx_.frames, window_->image(f.slot, width_, height_), ctx_.hooks.showFrame);
+  if (f.sourceSample) {
+    const GroupSlot& s = window_->slot(f.slot);
+    return ctx_.writer.writeSourceSample(s.sample, s.size);
+  }
+  if (kind_ == Kind::Compressor) {
+    VfwCompressor* c = ctx_.aviOutput.compressor;
+    size_t size = 0;
+    bool key = true;
+    if (c == nullptr || c->compress(out_[i].data(), compressed_.data(), compressed_.size(), size, key) != 0 ||
+        size == 0) {
+      errorBox(ctx_.options.yuvProcessing ? kMsgCompressYuv : kMsgCompress);
+      return false;
+    }
+    return ctx_.writer.writeEncodedFrame(compressed_.data(), size);
+  }
+  return ctx_.writer.writeEncodedFrame(out_[i].data(), sizes_[i]);
+}
+
+}  // namespace kelvo

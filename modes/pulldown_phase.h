@@ -1,0 +1,66 @@
+// The two edges of pulldown removal where one group alone cannot say what it holds.
+//
+// The last group is completed from repeated frames, and repeated frames score as repeated
+// fields: its own scores may name a phase the source never had, dropping a film frame and
+// writing a mixed one. The cadence runs on through the end of a clip, so that group takes the
+// phase of the group before it.
+//
+// A clip cut just after the first mixed frame of a 3:2 group starts with a frame whose first
+// field is a film frame whose other field lies before the cut. The phase that drops the right
+// frame mends it from the frame before the group, which the first group does not have (its
+// slot 0 repeats frame 0): that frame is rebuilt from the field it holds instead of being
+// written combed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "filters/cadence.h"
+#include "filters/frame_store.h"
+#include "modes/worker_pool.h"
+#include "options/processing_options.h"
+
+namespace kelvo {
+
+// detectCadence with the group's field comparisons spread over the pool's workers (they read
+// the window only): the same scores, totals, choice, repair and output list, for the movie
+// loops' parity flag.
+int detectCadenceOnPool(WorkerPool& pool, FrameStore& fs, const ProcessingOptions& opts, CadenceState& state,
+                        const FrameWindow& images, OutputList& out);
+
+// detectCadenceOnPool in three steps, for a caller that runs the comparisons in one pool step
+// with other work.
+class CadenceScoring {
+ public:
+  // Binds fs.window to images; the comparisons the group needs (0 when it is chosen from the
+  // clip's totals). firstGroup: slot 0 repeats slot 1, so their comparison (phase 0 of a 3:2
+  // score) would be zero whatever the cadence; it is made one period later instead, between
+  // slots 5 and 6.
+  int prepare(FrameStore& fs, const ProcessingOptions& opts, CadenceState& state, const FrameWindow& images,
+              bool firstGroup = false);
+  // Comparison t, on any worker (reads the window only).
+  void task(int t);
+  // Scores, totals, choice, repair and list, as detectCadence; its result.
+  int finish(OutputList& out);
+
+ private:
+  FrameStore* fs_ = nullptr;
+  const ProcessingOptions* opts_ = nullptr;
+  CadenceState* state_ = nullptr;
+  FrameWindow images_{};
+  int p_ = 0;
+  int tasks_ = 0;
+  bool firstGroup_ = false;
+  std::array<int64_t, 10> part_{};
+};
+
+// What detectCadence does once it has chosen `phase`: the repair for remove32 and the output
+// list (slots 1..5 less slot phase + 1). Binds fs.window to images. Returns 4.
+int applyCadencePhase(FrameStore& fs, const ProcessingOptions& opts, const FrameWindow& images, int phase,
+                      OutputList& out);
+
+// Rebuilds window slot `slot` from its rows of parity keepParity: each row of the other parity
+// becomes a copy of the kept row above it (below it for row 0).
+void rebuildFromField(FrameStore& fs, int slot, int keepParity);
+
+}  // namespace kelvo
