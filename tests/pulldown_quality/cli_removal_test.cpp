@@ -1,0 +1,245 @@
+// Pulldown removal through kelvo-cli on telecined DV-AVIs made by the ffmpeg command line, each
+// output frame told apart against the progressive frames the clip was made from.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_runner.h"
+#include "tests/pulldown_quality/luma_clip.h"
+#include "tests/pulldown_quality/removal_check.h"
+#include "tests/pulldown_quality/telecine_fixture.h"
+#include "tests/pulldown_quality/telecine_layout.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace kelvo::pulldown {
+namespace {
+
+// What kelvo-cli says while this build cannot run the 24P edits.
+bool notBuiltYet(const std::string& err) {
+  return err.find("The 24P editing options cannot be used yet") != std::string::npos ||
+         err.find("This conversion is not available yet") != std::string::npos;
+}
+
+// Runs kelvo-cli --set option=1 on src and returns NEW<src>; empty after a skip or a failure
+// (recorded), with skip set when this build cannot run the option yet.
+std::string runRemoval(const std::string& option, const std::string& src, const test::TempDir& home,
+                       std::string& skip) {
+  const test::CliResult r = test::runCli({"--quiet", "--set", option + "=1", src}, home);
+  if (r.exitCode != 0 && notBuiltYet(r.err)) {
+    skip = "kelvo-cli cannot run " + option + " yet: " + r.err;
+    return {};
+  }
+  const std::filesystem::path in(src);
+  const std::string out = (in.parent_path() / ("NEW" + in.filename().string())).string();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(out)) << r.err;
+  return std::filesystem::exists(out) ? out : std::string();
+}
+
+LumaClip filmFrames(const std::vector<int>& expected) {
+  LumaClip film;
+  EXPECT_TRUE(readLuma(filmSourceGraph(), kWidth, kHeight, film, true, expected.back() + 8));
+  return film;
+}
+
+LumaClip decoded(const std::string& path) {
+  LumaClip clip;
+  EXPECT_TRUE(readLuma(path, kWidth, kHeight, clip));
+  return clip;
+}
+
+// True when a film frame of the clip's frame is not whole in the clip (cut off by its edge).
+bool halfFilmFrame(const FrameFields& f, const std::vector<int>& whole) {
+  return !std::binary_search(whole.begin(), whole.end(), f.top) ||
+         !std::binary_search(whole.begin(), whole.end(), f.bottom);
+}
+
+// Output positions that are not a film frame's first appearance: combed, no film frame, or a
+// film frame shown before.
+std::vector<int> faultyOutputs(const RemovalReport& r) {
+  std::vector<int> out;
+  std::set<int> seen;
+  for (int i = 0; i < static_cast<int>(r.frames.size()); ++i) {
+    const OutputFrame& o = r.frames[i];
+    if (o.combed || o.film < 0 || !seen.insert(o.film).second) out.push_back(i);
+  }
+  return out;
+}
+
+struct Phase {
+  bool topFirst;
+  int skip;  // 60i frames trimmed off the start: the point of the cadence the clip starts at
+};
+
+std::string phaseName(const Phase& p) {
+  return std::string(p.topFirst ? "top" : "bottom") + " field first, starting at frame " +
+         std::to_string(p.skip) + " of the cadence";
+}
+
+std::vector<Phase> everyPhase() {
+  std::vector<Phase> out;
+  for (bool topFirst : {false, true}) {
+    for (int skip = 0; skip < 5; ++skip) out.push_back({topFirst, skip});
+  }
+  return out;
+}
+
+// Every whole film frame of the clip comes back once and in order, the first included. A film
+// frame cut in half by the clip's start or end has no whole picture to give back, so the one
+// output frame beside that edge may be a repeat or half a picture.
+void expectEveryFilmFrameOnce(const RemovalReport& r, const std::vector<FrameFields>& clip,
+                              const std::vector<int>& whole) {
+  EXPECT_TRUE(r.lost.empty()) << r.summary() << ", first lost " << r.lost.front();
+  EXPECT_EQ(r.outOfOrder, 0) << r.summary();
+  EXPECT_TRUE(r.unexpected.empty()) << r.summary();
+  const bool halfAtStart = halfFilmFrame(clip.front(), whole);
+  const bool halfAtEnd = halfFilmFrame(clip.back(), whole);
+  const int n = static_cast<int>(r.frames.size());
+  for (int i : faultyOutputs(r)) {
+    const bool besideEdge = (halfAtStart && i <= 1) || (halfAtEnd && i >= n - 2);
+    EXPECT_TRUE(besideEdge) << "output " << i << " (film " << r.frames[i].film << ", comb "
+                            << r.frames[i].comb << ") is combed, no film frame or a repeat; "
+                            << r.summary();
+  }
+}
+
+TEST(PulldownRemoval, ThreeTwoGivesEveryFilmFrameOnceInOrderAtEveryPhase) {
+  if (!test::programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not available";
+  const int frames = 60;
+  for (const Phase& p : everyPhase()) {
+    SCOPED_TRACE(phaseName(p));
+    test::TempDir home;
+    const Telecine telecine{"23", p.topFirst};
+    const std::string src = home.file("clip.avi");
+    ASSERT_TRUE(makeTelecinedDvAvi(telecine, p.skip, frames, src));
+    std::string skip;
+    const std::string out = runRemoval("remove32", src, home, skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_FALSE(out.empty());
+
+    const std::vector<FrameFields> clip = joinSegments(
+        telecineFrames(telecine, p.skip + frames), {{p.skip, p.skip + frames}});
+    const std::vector<int> whole = completeFilmFrames(clip);
+    const RemovalReport r = checkRemoval(decoded(out), filmFrames(whole), whole);
+    EXPECT_EQ(r.frames.size(), size_t(frames * 4 / 5));
+    expectEveryFilmFrameOnce(r, clip, whole);
+  }
+}
+
+// The join of the edited clip each lost or repeated film frame belongs to: the nearest by film
+// frame, when it is within two film frames of the ones the join's two frames show.
+std::optional<int> joinOf(int film, const std::vector<FrameFields>& clip,
+                          const std::vector<int>& joins) {
+  std::optional<int> best;
+  int bestDistance = 3;
+  for (size_t j = 0; j < joins.size(); ++j) {
+    const FrameFields& before = clip[joins[j] - 1];
+    const FrameFields& after = clip[joins[j]];
+    const int lo = std::min(before.top, before.bottom), hi = std::max(after.top, after.bottom);
+    const int distance = film < lo ? lo - film : film > hi ? film - hi : 0;
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = static_cast<int>(j);
+    }
+  }
+  return best;
+}
+
+TEST(PulldownRemoval, EditedMaterialLosesOrRepeatsAtMostOneFilmFramePerCutAndNeverCombs) {
+  if (!test::programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not available";
+  test::TempDir home;
+  const Telecine telecine{"23", false};
+  const std::vector<Segment> segments = editedSegments(telecine, 300, 45, 100, 7);
+  const std::string src = home.file("edited.avi");
+  ASSERT_TRUE(makeEditedDvAvi(telecine, segments, src));
+  std::string skip;
+  const std::string out = runRemoval("remove32", src, home, skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  ASSERT_FALSE(out.empty());
+
+  const std::vector<FrameFields> clip =
+      joinSegments(telecineFrames(telecine, segments.back().end), segments);
+  std::vector<int> joins;  // clip frame after each cut
+  for (size_t i = 1, at = 0; i < segments.size(); ++i) {
+    at += segments[i - 1].end - segments[i - 1].begin;
+    joins.push_back(static_cast<int>(at));
+  }
+  const std::vector<int> whole = completeFilmFrames(clip);
+  const RemovalReport r = checkRemoval(decoded(out), filmFrames(whole), whole);
+  EXPECT_EQ(r.combed, 0) << r.summary();
+  EXPECT_EQ(r.unidentified, 0) << r.summary();
+  EXPECT_EQ(r.outOfOrder, 0) << r.summary();
+  std::map<int, int> faultsPerJoin;
+  std::vector<int> faults = r.lost;
+  faults.insert(faults.end(), r.repeated.begin(), r.repeated.end());
+  for (int film : faults) {
+    const std::optional<int> join = joinOf(film, clip, joins);
+    EXPECT_TRUE(join.has_value()) << "film frame " << film << " lost or repeated away from any cut; "
+                                  << r.summary();
+    if (join) {
+      EXPECT_LE(++faultsPerJoin[*join], 1)
+          << "cut " << *join << " loses or repeats film frames up to " << film << "; "
+          << r.summary();
+    }
+  }
+}
+
+// The DV frames of a DV-AVI's video stream, as stored.
+std::vector<std::string> dvFrames(const std::string& path) {
+  const auto r = test::runProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-map",
+                                   "0:v:0", "-c", "copy", "-f", "rawvideo", "pipe:1"});
+  std::vector<std::string> out;
+  if (!r || r->exitCode != 0) return out;
+  constexpr size_t kNtscDvFrame = 120000;
+  for (size_t pos = 0; pos + kNtscDvFrame <= r->output.size(); pos += kNtscDvFrame) {
+    out.push_back(r->output.substr(pos, kNtscDvFrame));
+  }
+  return out;
+}
+
+TEST(PulldownRemoval, TwoThreeThreeTwoDvToDvWritesTheSourcesOwnFramesOfWholeFilmFrames) {
+  if (!test::programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not available";
+  const int frames = 60;
+  for (int skipped = 0; skipped < 5; ++skipped) {
+    const Phase p{false, skipped};
+    SCOPED_TRACE(phaseName(p));
+    test::TempDir home;
+    const Telecine telecine{"2332", false};
+    const std::string src = home.file("camera.avi");
+    ASSERT_TRUE(makeTelecinedDvAvi(telecine, p.skip, frames, src));
+    std::string skip;
+    const std::string out = runRemoval("remove2332", src, home, skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_FALSE(out.empty());
+
+    const std::vector<FrameFields> clip = joinSegments(
+        telecineFrames(telecine, p.skip + frames), {{p.skip, p.skip + frames}});
+    const std::vector<std::string> source = dvFrames(src), written = dvFrames(out);
+    ASSERT_EQ(source.size(), size_t(frames));
+    ASSERT_EQ(written.size(), size_t(frames * 4 / 5));
+    std::map<std::string, int> sourceIndex;
+    for (int i = 0; i < frames; ++i) sourceIndex.emplace(source[i], i);
+    int previous = -1;
+    for (size_t i = 0; i < written.size(); ++i) {
+      const auto found = sourceIndex.find(written[i]);
+      ASSERT_NE(found, sourceIndex.end()) << "output frame " << i << " is no source DV frame";
+      const FrameFields& f = clip[found->second];
+      EXPECT_EQ(f.top, f.bottom) << "output frame " << i << " is the mixed source frame "
+                                 << found->second;
+      EXPECT_GT(found->second, previous) << "output frame " << i;
+      previous = found->second;
+    }
+    const std::vector<int> whole = completeFilmFrames(clip);
+    expectEveryFilmFrameOnce(checkRemoval(decoded(out), filmFrames(whole), whole), clip, whole);
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::pulldown

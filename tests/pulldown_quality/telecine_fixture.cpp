@@ -1,0 +1,67 @@
+#include "tests/pulldown_quality/telecine_fixture.h"
+
+#include <filesystem>
+
+#include "tests/support/run_program.h"
+
+namespace kelvo::pulldown {
+
+std::string filmSourceGraph() {
+  // scroll pans 3.6 pixels right and 1.9 down per film frame, the whole picture.
+  return "testsrc2=size=720x480:rate=24000/1001,scroll=horizontal=0.005:vertical=0.004";
+}
+
+namespace {
+
+// select's expression keeping the frames of the segments.
+std::string selectExpression(const std::vector<Segment>& segments) {
+  std::string e;
+  for (const Segment& s : segments) {
+    if (!e.empty()) e += "+";
+    e += "between(n\\," + std::to_string(s.begin) + "\\," + std::to_string(s.end - 1) + ")";
+  }
+  return e;
+}
+
+}  // namespace
+
+std::vector<std::string> dvAviArgs(const Telecine& telecine, const std::vector<Segment>& segments,
+                                   const std::string& path) {
+  // The trim ends the endless source after the last segment, without which ffmpeg would read it
+  // for ever once select drops every frame.
+  int frames = 0;
+  for (const Segment& s : segments) frames += s.end - s.begin;
+  const std::string order = telecine.topFieldFirst ? "top" : "bottom";
+  const std::string video =
+      filmSourceGraph() + ",telecine=first_field=" + order + ":pattern=" + telecine.pattern +
+      ",trim=end_frame=" + std::to_string(segments.empty() ? 0 : segments.back().end) +
+      ",select='" + selectExpression(segments) + "',setpts=N/FRAME_RATE/TB,setfield=" +
+      (telecine.topFieldFirst ? "tff" : "bff") + ",setsar=8/9";
+  // 48,000 x 1001 / 30,000 = 1601.6 sample frames per 60i frame.
+  const std::string seconds = std::to_string(frames * 1001.0 / 30000.0);
+  return {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
+          "sine=frequency=1000:sample_rate=48000:duration=" + seconds, "-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-flags",
+          "+ilme+ildct", "-top", telecine.topFieldFirst ? "1" : "0", "-c:a", "pcm_s16le", "-ac",
+          "2", path};
+}
+
+namespace {
+
+bool runFfmpeg(std::vector<std::string> args, const std::string& path) {
+  args.insert(args.begin(), "ffmpeg");
+  const auto r = test::runProgram(args);
+  return r && r->exitCode == 0 && std::filesystem::exists(path);
+}
+
+}  // namespace
+
+bool makeTelecinedDvAvi(const Telecine& telecine, int skip, int frames, const std::string& path) {
+  return runFfmpeg(dvAviArgs(telecine, {{skip, skip + frames}}, path), path);
+}
+
+bool makeEditedDvAvi(const Telecine& telecine, const std::vector<Segment>& segments,
+                     const std::string& path) {
+  return runFfmpeg(dvAviArgs(telecine, segments, path), path);
+}
+
+}  // namespace kelvo::pulldown
