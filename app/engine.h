@@ -63,6 +63,12 @@ struct ShellHooks {
   std::function<void(const std::string&)> setWindowTitle;  // the main window's title
   std::function<void()> stopPlayback;        // stop any playback (viewer and MPEG-2 player)
   std::function<void()> turnOff24pInDialog;  // the 24P dialog's copy of the 24P edit options
+  // The standard image-compression settings dialog (movie output): settings holds the current
+  // choice and receives the user's. False when the user cancelled. Any thread; the call returns
+  // once the dialog has closed. Empty: no dialog, the settings stay as they are.
+  std::function<bool(StandardCompressionSettings& settings)> chooseStandardCompression;
+  // The compressor chooser of AVI output ("User selects compression"), the same way.
+  std::function<bool(UserCompressor& compressor)> chooseAviCompressor;
   // A batch entry begins (status Pending) and ends (status set), on the worker thread; every
   // message of the entry comes between the two.
   std::function<void(const EntryOutcome&)> entryStarted;

@@ -6,7 +6,7 @@
 #
 # A file may include files of its own layer and of every layer to its left; layers side by side
 # do not include each other (platform/movie, platform/vfw and platform/decoders are one layer),
-# except app/shell, which uses app/dialogs.
+# except app/shell, which uses app/dialogs and the viewer's control bar.
 # FFmpeg headers only in platform/, Qt headers only in app/dialogs, app/shell and the control bar
 # (viewer/control_bar*), libmad only in containers/mpeg2/. A test under tests/X/ follows X's row;
 # tests/support, bench/ and fuzz/ may use any layer but no outside library of the table.
@@ -37,8 +37,9 @@ set(_layers
   "app/shell|8|app/shell/"
   "app|7|app/"
   "cli|8|cli/")
-# Uses across one rank: the desktop application creates and shows the option dialogs.
-set(_side_uses "app/shell>app/dialogs")
+# Uses across one rank: the desktop application creates and shows the option dialogs and the
+# player's control bar.
+set(_side_uses "app/shell>app/dialogs" "app/shell>viewer control bar")
 set(_FFMPEG_layers "platform")
 set(_QT_layers "app/dialogs" "app/shell" "viewer control bar")
 set(_LIBMAD_layers "containers/mpeg2")

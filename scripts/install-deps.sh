@@ -9,7 +9,7 @@ packages=(
   libswresample-dev
   libmad0-dev
   nlohmann-json3-dev
-  qt6-base-dev
+  qt6-base-dev qt6-multimedia-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg time bc parallel
   # Second and third readers of the QuickTime movies the tests write.

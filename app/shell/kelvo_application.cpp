@@ -10,11 +10,17 @@
 #include "app/job_control.h"
 #include "app/job_texts.h"
 #include "app/shell/batch_dialog.h"
+#include "app/shell/compression_dialogs.h"
+#include "app/shell/current_frame_window.h"
+#include "app/shell/export_dialog.h"
+#include "app/shell/guide_dialog.h"
 #include "app/shell/gui_message_sink.h"
 #include "app/shell/job_timer.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/movie_viewer.h"
 #include "app/shell/progress_dialog.h"
 #include "app/shell/wait_with_events.h"
+#include "containers/avi/avi_reader.h"
 #include "core/messages.h"
 
 namespace kelvo {
@@ -46,9 +52,21 @@ CRozuziZiriMFCApp::CRozuziZiriMFCApp(CQuickTime& engine, AppSetup setup)
     : engine_(engine), setup_(std::move(setup)), model_(engine.options(), engine.job()) {
   if (!setup_.chooseMovie) setup_.chooseMovie = defaultChooseMovie;
   if (!setup_.chooseSaveName) setup_.chooseSaveName = defaultChooseSaveName;
+  if (!setup_.chooseStandardCompression)
+    setup_.chooseStandardCompression = &CStandardCompressionDlg::choose;
+  if (!setup_.chooseAviCompressor) setup_.chooseAviCompressor = &CAviCompressorDlg::choose;
+  if (!setup_.askOkCancel) {
+    setup_.askOkCancel = [](QWidget* parent, const QString& text) {
+      QMessageBox box(QMessageBox::Question, GuiMessageSink::title(), text,
+                      QMessageBox::Ok | QMessageBox::Cancel, parent);
+      box.setTextFormat(Qt::PlainText);
+      return box.exec() == QMessageBox::Ok;
+    };
+  }
   optionsPath_ = setup_.optionsPath.empty() ? optionsFilePath() : setup_.optionsPath;
 
   frame_ = std::make_unique<CMainFrame>();
+  viewer_ = std::make_unique<MovieViewer>(frame_->view(), frame_.get());
   if (setup_.showMessageBoxes) {
     sink_ = std::make_unique<GuiMessageSink>();
     sink_->setParentWindow(frame_.get());
@@ -59,6 +77,10 @@ CRozuziZiriMFCApp::CRozuziZiriMFCApp(CQuickTime& engine, AppSetup setup)
   progress_ = std::make_unique<CProgressDlg>(engine_.job(), frame_.get());
   batch_ = std::make_unique<CBatchDlg>(engine_, frame_.get());
   timer_ = std::make_unique<CJobTimer>(engine_, setup_.timerIntervalMs);
+  guide_ = std::make_unique<CGuideDlg>(frame_.get());
+  currentFrame_ = std::make_unique<CCurrentFrameWnd>(frame_.get(), [this] {
+    return engine_.job().jobBusy && engine_.source().sourceViaQuickTime;
+  });
   if (sink_) sink_->setHideProgress([this] { progress_->hideProgress(); });
 
   connectEngine();
@@ -73,6 +95,7 @@ CRozuziZiriMFCApp::~CRozuziZiriMFCApp() {
     waitForWorkerWithEvents(engine_.jobControl());
   }
   engine_.hooks() = ShellHooks{};
+  viewer_->close();
   if (sink_ && currentMessageSink() == sink_.get()) installMessageSink(nullptr);
 }
 
@@ -84,21 +107,49 @@ void CRozuziZiriMFCApp::connectEngine() {
   h.editing24pDialogOpen = [this] { return model_.isShown(OptionDialog::Edit24p); };
   h.batchWindowShown = [this] { return batch_->batchWindowShown(); };
   h.batchListChanged = [this, ui] { ui->post([this] { batch_->refresh(); }); };
-  h.enableProcessMenu = [this](bool on) { frame_->setProcessMenuEnabled(on); };
+  h.enableProcessMenu = [this](bool on) {
+    frame_->setProcessMenuEnabled(on);
+    if (on) currentFrame_->hide();  // the job has ended
+  };
   h.hideOptionsAndBatch = [this] {
     dialogs_.options->hide();
     batch_->hideBatchWindow();
   };
   h.openDocument = [this](const std::string& path) { openDocument(path); };
-  h.setGuideTopic = [this, ui](int topic) { ui->post([this, topic] { setGuideTopic(topic); }); };
+  h.setGuideTopic = [this, ui](int topic) {
+    ui->post([this, topic] {
+      if (topic == 3) guide_->setAviWording(false);  // the movie-output wording
+      setGuideTopic(topic);
+    });
+  };
   h.clearWindowToWhite = [this, ui] { ui->post([this] { frame_->clearToWhite(); }); };
   h.setWindowTitle = [this, ui](const std::string& title) {
     ui->post([this, title] { frame_->setWindowTitle(QString::fromStdString(title)); });
   };
+  // The driver asks on the worker; the dialog runs on this thread while the worker waits.
+  h.chooseStandardCompression = [this, ui](StandardCompressionSettings& settings) {
+    bool chosen = false;
+    ui->call([&] { chosen = setup_.chooseStandardCompression(frame_.get(), settings); });
+    return chosen;
+  };
+  h.chooseAviCompressor = [this, ui](UserCompressor& compressor) {
+    bool chosen = false;
+    ui->call([&] { chosen = setup_.chooseAviCompressor(frame_.get(), compressor); });
+    return chosen;
+  };
+  // Any thread: the job's worker closes the movie before it opens an entry.
+  h.stopPlayback = [this] { viewer_->close(); };
   h.turnOff24pInDialog = [this, ui] {
     ui->post([this] { dialogs_.edit24p->refreshFromModel(); });
   };
   progress_->connectModeHooks(h.modes);
+  h.modes.showAviGuide = [this, ui] {
+    ui->post([this] {
+      guide_->setAviWording(true);
+      setGuideTopic(3);
+    });
+  };
+  h.modes.showFrame = currentFrame_->previewHook();
 }
 
 void CRozuziZiriMFCApp::connectMenu() {
@@ -109,7 +160,7 @@ void CRozuziZiriMFCApp::connectMenu() {
     frame_->setWindowTitle(QStringLiteral("Untitled"));
   });
   f.setCommand(kCmdSaveAs, [this] { onSaveAs(); });
-  f.setCommand(kCmdExport, [] { showMessage(kTextExportMissing); });
+  f.setCommand(kCmdExport, [this] { onExport(); });
   f.setCommand(kCmdExit, [this] { frame_->close(); });
   f.setCommand(kCmdViewOptions, [this] { dialogs_.options->showOptionsDialog(); });
   f.setCommand(kCmdStartProcess, [this] { onStartProcess(); });
@@ -118,7 +169,10 @@ void CRozuziZiriMFCApp::connectMenu() {
     setGuideTopic(6);
   });
   f.setCommand(kCmdAbout, [this] { onAbout(); });
-  f.setCommand(kCmdGuide, [] { showMessage(kTextGuideMissing); });
+  f.setCommand(kCmdGuide, [this] { guide_->show(); });
+  guide_->setOnCloseGuide([this] {
+    if (guide_->dontShow()) saveOptionsFromGuide();
+  });
   f.setFilesDropped([this](const std::vector<std::string>& paths) {
     for (const std::string& path : paths) openDocument(path);
   });
@@ -141,21 +195,22 @@ void CRozuziZiriMFCApp::connectDialogs() {
 }
 
 bool CRozuziZiriMFCApp::initInstance(const std::vector<std::string>& args) {
-  // The movie toolbox stand-in needs no start-up call and has no version to check.
+  // The movie toolbox stand-in needs no start-up call and has no version to check; the codec
+  // libraries are linked into the program, so they are there when it runs at all.
   const bool fileNamed = !args.empty();
   if (fileNamed) {
     if (!openDocument(args.front())) return false;
   } else if (!setup_.programFolder.empty()) {
-    // The welcome picture, when one is installed beside the program.
+    // The welcome picture beside the program, opened like any still; a missing one gives the
+    // open's own message.
     const std::string welcome =
         (std::filesystem::path(setup_.programFolder) / "welcome.jpg").string();
-    std::error_code ec;
-    if (std::filesystem::exists(welcome, ec) && engine_.openMovie(welcome)) {
+    if (engine_.openMovie(welcome)) {
       engine_.controllerAction();
+      viewer_->open(engine_.getMoviePath(), engine_.source(), false);
     }
   }
-  // The guide's initialisation loads the options file; without one the guide would show.
-  optionsFile_.load(optionsPath_, engine_.options());
+  initGuide();
   appInitialised_ = true;
   frame_->show();
   if (fileNamed) {
@@ -165,10 +220,19 @@ bool CRozuziZiriMFCApp::initInstance(const std::vector<std::string>& args) {
   return true;
 }
 
+void CRozuziZiriMFCApp::initGuide() {
+  if (!optionsFile_.load(optionsPath_, engine_.options())) {
+    guide_->setTopic(guideTopic_);
+    guide_->show();
+  }
+}
+
 bool CRozuziZiriMFCApp::openDocument(const std::string& path) {
   const bool opened = engine_.openMovie(path) != 0;
   if (opened) {
     if (engine_.source().sourceViaQuickTime) engine_.controllerAction();
+    const JobState& job = engine_.job();
+    viewer_->open(engine_.getMoviePath(), engine_.source(), job.jobBusy && job.batchMode);
     if (appInitialised_) {
       setGuideTopic(1);
       if (!batch_->batchWindowShown() && !engine_.job().openingResult) {
@@ -194,7 +258,9 @@ bool CRozuziZiriMFCApp::saveOptionsFromGuide() {
 }
 
 void CRozuziZiriMFCApp::setGuideTopic(int topic) {
-  if (topic >= 0 && topic <= 36) guideTopic_ = topic;
+  if (topic < 0 || topic > 36) return;
+  guideTopic_ = topic;
+  guide_->setTopic(topic);
 }
 
 void CRozuziZiriMFCApp::onOpen() {
@@ -218,6 +284,42 @@ void CRozuziZiriMFCApp::onStartProcess() {
   engine_.job().batchMode = 0;
   engine_.startProcessCommand();
   timer_->startIfJobStarted();
+}
+
+void CRozuziZiriMFCApp::onExport() {
+  if (!engine_.movieOpen()) {
+    showMessage(kTextNothingToExport);
+    return;
+  }
+  const std::string path = engine_.getMoviePath();
+  const SourceKind kind = engine_.source();
+  if (kind.sourceIsAvi && kind.sourceViaQuickTime) {
+    // The question stays for an extended DV-AVI, although this export has no length limit.
+    AviSource probe;
+    uint32_t frames = 0;
+    int continuation = 0;
+    const bool extended =
+        probe.openAviSource(path, frames, continuation) == kAviOpenOk && continuation != 0;
+    probe.closeAviSource();
+    if (extended &&
+        !setup_.askOkCancel(frame_.get(), QString::fromUtf8(kTextExportExtendedAvi.data(),
+                                                            kTextExportExtendedAvi.size())))
+      return;
+  }
+  setGuideTopic(4);
+  PlayerMode mode = PlayerMode::None;
+  std::string message;
+  std::unique_ptr<PlaybackSource> source = openPlaybackSource(path, kind, mode, message);
+  if (!source) {
+    showMessage(message.empty() ? kTextCannotExport : std::string_view(message));
+    return;
+  }
+  // Offered beside the movie, named after it; the format chosen gives the extension.
+  const std::filesystem::path movie(path);
+  const std::string suggested = (movie.parent_path() / (movie.stem().string() + " export.mp4")).string();
+  CExportDlg dialog(std::move(source), suggested, frame_.get());
+  dialog.exec();
+  setGuideTopic(5);
 }
 
 void CRozuziZiriMFCApp::onAbout() {

@@ -16,6 +16,8 @@
 #include "app/dialogs/options_dialog.h"
 #include "app/dialogs/options_dialog_model.h"
 #include "app/shell/ui_mailbox.h"
+#include "modes/mode_context.h"
+#include "platform/movie/standard_compression.h"
 #include "options/options_file.h"
 
 class QWidget;
@@ -28,12 +30,16 @@ class CProgressDlg;
 class CBatchDlg;
 class CJobTimer;
 class GuiMessageSink;
+class MovieViewer;
+class CGuideDlg;
+class CCurrentFrameWnd;
 
-// Messages of ours for the commands this build does not have yet.
-inline constexpr std::string_view kTextExportMissing =
-    "Export is not available yet in this version of Quorvid Kelvo";
-inline constexpr std::string_view kTextGuideMissing =
-    "The Quick-Start Guide is not available yet in this version of Quorvid Kelvo";
+// Export's messages: the question before an extended DV-AVI is exported, and two of ours.
+inline constexpr std::string_view kTextExportExtendedAvi =
+    "Exporting an Extended AVI\nWarning: only first 5 minutes can be exported\nUse "
+    "File->SaveAs to save a full-length Extended AVI\nClick OK to proceed";
+inline constexpr std::string_view kTextNothingToExport = "Open a movie first, then export it";
+inline constexpr std::string_view kTextCannotExport = "Export cannot read this movie";
 // The about box.
 inline constexpr std::string_view kAboutText = "Quorvid Kelvo\nVersion 2.4.5";
 
@@ -46,6 +52,13 @@ struct AppSetup {
   // defaults are the platform's dialogs.
   std::function<QString(QWidget*)> chooseMovie;
   std::function<QString(QWidget*, bool aviSource)> chooseSaveName;
+  // The compression dialogs: true with the choice written back on OK. The defaults are the
+  // Qt dialogs of compression_dialogs.h.
+  std::function<bool(QWidget*, StandardCompressionSettings&)> chooseStandardCompression;
+  std::function<bool(QWidget*, UserCompressor&)> chooseAviCompressor;
+  // The question before an extended DV-AVI is exported: true for OK. The default is a modal
+  // box with OK and Cancel.
+  std::function<bool(QWidget*, const QString& text)> askOkCancel;
 };
 
 class CRozuziZiriMFCApp {
@@ -73,6 +86,9 @@ class CRozuziZiriMFCApp {
   OptionDialogSet& optionDialogs() { return dialogs_; }
   OptionsFile& optionsFile() { return optionsFile_; }
   CJobTimer& jobTimer() { return *timer_; }
+  MovieViewer& viewer() { return *viewer_; }
+  CGuideDlg& guide() { return *guide_; }
+  CCurrentFrameWnd& currentFrameWindow() { return *currentFrame_; }
   const std::string& optionsPath() const { return optionsPath_; }
   bool appInitialised() const { return appInitialised_; }
   int guideTopic() const { return guideTopic_; }
@@ -86,6 +102,9 @@ class CRozuziZiriMFCApp {
   void onSaveAs();
   void onStartProcess();
   void onAbout();
+  void onExport();
+  // Start-up step 6's last window: the guide loads the options file, or shows itself.
+  void initGuide();
 
   CQuickTime& engine_;
   AppSetup setup_;
@@ -95,10 +114,13 @@ class CRozuziZiriMFCApp {
   OptionDialogsModel model_;
   std::unique_ptr<GuiMessageSink> sink_;
   std::unique_ptr<CMainFrame> frame_;
+  std::unique_ptr<MovieViewer> viewer_;
   OptionDialogSet dialogs_;
   std::unique_ptr<CProgressDlg> progress_;
   std::unique_ptr<CBatchDlg> batch_;
   std::unique_ptr<CJobTimer> timer_;
+  std::unique_ptr<CGuideDlg> guide_;
+  std::unique_ptr<CCurrentFrameWnd> currentFrame_;
   bool appInitialised_ = false;
   int guideTopic_ = 0;
 };

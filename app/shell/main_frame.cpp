@@ -7,8 +7,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPalette>
 #include <QUrl>
+
+#include "app/shell/movie_view.h"
 
 namespace kelvo {
 
@@ -60,11 +61,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   addAction(previousPane);
 
   // The movie area; the player draws here.
-  view_ = new QWidget(this);
-  view_->setObjectName(QStringLiteral("movieView"));
-  view_->setAutoFillBackground(true);
-  view_->setMinimumSize(720, 480);
-  clearToWhite();
+  view_ = new MovieView(this);
   setCentralWidget(view_);
   setWindowTitle(QStringLiteral("Untitled - Quorvid Kelvo"));
 }
@@ -87,12 +84,7 @@ void CMainFrame::setProcessMenuEnabled(bool enabled) {
   for (int id : {kCmdViewOptions, kCmdStartProcess}) actions_[id]->setEnabled(enabled);
 }
 
-void CMainFrame::clearToWhite() {
-  QPalette palette = view_->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  view_->setPalette(palette);
-  view_->update();
-}
+void CMainFrame::clearToWhite() { view_->clear(); }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) event->acceptProposedAction();

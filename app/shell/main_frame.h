@@ -13,6 +13,8 @@ class QAction;
 
 namespace kelvo {
 
+class MovieView;
+
 // Command ids of the menu.
 inline constexpr int kCmdOpen = 57601;
 inline constexpr int kCmdClose = 57602;
@@ -51,6 +53,8 @@ class CMainFrame : public QMainWindow {
   }
   // Paints the movie area white (a failed open).
   void clearToWhite();
+  // The movie area.
+  MovieView& view() { return *view_; }
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -62,7 +66,7 @@ class CMainFrame : public QMainWindow {
   std::map<int, QAction*> actions_;
   std::map<int, std::function<void()>> commands_;
   std::function<void(const std::vector<std::string>&)> filesDropped_;
-  QWidget* view_ = nullptr;
+  MovieView* view_ = nullptr;
 };
 
 }  // namespace kelvo

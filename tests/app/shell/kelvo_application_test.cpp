@@ -140,12 +140,10 @@ TEST_F(RealEngineApp, AMovieOnTheCommandLineThatCannotBeOpenedEndsTheProgram) {
   EXPECT_TRUE(sink.entries[0].isError);
 }
 
-TEST_F(RealEngineApp, CommandsWithoutTheirEngineSideSayAndAboutShowsTheVersion) {
+TEST_F(RealEngineApp, ExportWithoutAMovieSaysSoAndAboutShowsTheVersion) {
   start();
   menu(kCmdExport);
-  menu(kCmdGuide);
-  EXPECT_EQ(texts(), (std::vector<std::string>{std::string(kTextExportMissing),
-                                               std::string(kTextGuideMissing)}));
+  EXPECT_EQ(texts(), (std::vector<std::string>{std::string(kTextNothingToExport)}));
   test::BoxDismisser dismisser;
   menu(kCmdAbout);
   ASSERT_EQ(dismisser.seen.size(), 1u);
