@@ -27,6 +27,7 @@
 #include "filters/resize.h"
 #include "filters/retiming.h"
 #include "filters/validate_frame_size.h"
+#include "modes/cadence_parity.h"
 #include "modes/group_output.h"
 #include "modes/group_window.h"
 #include "modes/mode_messages.h"
@@ -114,6 +115,7 @@ class PulldownRun {
   bool firstOutput_ = true;    // no frame of the run has been written yet
   bool copyAllowed_ = false;   // the sound is copied by amount at the group steps
   int lastPhase_ = -1;         // the phase the last removal group of the pass used
+  int parityFlag_ = kCadenceParityMovie;  // the detector's, from the source's field order
 };
 
 bool PulldownRun::setUp() {
@@ -172,6 +174,7 @@ bool PulldownRun::setUp() {
   if (!windows_[0].openDecoders()) return false;
   if (!output().open(outWidth_, outHeight_, kMsgMaxCompressionSizePulldown)) return false;
   fieldOrder_ = fieldOrderForWidth(width_);
+  parityFlag_ = cadenceParityFlag(ctx_.reader.format().fieldOrder, width_);
 
   // The source's DV frames go out unchanged when nothing changes their pictures and the output
   // stores the same DV: 2:3:3:2 removal (the kept frames are whole film frames) and 2:3:3:2
@@ -307,7 +310,7 @@ bool PulldownRun::prepareGroup(int64_t n, bool lastPass) {
       const bool clipPhase = ctx_.options.twoPassRemoval && cadence_.totalsFromPrePass;
       // The last group's repeated frames say nothing of the cadence: it keeps the one before.
       if (tail && lastPass && !clipPhase && lastPhase_ >= 0) return true;
-      scoreTasks_ = scoring_.prepare(fs, ctx_.options, cadence_, window().frameWindow(), n == 0);
+      scoreTasks_ = scoring_.prepare(fs, ctx_.options, cadence_, window().frameWindow(), n == 0, parityFlag_);
       return true;
     }
     case Edit::Convert60i: {
@@ -360,14 +363,14 @@ GroupEnd PulldownRun::finishGroup(int64_t n, bool lastPass) {
       OutputList list{};
       int got = 0;
       if (scoreTasks_ == 0 && lastPhase_ >= 0 && !(ctx_.options.twoPassRemoval && cadence_.totalsFromPrePass)) {
-        got = applyCadencePhase(fs, ctx_.options, window().frameWindow(), lastPhase_, list);
+        got = applyCadencePhase(fs, ctx_.options, window().frameWindow(), lastPhase_, list, parityFlag_);
       } else {
         got = scoring_.finish(list);
         if (got != 0) lastPhase_ = cadence_.chosenPhase;
       }
       if (got == 0 || !lastPass) return GroupEnd::Next;
       if (n == 0 && ctx_.options.remove32 && lastPhase_ == 4)
-        rebuildFromField(fs, 1, cadenceScanParity(width_, kCadenceParityMovie));
+        rebuildFromField(fs, 1, cadenceScanParity(width_, parityFlag_));
       frameCount_ = 4;
       for (int i = 0; i < 4; ++i) {
         frames_[i].slot = list[static_cast<size_t>(i)];

@@ -24,15 +24,16 @@ int lowestIndexOfMinimum(const std::array<T, 5>& v) {
 }  // namespace
 
 int CadenceScoring::prepare(FrameStore& fs, const ProcessingOptions& opts, CadenceState& state,
-                            const FrameWindow& images, bool firstGroup) {
+                            const FrameWindow& images, bool firstGroup, int parityFlag) {
   firstGroup_ = firstGroup;
+  parityFlag_ = parityFlag;
   fs_ = &fs;
   opts_ = &opts;
   state_ = &state;
   images_ = images;
   fs.window = images;
   fs.reloadWorkingSize();
-  p_ = cadenceScanParity(fs.clipWidth, kCadenceParityMovie);
+  p_ = cadenceScanParity(fs.clipWidth, parityFlag);
   const bool useTotals = state.passCounter != 2 && opts.twoPassRemoval && state.totalsFromPrePass;
   tasks_ = useTotals ? 0 : (opts.remove2332 ? 5 : 10);
   return tasks_;
@@ -66,23 +67,23 @@ int CadenceScoring::finish(OutputList& out) {
   }
   const bool useTotals = tasks_ == 0;
   state.chosenPhase = useTotals ? lowestIndexOfMinimum(state.phaseTotal) : lowestIndexOfMinimum(state.phaseScore);
-  return applyCadencePhase(*fs_, *opts_, images_, state.chosenPhase, out);
+  return applyCadencePhase(*fs_, *opts_, images_, state.chosenPhase, out, parityFlag_);
 }
 
 int detectCadenceOnPool(WorkerPool& pool, FrameStore& fs, const ProcessingOptions& opts, CadenceState& state,
-                        const FrameWindow& images, OutputList& out) {
+                        const FrameWindow& images, OutputList& out, int parityFlag) {
   CadenceScoring scoring;
   auto task = [&](int t, int) { scoring.task(t); };
-  pool.run(scoring.prepare(fs, opts, state, images), task);
+  pool.run(scoring.prepare(fs, opts, state, images, false, parityFlag), task);
   return scoring.finish(out);
 }
 
 int applyCadencePhase(FrameStore& fs, const ProcessingOptions& opts, const FrameWindow& images, int phase,
-                      OutputList& out) {
+                      OutputList& out, int parityFlag) {
   fs.window = images;
   fs.reloadWorkingSize();
   if (opts.remove32) {
-    const int secondField = 1 - cadenceScanParity(fs.clipWidth, kCadenceParityMovie);
+    const int secondField = 1 - cadenceScanParity(fs.clipWidth, parityFlag);
     if (phase < 4)
       copyFieldRows(fs, phase + 2, phase + 1, secondField);
     else

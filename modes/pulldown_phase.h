@@ -23,10 +23,10 @@
 namespace kelvo {
 
 // detectCadence with the group's field comparisons spread over the pool's workers (they read
-// the window only): the same scores, totals, choice, repair and output list, for the movie
-// loops' parity flag.
+// the window only): the same scores, totals, choice, repair and output list, for the parity flag
+// (modes/cadence_parity.h).
 int detectCadenceOnPool(WorkerPool& pool, FrameStore& fs, const ProcessingOptions& opts, CadenceState& state,
-                        const FrameWindow& images, OutputList& out);
+                        const FrameWindow& images, OutputList& out, int parityFlag = kCadenceParityMovie);
 
 // detectCadenceOnPool in three steps, for a caller that runs the comparisons in one pool step
 // with other work.
@@ -35,9 +35,9 @@ class CadenceScoring {
   // Binds fs.window to images; the comparisons the group needs (0 when it is chosen from the
   // clip's totals). firstGroup: slot 0 repeats slot 1, so their comparison (phase 0 of a 3:2
   // score) would be zero whatever the cadence; it is made one period later instead, between
-  // slots 5 and 6.
+  // slots 5 and 6. parityFlag: as detectCadence's.
   int prepare(FrameStore& fs, const ProcessingOptions& opts, CadenceState& state, const FrameWindow& images,
-              bool firstGroup = false);
+              bool firstGroup = false, int parityFlag = kCadenceParityMovie);
   // Comparison t, on any worker (reads the window only).
   void task(int t);
   // Scores, totals, choice, repair and list, as detectCadence; its result.
@@ -49,6 +49,7 @@ class CadenceScoring {
   CadenceState* state_ = nullptr;
   FrameWindow images_{};
   int p_ = 0;
+  int parityFlag_ = kCadenceParityMovie;
   int tasks_ = 0;
   bool firstGroup_ = false;
   std::array<int64_t, 10> part_{};
@@ -57,7 +58,7 @@ class CadenceScoring {
 // What detectCadence does once it has chosen `phase`: the repair for remove32 and the output
 // list (slots 1..5 less slot phase + 1). Binds fs.window to images. Returns 4.
 int applyCadencePhase(FrameStore& fs, const ProcessingOptions& opts, const FrameWindow& images, int phase,
-                      OutputList& out);
+                      OutputList& out, int parityFlag = kCadenceParityMovie);
 
 // Rebuilds window slot `slot` from its rows of parity keepParity: each row of the other parity
 // becomes a copy of the kept row above it (below it for row 0).

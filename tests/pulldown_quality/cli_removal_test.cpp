@@ -27,8 +27,8 @@ bool notBuiltYet(const std::string& err) {
          err.find("This conversion is not available yet") != std::string::npos;
 }
 
-// Runs kelvo-cli --set option=1 on src and returns NEW<src>; empty after a skip or a failure
-// (recorded), with skip set when this build cannot run the option yet.
+// Runs kelvo-cli --set option=1 on src and returns NEW<src> (an AVI, whatever the source); empty
+// after a skip or a failure (recorded), with skip set when this build cannot run the option yet.
 std::string runRemoval(const std::string& option, const std::string& src, const test::TempDir& home,
                        std::string& skip) {
   const test::CliResult r = test::runCli({"--quiet", "--set", option + "=1", src}, home);
@@ -37,7 +37,7 @@ std::string runRemoval(const std::string& option, const std::string& src, const 
     return {};
   }
   const std::filesystem::path in(src);
-  const std::string out = (in.parent_path() / ("NEW" + in.filename().string())).string();
+  const std::string out = (in.parent_path() / ("NEW" + in.stem().string() + ".avi")).string();
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(std::filesystem::exists(out)) << r.err;
   return std::filesystem::exists(out) ? out : std::string();
@@ -117,8 +117,8 @@ TEST(PulldownRemoval, ThreeTwoGivesEveryFilmFrameOnceInOrderAtEveryPhase) {
     SCOPED_TRACE(phaseName(p));
     test::TempDir home;
     const Telecine telecine{"23", p.topFirst};
-    const std::string src = home.file("clip.avi");
-    ASSERT_TRUE(makeTelecinedDvAvi(telecine, p.skip, frames, src));
+    const std::string src = home.file("clip" + clipExtension(telecine));
+    ASSERT_TRUE(makeTelecinedClip(telecine, p.skip, frames, src));
     std::string skip;
     const std::string out = runRemoval("remove32", src, home, skip);
     if (!skip.empty()) GTEST_SKIP() << skip;
@@ -158,7 +158,7 @@ TEST(PulldownRemoval, EditedMaterialLosesOrRepeatsAtMostOneFilmFramePerCutAndNev
   const Telecine telecine{"23", false};
   const std::vector<Segment> segments = editedSegments(telecine, 300, 45, 100, 7);
   const std::string src = home.file("edited.avi");
-  ASSERT_TRUE(makeEditedDvAvi(telecine, segments, src));
+  ASSERT_TRUE(makeEditedClip(telecine, segments, src));
   std::string skip;
   const std::string out = runRemoval("remove32", src, home, skip);
   if (!skip.empty()) GTEST_SKIP() << skip;
@@ -213,7 +213,7 @@ TEST(PulldownRemoval, TwoThreeThreeTwoDvToDvWritesTheSourcesOwnFramesOfWholeFilm
     test::TempDir home;
     const Telecine telecine{"2332", false};
     const std::string src = home.file("camera.avi");
-    ASSERT_TRUE(makeTelecinedDvAvi(telecine, p.skip, frames, src));
+    ASSERT_TRUE(makeTelecinedClip(telecine, p.skip, frames, src));
     std::string skip;
     const std::string out = runRemoval("remove2332", src, home, skip);
     if (!skip.empty()) GTEST_SKIP() << skip;
