@@ -55,10 +55,18 @@ LumaClip decoded(const std::string& path) {
   return clip;
 }
 
+bool isWhole(int film, const std::vector<int>& whole) {
+  return std::binary_search(whole.begin(), whole.end(), film);
+}
+
 // True when a film frame of the clip's frame is not whole in the clip (cut off by its edge).
 bool halfFilmFrame(const FrameFields& f, const std::vector<int>& whole) {
-  return !std::binary_search(whole.begin(), whole.end(), f.top) ||
-         !std::binary_search(whole.begin(), whole.end(), f.bottom);
+  return !isWhole(f.top, whole) || !isWhole(f.bottom, whole);
+}
+
+// True when film is a film frame of the clip's frame that the clip holds one field of.
+bool halfOf(int film, const FrameFields& f, const std::vector<int>& whole) {
+  return !isWhole(film, whole) && (film == f.top || film == f.bottom);
 }
 
 // Output positions that are not a film frame's first appearance: combed, no film frame, or a
@@ -93,15 +101,23 @@ std::vector<Phase> everyPhase() {
 
 // Every whole film frame of the clip comes back once and in order, the first included. A film
 // frame cut in half by the clip's start or end has no whole picture to give back, so the one
-// output frame beside that edge may be a repeat or half a picture.
+// output frame beside that edge may be a repeat or half a picture: that film frame rebuilt from
+// its one field, or no film frame at all.
 void expectEveryFilmFrameOnce(const RemovalReport& r, const std::vector<FrameFields>& clip,
                               const std::vector<int>& whole) {
   EXPECT_TRUE(r.lost.empty()) << r.summary() << ", first lost " << r.lost.front();
   EXPECT_EQ(r.outOfOrder, 0) << r.summary();
-  EXPECT_TRUE(r.unexpected.empty()) << r.summary();
   const bool halfAtStart = halfFilmFrame(clip.front(), whole);
   const bool halfAtEnd = halfFilmFrame(clip.back(), whole);
   const int n = static_cast<int>(r.frames.size());
+  for (int i = 0; i < n; ++i) {
+    const int film = r.frames[i].film;
+    if (film < 0 || isWhole(film, whole)) continue;
+    const bool halfBesideEdge =
+        (i <= 1 && halfOf(film, clip.front(), whole)) || (i >= n - 2 && halfOf(film, clip.back(), whole));
+    EXPECT_TRUE(halfBesideEdge) << "output " << i << " is film frame " << film
+                                << ", which the clip holds no whole picture of; " << r.summary();
+  }
   for (int i : faultyOutputs(r)) {
     const bool besideEdge = (halfAtStart && i <= 1) || (halfAtEnd && i >= n - 2);
     EXPECT_TRUE(besideEdge) << "output " << i << " (film " << r.frames[i].film << ", comb "
