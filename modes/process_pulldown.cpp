@@ -33,6 +33,7 @@
 #include "modes/mode_messages.h"
 #include "modes/movie_reader.h"
 #include "modes/movie_writer.h"
+#include "modes/pulldown_cut_mend.h"
 #include "modes/pulldown_messages.h"
 #include "modes/pulldown_phase.h"
 #include "modes/sound_steps.h"
@@ -100,6 +101,7 @@ class PulldownRun {
   int cur_ = 0;             // the window of the group in hand
   CadenceState cadence_;
   CadenceScoring scoring_;
+  CutMend cutMend_;
   int scoreTasks_ = 0;      // comparisons of the group in hand in the coming pool step
   int encodeTasks_ = 0;     // encodes of the group in hand in the coming pool step
   GroupFrame frames_[kMaxGroupOutputs];
@@ -153,7 +155,9 @@ bool PulldownRun::setUp() {
   const size_t imageBytes = std::max(srcPixels, outPixels) * bytesPerPixel;
   if (width_ != ctx_.reader.format().width || height_ != ctx_.reader.format().height ||
       !windows_[0].allocate(removal() ? kWindowSlots : 5, imageBytes, false) ||
-      !windows_[1].allocate(removal() ? kWindowSlots : 5, imageBytes, false)) {
+      !windows_[1].allocate(removal() ? kWindowSlots : 5, imageBytes, false) ||
+      (edit_ == Edit::Remove && o.remove32 &&
+       !cutMend_.allocate(imageBytes, static_cast<size_t>(std::max(width_, outWidth_)) * bytesPerPixel))) {
     errorBox(kMsgNewGWorldPulldown);
     return false;
   }
@@ -365,8 +369,17 @@ GroupEnd PulldownRun::finishGroup(int64_t n, bool lastPass) {
       if (scoreTasks_ == 0 && lastPhase_ >= 0 && !(ctx_.options.twoPassRemoval && cadence_.totalsFromPrePass)) {
         got = applyCadencePhase(fs, ctx_.options, window().frameWindow(), lastPhase_, list, parityFlag_);
       } else {
-        got = scoring_.finish(list);
-        if (got != 0) lastPhase_ = cadence_.chosenPhase;
+        const int phase = scoring_.choose();
+        // A group scored on its own may hold a cut in the cadence (modes/pulldown_cut_mend.h).
+        const bool ownScore = scoreTasks_ > 0 && ctx_.options.remove32 && !ctx_.options.remove2332;
+        const int mended = phase >= 0 && ownScore && lastPass && n > 0
+                               ? cutMend_.mend(fs, window().frameWindow(), phase, lastPhase_, parityFlag_, list)
+                               : -1;
+        if (mended >= 0)
+          got = 4;
+        else if (phase >= 0)
+          got = applyCadencePhase(fs, ctx_.options, window().frameWindow(), phase, list, parityFlag_);
+        if (got != 0) lastPhase_ = mended >= 0 ? mended : phase;
       }
       if (got == 0 || !lastPass) return GroupEnd::Next;
       if (n == 0 && ctx_.options.remove32 && lastPhase_ == 4)

@@ -53,6 +53,11 @@ void CadenceScoring::task(int t) {
 }
 
 int CadenceScoring::finish(OutputList& out) {
+  const int phase = choose();
+  return phase < 0 ? 0 : applyCadencePhase(*fs_, *opts_, images_, phase, out, parityFlag_);
+}
+
+int CadenceScoring::choose() {
   CadenceState& state = *state_;
   if (tasks_ > 0) {
     for (size_t j = 0; j < 5; ++j)
@@ -63,11 +68,11 @@ int CadenceScoring::finish(OutputList& out) {
       for (size_t j = 0; j < 5; ++j) state.phaseTotal[j] += state.phaseScore[j];
       state.totalsFromPrePass = true;
     }
-    return 0;
+    return -1;
   }
   const bool useTotals = tasks_ == 0;
   state.chosenPhase = useTotals ? lowestIndexOfMinimum(state.phaseTotal) : lowestIndexOfMinimum(state.phaseScore);
-  return applyCadencePhase(*fs_, *opts_, images_, state.chosenPhase, out, parityFlag_);
+  return state.chosenPhase;
 }
 
 int detectCadenceOnPool(WorkerPool& pool, FrameStore& fs, const ProcessingOptions& opts, CadenceState& state,

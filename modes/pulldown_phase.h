@@ -42,6 +42,8 @@ class CadenceScoring {
   void task(int t);
   // Scores, totals, choice, repair and list, as detectCadence; its result.
   int finish(OutputList& out);
+  // finish without the repair and the list: the chosen phase, or -1 in the pre-pass.
+  int choose();
 
  private:
   FrameStore* fs_ = nullptr;

@@ -1,0 +1,107 @@
+// 3:2 groups that hold a cut in the cadence, as an editor of 60i leaves them, built from smooth
+// moving film frames: what the cut mend writes instead of the combed frames of a phase that fits
+// neither side of the cut, and that it leaves a group it has nothing to mend in alone.
+#include "modes/pulldown_cut_mend.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/support/field_frames.h"
+
+namespace kelvo {
+namespace {
+
+using test::FieldFrames;
+using test::Frame;
+
+constexpr int kW = 96;
+constexpr int kH = 64;
+
+// Film frame `id`: soft diagonal bands that move 3 pixels right and 2 down per frame, so that
+// the fields of two film frames woven together comb.
+Frame smoothFilm(const FieldFrames& ff, int id) {
+  Frame f(ff.frameBytes());
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const double v = 128 + 90 * std::sin((x - 3.0 * id) / 5.0) * std::cos((y - 2.0 * id) / 4.0);
+      for (int c = 0; c < 3; ++c)
+        f[(static_cast<size_t>(y) * kW + x) * 3 + c] = static_cast<uint8_t>(v + 10 * c);
+    }
+  return f;
+}
+
+// A slot's picture: one film frame, or the odd rows (the lower field, shown first) of one and
+// the even rows of another.
+struct Pic {
+  int lower;
+  int upper;
+};
+
+struct Case {
+  const char* name;
+  Pic window[kWindowSlots];
+  int phase;                  // the detector's choice
+  int previousPhase;          // the group before's
+  int used;                   // the phase the mend keeps, -1 for none
+  std::vector<int> outFilms;  // the film frames the four output slots show
+};
+
+TEST(PulldownCutMend, CombedFramesAtACutBecomeWholeFilmFrames) {
+  const Case cases[] = {
+      // Cut after the group's mixed frames: the cadence before the cut fits the whole group.
+      {"cut after the mixed frames",
+       {{5, 5}, {6, 6}, {7, 7}, {7, 8}, {8, 9}, {10, 10}, {11, 11}},
+       0,
+       2,
+       2,
+       {6, 7, 8, 10}},
+      // Cut inside the first mixed frame's pair: neither phase fits; the split film frame's other
+      // field is gone, so its neighbour shows once more instead of a combed frame.
+      {"cut between the mixed frames",
+       {{8, 8}, {9, 9}, {9, 10}, {12, 12}, {13, 13}, {13, 14}, {14, 15}},
+       4,
+       1,
+       4,
+       {9, 9, 12, 13}},
+      // Cut just before the group: its first frame's film frame is whole with the frame before.
+      {"cut before the group",
+       {{5, 6}, {6, 7}, {9, 9}, {9, 10}, {10, 11}, {11, 11}, {12, 12}},
+       2,
+       4,
+       2,
+       {6, 9, 10, 11}},
+      // No cut: the detected phase combs nothing and the window is left to the detector.
+      {"no cut", {{3, 3}, {4, 4}, {5, 5}, {5, 6}, {6, 7}, {7, 7}, {8, 8}}, 2, 2, -1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FieldFrames ff(kW, kH, false);
+    for (int k = 0; k < kWindowSlots; ++k) {
+      const Pic& p = c.window[k];
+      ff.slots[k] = ff.weave(smoothFilm(ff, p.lower), smoothFilm(ff, p.upper), 1);
+    }
+    const std::vector<Frame> before = ff.slots;
+    CutMend mend;
+    ASSERT_TRUE(mend.allocate(ff.frameBytes(), ff.fs.rowBytes()));
+    OutputList out{};
+    const int used =
+        mend.mend(ff.fs, ff.window(), c.phase, c.previousPhase, kCadenceParityMovie, out);
+    EXPECT_EQ(used, c.used);
+    if (c.used < 0) {
+      EXPECT_TRUE(ff.slots == before) << "the window was written";
+      continue;
+    }
+    OutputList expectedSlots{};
+    for (int s = 1, n = 0; s <= 5; ++s)
+      if (s != c.used + 1) expectedSlots[n++] = s;
+    EXPECT_EQ(out, expectedSlots);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_TRUE(ff.slots[out[i]] == smoothFilm(ff, c.outFilms[i])) << "output " << i;
+  }
+}
+
+}  // namespace
+}  // namespace kelvo
