@@ -135,12 +135,21 @@ int CutMend::mend(FrameStore& fs, const FrameWindow& images, int phase, int prev
   std::array<FieldWeave, 4> weaves = phaseOutputs(phase, secondField, slots);
   const int combed = mendOutputs(fs, images, slots, weaves);
   if (combed == 0) return -1;
+  // The phase that writes the fewest combed frames: the detected one, the group before's, then
+  // the others, on a tie (a cut just before the group may spoil the score of the phase that
+  // fits the frames after it).
   int used = phase;
-  if (previousPhase >= 0 && previousPhase != phase) {
+  int least = combed;
+  const int order[] = {previousPhase, 0, 1, 2, 3, 4};
+  for (int candidate : order) {
+    if (least == 0) break;
+    if (candidate < 0 || candidate == phase) continue;
     std::array<int, 4> otherSlots{};
-    std::array<FieldWeave, 4> other = phaseOutputs(previousPhase, secondField, otherSlots);
-    if (mendOutputs(fs, images, otherSlots, other) < combed) {
-      used = previousPhase;
+    std::array<FieldWeave, 4> other = phaseOutputs(candidate, secondField, otherSlots);
+    const int n = mendOutputs(fs, images, otherSlots, other);
+    if (n < least) {
+      least = n;
+      used = candidate;
       weaves = other;
       slots = otherSlots;
     }

@@ -9,12 +9,12 @@
 // When the detected phase would write a combed frame, the group is looked at again. A frame
 // combs when its rows of one field stand out from the other field's rows around them far more
 // than in a picture of one film frame, and another weave of its fields with a neighbour's
-// combs far less. The phase of the group before (the cadence before the cut) is taken instead
-// when it writes fewer combed frames. Then each output frame that still combs is woven anew from
-// one of its fields and the same-parity field of the frame before or after it, the weave that
-// combs least: the film frame the cut split, or a repeat of its neighbour, rather than a combed
-// picture. A group whose detected phase writes no combed frame is left to the detector's own
-// repair, so material without cuts comes out as before.
+// combs far less. Another phase is taken instead when it writes fewer combed frames: the group
+// before's (the cadence before the cut) first, then any (the cadence after it). Then each output
+// frame that still combs is woven anew from one of its fields and the same-parity field of the
+// frame before or after it, the weave that combs least: the film frame the cut split, or a repeat
+// of its neighbour, rather than a combed picture. A group whose detected phase writes no combed
+// frame is left to the detector's own repair, so material without cuts comes out as before.
 #pragma once
 
 #include <cstddef>
@@ -33,8 +33,8 @@ class CutMend {
   bool allocate(size_t frameBytes, size_t rowBytes);
 
   // For a 3:2 group whose detected phase would write a combed frame: the phase used (the
-  // detected one, or previousPhase, -1 for none), with the window's output frames written as
-  // above and out filled (slots 1..5 less the dropped one). -1, with the window untouched, when
+  // detected one, previousPhase (-1 for none) or another), with the window's output frames written
+  // as above and out filled (slots 1..5 less the dropped one). -1, with the window untouched, when
   // the detected phase writes no combed frame.
   int mend(FrameStore& fs, const FrameWindow& images, int phase, int previousPhase, int parityFlag,
            OutputList& out);

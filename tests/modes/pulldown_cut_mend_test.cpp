@@ -43,10 +43,10 @@ struct Pic {
 struct Case {
   const char* name;
   Pic window[kWindowSlots];
-  int phase;                  // the detector's choice
-  int previousPhase;          // the group before's
-  int used;                   // the phase the mend keeps, -1 for none
-  std::vector<int> outFilms;  // the film frames the four output slots show
+  int phase;                               // the detector's choice
+  int previousPhase;                       // the group before's
+  int used;                                // the phase the mend keeps, -1 for none
+  std::vector<std::vector<int>> outFilms;  // the film frames each output slot may show
 };
 
 TEST(PulldownCutMend, CombedFramesAtACutBecomeWholeFilmFrames) {
@@ -57,22 +57,32 @@ TEST(PulldownCutMend, CombedFramesAtACutBecomeWholeFilmFrames) {
        0,
        2,
        2,
-       {6, 7, 8, 10}},
-      // Cut inside the first mixed frame's pair: neither phase fits; the split film frame's other
-      // field is gone, so its neighbour shows once more instead of a combed frame.
+       {{6}, {7}, {8}, {10}}},
+      // Cut inside the first mixed frame's pair: the split film frame's other field is gone. The
+      // phase that drops the first frame combs once, at the last frame, which is then woven
+      // with a neighbour's field: film frame 14 (whole with the next frame), or 13 again.
       {"cut between the mixed frames",
        {{8, 8}, {9, 9}, {9, 10}, {12, 12}, {13, 13}, {13, 14}, {14, 15}},
        4,
        1,
-       4,
-       {9, 9, 12, 13}},
+       0,
+       {{9}, {12}, {13}, {13, 14}}},
       // Cut just before the group: its first frame's film frame is whole with the frame before.
       {"cut before the group",
        {{5, 6}, {6, 7}, {9, 9}, {9, 10}, {10, 11}, {11, 11}, {12, 12}},
        2,
        4,
        2,
-       {6, 9, 10, 11}},
+       {{6}, {9}, {10}, {11}}},
+      // Cut just before the group's first frame, whose other field is gone: the comparison with
+      // the frame before spans the cut and spoils the score of the phase of the frames after it,
+      // which neither the detector nor the group before chose.
+      {"cut before a split frame",
+       {{1, 2}, {5, 6}, {6, 7}, {7, 7}, {8, 8}, {9, 9}, {9, 10}},
+       4,
+       2,
+       0,
+       {{6}, {7}, {8}, {9}}},
       // No cut: the detected phase combs nothing and the window is left to the detector.
       {"no cut", {{3, 3}, {4, 4}, {5, 5}, {5, 6}, {6, 7}, {7, 7}, {8, 8}}, 2, 2, -1, {}},
   };
@@ -98,8 +108,11 @@ TEST(PulldownCutMend, CombedFramesAtACutBecomeWholeFilmFrames) {
     for (int s = 1, n = 0; s <= 5; ++s)
       if (s != c.used + 1) expectedSlots[n++] = s;
     EXPECT_EQ(out, expectedSlots);
-    for (int i = 0; i < 4; ++i)
-      EXPECT_TRUE(ff.slots[out[i]] == smoothFilm(ff, c.outFilms[i])) << "output " << i;
+    for (int i = 0; i < 4; ++i) {
+      bool shown = false;
+      for (int film : c.outFilms[i]) shown = shown || ff.slots[out[i]] == smoothFilm(ff, film);
+      EXPECT_TRUE(shown) << "output " << i;
+    }
   }
 }
 
