@@ -170,39 +170,43 @@ std::optional<int> joinOf(int film, const std::vector<FrameFields>& clip,
 
 TEST(PulldownRemoval, EditedMaterialLosesOrRepeatsAtMostOneFilmFramePerCutAndNeverCombs) {
   if (!test::programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not available";
-  test::TempDir home;
-  const Telecine telecine{"23", false};
-  const std::vector<Segment> segments = editedSegments(telecine, 300, 45, 100, 7);
-  const std::string src = home.file("edited.avi");
-  ASSERT_TRUE(makeEditedClip(telecine, segments, src));
-  std::string skip;
-  const std::string out = runRemoval("remove32", src, home, skip);
-  if (!skip.empty()) GTEST_SKIP() << skip;
-  ASSERT_FALSE(out.empty());
+  // DV lower field first, and an upper-field-first movie.
+  for (bool topFirst : {false, true}) {
+    SCOPED_TRACE(topFirst ? "top field first" : "bottom field first");
+    test::TempDir home;
+    const Telecine telecine{"23", topFirst};
+    const std::vector<Segment> segments = editedSegments(telecine, 300, 45, 100, 7);
+    const std::string src = home.file("edited" + clipExtension(telecine));
+    ASSERT_TRUE(makeEditedClip(telecine, segments, src));
+    std::string skip;
+    const std::string out = runRemoval("remove32", src, home, skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_FALSE(out.empty());
 
-  const std::vector<FrameFields> clip =
-      joinSegments(telecineFrames(telecine, segments.back().end), segments);
-  std::vector<int> joins;  // clip frame after each cut
-  for (size_t i = 1, at = 0; i < segments.size(); ++i) {
-    at += segments[i - 1].end - segments[i - 1].begin;
-    joins.push_back(static_cast<int>(at));
-  }
-  const std::vector<int> whole = completeFilmFrames(clip);
-  const RemovalReport r = checkRemoval(decoded(out), filmFrames(whole), whole);
-  EXPECT_EQ(r.combed, 0) << r.summary();
-  EXPECT_EQ(r.unidentified, 0) << r.summary();
-  EXPECT_EQ(r.outOfOrder, 0) << r.summary();
-  std::map<int, int> faultsPerJoin;
-  std::vector<int> faults = r.lost;
-  faults.insert(faults.end(), r.repeated.begin(), r.repeated.end());
-  for (int film : faults) {
-    const std::optional<int> join = joinOf(film, clip, joins);
-    EXPECT_TRUE(join.has_value()) << "film frame " << film << " lost or repeated away from any cut; "
-                                  << r.summary();
-    if (join) {
-      EXPECT_LE(++faultsPerJoin[*join], 1)
-          << "cut " << *join << " loses or repeats film frames up to " << film << "; "
-          << r.summary();
+    const std::vector<FrameFields> clip =
+        joinSegments(telecineFrames(telecine, segments.back().end), segments);
+    std::vector<int> joins;  // clip frame after each cut
+    for (size_t i = 1, at = 0; i < segments.size(); ++i) {
+      at += segments[i - 1].end - segments[i - 1].begin;
+      joins.push_back(static_cast<int>(at));
+    }
+    const std::vector<int> whole = completeFilmFrames(clip);
+    const RemovalReport r = checkRemoval(decoded(out), filmFrames(whole), whole);
+    EXPECT_EQ(r.combed, 0) << r.summary();
+    EXPECT_EQ(r.unidentified, 0) << r.summary();
+    EXPECT_EQ(r.outOfOrder, 0) << r.summary();
+    std::map<int, int> faultsPerJoin;
+    std::vector<int> faults = r.lost;
+    faults.insert(faults.end(), r.repeated.begin(), r.repeated.end());
+    for (int film : faults) {
+      const std::optional<int> join = joinOf(film, clip, joins);
+      EXPECT_TRUE(join.has_value())
+          << "film frame " << film << " lost or repeated away from any cut; " << r.summary();
+      if (join) {
+        EXPECT_LE(++faultsPerJoin[*join], 1)
+            << "cut " << *join << " loses or repeats film frames up to " << film << "; "
+            << r.summary();
+      }
     }
   }
 }
