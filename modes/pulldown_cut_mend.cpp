@@ -17,6 +17,9 @@ struct FieldWeave {
 // within-field ones (a progressive picture stays well below; a picture woven from fields of two
 // separately coded frames of one film frame may come near it)...
 constexpr double kSuspectRatio = 6.0;
+// ... and its cross-field differences come to more than this per sampled pixel (about four
+// levels of luma between the fields; the noise of a flat picture is not combing) ...
+constexpr int64_t kCrossFloor = 1024;
 // ... and is taken to comb when another weave of its fields has less than this part of its ratio.
 constexpr double kBetterPart = 0.5;
 
@@ -44,6 +47,8 @@ std::array<FieldWeave, 4> phaseOutputs(int phase, int secondField, std::array<in
 struct Comb {
   int64_t cross = 0;   // squared differences of a row against the other field's rows around it
   int64_t within = 0;  // squared differences of the rows around it, one field
+  int64_t samples = 0;
+  bool suspect() const { return ratio() > kSuspectRatio && cross > kCrossFloor * samples; }
   double ratio() const { return static_cast<double>(cross) / static_cast<double>(within + 1); }
 };
 
@@ -67,6 +72,7 @@ Comb measure(const FrameStore& fs, const FrameWindow& images, FieldWeave w) {
       const int64_t e = u - v;
       c.cross += d * d;
       c.within += e * e;
+      ++c.samples;
     }
   }
   return c;
@@ -78,8 +84,9 @@ Comb measure(const FrameStore& fs, const FrameWindow& images, FieldWeave w) {
 FieldWeave leastCombing(const FrameStore& fs, const FrameWindow& images, int own, FieldWeave w,
                         bool& combs) {
   combs = false;
-  const double ratio = measure(fs, images, w).ratio();
-  if (ratio <= kSuspectRatio) return w;
+  const Comb seen = measure(fs, images, w);
+  if (!seen.suspect()) return w;
+  const double ratio = seen.ratio();
   FieldWeave best = w;
   double bestRatio = ratio;
   const FieldWeave tries[] = {
