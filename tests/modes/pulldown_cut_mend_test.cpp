@@ -24,11 +24,13 @@ constexpr int kH = 64;
 // the fields of two film frames woven together comb.
 Frame smoothFilm(const FieldFrames& ff, int id) {
   Frame f(ff.frameBytes());
+  const int bpp = ff.fs.bytesPerPixel;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
       const double v = 128 + 90 * std::sin((x - 3.0 * id) / 5.0) * std::cos((y - 2.0 * id) / 4.0);
-      for (int c = 0; c < 3; ++c)
-        f[(static_cast<size_t>(y) * kW + x) * 3 + c] = static_cast<uint8_t>(v + 10 * c);
+      uint8_t* p = &f[(static_cast<size_t>(y) * kW + x) * bpp];
+      for (int c = 0; c < bpp; ++c)
+        p[c] = static_cast<uint8_t>(bpp == 2 && c == 1 ? 128 : v + 10 * c);
     }
   return f;
 }
@@ -86,34 +88,35 @@ TEST(PulldownCutMend, CombedFramesAtACutBecomeWholeFilmFrames) {
       // No cut: the detected phase combs nothing and the window is left to the detector.
       {"no cut", {{3, 3}, {4, 4}, {5, 5}, {5, 6}, {6, 7}, {7, 7}, {8, 8}}, 2, 2, -1, {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FieldFrames ff(kW, kH, false);
-    for (int k = 0; k < kWindowSlots; ++k) {
-      const Pic& p = c.window[k];
-      ff.slots[k] = ff.weave(smoothFilm(ff, p.lower), smoothFilm(ff, p.upper), 1);
+  for (bool yuv : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (yuv ? ", YUV" : ", RGB"));
+      FieldFrames ff(kW, kH, yuv);
+      for (int k = 0; k < kWindowSlots; ++k) {
+        const Pic& p = c.window[k];
+        ff.slots[k] = ff.weave(smoothFilm(ff, p.lower), smoothFilm(ff, p.upper), 1);
+      }
+      const std::vector<Frame> before = ff.slots;
+      CutMend mend;
+      ASSERT_TRUE(mend.allocate(ff.frameBytes(), ff.fs.rowBytes()));
+      OutputList out{};
+      const int used =
+          mend.mend(ff.fs, ff.window(), c.phase, c.previousPhase, kCadenceParityMovie, out);
+      EXPECT_EQ(used, c.used);
+      if (c.used < 0) {
+        EXPECT_TRUE(ff.slots == before) << "the window was written";
+        continue;
+      }
+      OutputList expectedSlots{};
+      for (int s = 1, n = 0; s <= 5; ++s)
+        if (s != c.used + 1) expectedSlots[n++] = s;
+      EXPECT_EQ(out, expectedSlots);
+      for (int i = 0; i < 4; ++i) {
+        bool shown = false;
+        for (int film : c.outFilms[i]) shown = shown || ff.slots[out[i]] == smoothFilm(ff, film);
+        EXPECT_TRUE(shown) << "output " << i;
+      }
     }
-    const std::vector<Frame> before = ff.slots;
-    CutMend mend;
-    ASSERT_TRUE(mend.allocate(ff.frameBytes(), ff.fs.rowBytes()));
-    OutputList out{};
-    const int used =
-        mend.mend(ff.fs, ff.window(), c.phase, c.previousPhase, kCadenceParityMovie, out);
-    EXPECT_EQ(used, c.used);
-    if (c.used < 0) {
-      EXPECT_TRUE(ff.slots == before) << "the window was written";
-      continue;
-    }
-    OutputList expectedSlots{};
-    for (int s = 1, n = 0; s <= 5; ++s)
-      if (s != c.used + 1) expectedSlots[n++] = s;
-    EXPECT_EQ(out, expectedSlots);
-    for (int i = 0; i < 4; ++i) {
-      bool shown = false;
-      for (int film : c.outFilms[i]) shown = shown || ff.slots[out[i]] == smoothFilm(ff, film);
-      EXPECT_TRUE(shown) << "output " << i;
-    }
-  }
 }
 
 }  // namespace
