@@ -112,6 +112,11 @@ std::string MovMovieReader::open(const std::string& path) {
     hdDv_ = isHdDvCodec(image.codecType);
     // HD 1080-line DV is upper field first; 720-line DVCPRO HD is progressive.
     if (hdDv_ && image.height == 1080) format_.fieldOrder = FieldOrder::UpperFirst;
+    // Other codecs carry interlaced pictures either way: the file says which ('fiel').
+    else if (image.fieldOrder == ImageFieldOrder::UpperFirst)
+      format_.fieldOrder = FieldOrder::UpperFirst;
+    else if (image.fieldOrder == ImageFieldOrder::LowerFirst)
+      format_.fieldOrder = FieldOrder::LowerFirst;
   }
 
   sound_ = movie_->GetMovieIndTrackType(MediaType::Sound);
