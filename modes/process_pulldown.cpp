@@ -399,7 +399,8 @@ GroupEnd PulldownRun::finishGroup(int64_t n, bool lastPass) {
       } else {
         const int phase = scoring_.choose();
         if (phase >= 0 && ownScore && lastPass && n > 0)
-          mended = cutMend_.mend(fs, window().frameWindow(), phase, lastPhase_, parityFlag_, list);
+          mended = cutMend_.mend(pool_, fs, window().frameWindow(), phase, lastPhase_, parityFlag_,
+                                list);
         if (mended >= 0)
           got = 4;
         else if (phase >= 0)

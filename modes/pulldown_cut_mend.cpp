@@ -127,16 +127,21 @@ FieldWeave leastCombing(const FrameStore& fs, const FrameWindow& images, int own
   return freshRatio < kBetterPart * ratio ? fresh : best;
 }
 
-// The phase's output weaves with each combing one replaced; the number that combed.
-int mendOutputs(const FrameStore& fs, const FrameWindow& images, const std::array<int, 4>& slots,
-                std::array<FieldWeave, 4>& weaves) {
+// The phase's output weaves with each combing one replaced, the four looked at side by side on
+// the pool's workers (they read the window only); the number that combed.
+int mendOutputs(WorkerPool& pool, const FrameStore& fs, const FrameWindow& images,
+                const std::array<int, 4>& slots, std::array<FieldWeave, 4>& weaves) {
   const std::array<FieldWeave, 4> phaseWeaves = weaves;
+  std::array<bool, 4> combs{};
+  auto one = [&](int t, int) {
+    const size_t i = static_cast<size_t>(t);
+    bool c = false;
+    weaves[i] = leastCombing(fs, images, slots[i], phaseWeaves[i], slots, phaseWeaves, c);
+    combs[i] = c;
+  };
+  pool.run(4, one);
   int n = 0;
-  for (size_t i = 0; i < 4; ++i) {
-    bool combs = false;
-    weaves[i] = leastCombing(fs, images, slots[i], weaves[i], slots, phaseWeaves, combs);
-    n += combs ? 1 : 0;
-  }
+  for (bool c : combs) n += c ? 1 : 0;
   return n;
 }
 
@@ -152,8 +157,8 @@ bool CutMend::allocate(size_t frameBytes, size_t rowBytes) {
   return true;
 }
 
-int CutMend::mend(FrameStore& fs, const FrameWindow& images, int phase, int previousPhase,
-                  int parityFlag, OutputList& out) {
+int CutMend::mend(WorkerPool& pool, FrameStore& fs, const FrameWindow& images, int phase,
+                  int previousPhase, int parityFlag, OutputList& out) {
   fs.window = images;
   fs.reloadWorkingSize();
   const int secondField = 1 - cadenceScanParity(fs.clipWidth, parityFlag);
@@ -163,7 +168,7 @@ int CutMend::mend(FrameStore& fs, const FrameWindow& images, int phase, int prev
 
   std::array<int, 4> slots{};
   std::array<FieldWeave, 4> weaves = phaseOutputs(phase, secondField, slots);
-  const int combed = mendOutputs(fs, images, slots, weaves);
+  const int combed = mendOutputs(pool, fs, images, slots, weaves);
   if (combed == 0) return -1;
   // The phase that writes the fewest combed frames: the detected one, the group before's, then
   // the others, on a tie (a cut just before the group may spoil the score of the phase that
@@ -176,7 +181,7 @@ int CutMend::mend(FrameStore& fs, const FrameWindow& images, int phase, int prev
     if (candidate < 0 || candidate == phase) continue;
     std::array<int, 4> otherSlots{};
     std::array<FieldWeave, 4> other = phaseOutputs(candidate, secondField, otherSlots);
-    const int n = mendOutputs(fs, images, otherSlots, other);
+    const int n = mendOutputs(pool, fs, images, otherSlots, other);
     if (n < least) {
       least = n;
       used = candidate;

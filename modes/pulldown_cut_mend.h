@@ -23,6 +23,7 @@
 
 #include "filters/cadence.h"
 #include "filters/frame_store.h"
+#include "modes/worker_pool.h"
 
 namespace kelvo {
 
@@ -35,9 +36,9 @@ class CutMend {
   // For a 3:2 group whose detected phase would write a combed frame: the phase used (the
   // detected one, previousPhase (-1 for none) or another), with the window's output frames written
   // as above and out filled (slots 1..5 less the dropped one). -1, with the window untouched, when
-  // the detected phase writes no combed frame.
-  int mend(FrameStore& fs, const FrameWindow& images, int phase, int previousPhase, int parityFlag,
-           OutputList& out);
+  // the detected phase writes no combed frame. The frames are looked at on the pool's workers.
+  int mend(WorkerPool& pool, FrameStore& fs, const FrameWindow& images, int phase,
+           int previousPhase, int parityFlag, OutputList& out);
 
  private:
   std::vector<uint8_t> scratch_;

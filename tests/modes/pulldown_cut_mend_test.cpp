@@ -85,9 +85,20 @@ TEST(PulldownCutMend, CombedFramesAtACutBecomeWholeFilmFrames) {
        2,
        0,
        {{6}, {7}, {8}, {9}}},
+      // Cut after the group's third frame, the cadence before it had its mixed frames at the
+      // group's start: the phase of the frames after the cut combs once, at the first frame,
+      // whose lower field is the film frame the frame before completes. Its upper field would
+      // weave as cleanly with the next frame's, which is written as it is: a repeat.
+      {"cut after a mixed frame",
+       {{185, 186}, {186, 187}, {187, 187}, {189, 190}, {190, 191}, {191, 191}, {192, 192}},
+       4,
+       4,
+       2,
+       {{186}, {187}, {190}, {191}}},
       // No cut: the detected phase combs nothing and the window is left to the detector.
       {"no cut", {{3, 3}, {4, 4}, {5, 5}, {5, 6}, {6, 7}, {7, 7}, {8, 8}}, 2, 2, -1, {}},
   };
+  WorkerPool pool(3);
   for (bool yuv : {false, true})
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (yuv ? ", YUV" : ", RGB"));
@@ -101,7 +112,7 @@ TEST(PulldownCutMend, CombedFramesAtACutBecomeWholeFilmFrames) {
       ASSERT_TRUE(mend.allocate(ff.frameBytes(), ff.fs.rowBytes()));
       OutputList out{};
       const int used =
-          mend.mend(ff.fs, ff.window(), c.phase, c.previousPhase, kCadenceParityMovie, out);
+          mend.mend(pool, ff.fs, ff.window(), c.phase, c.previousPhase, kCadenceParityMovie, out);
       EXPECT_EQ(used, c.used);
       if (c.used < 0) {
         EXPECT_TRUE(ff.slots == before) << "the window was written";
