@@ -37,6 +37,7 @@
 #include "modes/pulldown_messages.h"
 #include "modes/pulldown_phase.h"
 #include "modes/sound_steps.h"
+#include "modes/source_field_order.h"
 #include "modes/worker_pool.h"
 
 namespace kelvo {
@@ -185,7 +186,7 @@ bool PulldownRun::setUp() {
   windows_[0].keepDvExtras(true);
   windows_[1].keepDvExtras(true);
   if (!windows_[0].openDecoders()) return false;
-  fieldOrder_ = fieldOrderForWidth(width_);
+  fieldOrder_ = sourceFieldOrder(ctx_.reader.format().fieldOrder, width_);
   parityFlag_ = cadenceParityFlag(ctx_.reader.format().fieldOrder, width_);
 
   // The source's DV frames go out unchanged when nothing changes their pictures and the output
