@@ -25,6 +25,7 @@
 #include "modes/mode_messages.h"
 #include "modes/movie_reader.h"
 #include "modes/movie_writer.h"
+#include "modes/source_field_order.h"
 #include "modes/worker_pool.h"
 
 namespace kelvo {
@@ -171,7 +172,7 @@ bool FilmMotionRun::copySound(int64_t sampleFrames) {
 int FilmMotionRun::run() {
   if (!setUp()) return 0;
   FrameStore& fs = ctx_.frames;
-  const int fieldOrder = fieldOrderForWidth(width_);
+  const int fieldOrder = sourceFieldOrder(ctx_.reader.format().fieldOrder, width_);
   bool stopped = false;
   for (int64_t n = 0; n < frameCount_; n += kFilmMotionGroup) {
     if (ctx_.job.stopRequest || waitWhilePaused(ctx_.job)) {

@@ -112,6 +112,11 @@ std::string MovMovieReader::open(const std::string& path) {
     hdDv_ = isHdDvCodec(image.codecType);
     // HD 1080-line DV is upper field first; 720-line DVCPRO HD is progressive.
     if (hdDv_ && image.height == 1080) format_.fieldOrder = FieldOrder::UpperFirst;
+    // Other codecs carry interlaced pictures either way: the file says which ('fiel').
+    else if (image.fieldOrder == ImageFieldOrder::UpperFirst)
+      format_.fieldOrder = FieldOrder::UpperFirst;
+    else if (image.fieldOrder == ImageFieldOrder::LowerFirst)
+      format_.fieldOrder = FieldOrder::LowerFirst;
     // DVCPRO HD stores its pictures narrower than they are shown (960 or 1280 x 720, 1280 or
     // 1440 x 1080); the loops work on the shown picture, which the HD DV decoder scales to, and
     // the output's description names the stored raster again.

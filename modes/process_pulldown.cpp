@@ -27,15 +27,18 @@
 #include "filters/resize.h"
 #include "filters/retiming.h"
 #include "filters/validate_frame_size.h"
+#include "modes/cadence_parity.h"
 #include "modes/group_output.h"
 #include "modes/group_window.h"
 #include "modes/mode_messages.h"
 #include "modes/movie_reader.h"
 #include "modes/movie_writer.h"
+#include "modes/pulldown_cut_mend.h"
 #include "modes/pulldown_messages.h"
 #include "modes/pulldown_mxf.h"
 #include "modes/pulldown_phase.h"
 #include "modes/sound_steps.h"
+#include "modes/source_field_order.h"
 #include "modes/worker_pool.h"
 
 namespace kelvo {
@@ -102,6 +105,7 @@ class PulldownRun {
   int cur_ = 0;  // the window of the group in hand
   CadenceState cadence_;
   CadenceScoring scoring_;
+  CutMend cutMend_;
   int scoreTasks_ = 0;   // comparisons of the group in hand in the coming pool step
   int encodeTasks_ = 0;  // encodes of the group in hand in the coming pool step
   GroupFrame frames_[kMaxGroupOutputs];
@@ -119,6 +123,7 @@ class PulldownRun {
   bool vfwSource_ = false;    // an AVI source decoded by its compressor
   int lastPhase_ = -1;        // the phase the last removal group of the pass used
   bool carryInStep_ = false;  // the next window's carried pictures are copied in the pool step
+  int parityFlag_ = kCadenceParityMovie;  // the detector's, from the source's field order
 };
 
 bool PulldownRun::setUp() {
@@ -157,7 +162,9 @@ bool PulldownRun::setUp() {
   const size_t imageBytes = std::max(srcPixels, outPixels) * bytesPerPixel;
   if (width_ != ctx_.reader.format().width || height_ != ctx_.reader.format().height ||
       !windows_[0].allocate(removal() ? kWindowSlots : 5, imageBytes, false) ||
-      !windows_[1].allocate(removal() ? kWindowSlots : 5, imageBytes, false)) {
+      !windows_[1].allocate(removal() ? kWindowSlots : 5, imageBytes, false) ||
+      (edit_ == Edit::Remove && o.remove32 &&
+       !cutMend_.allocate(imageBytes, static_cast<size_t>(std::max(width_, outWidth_)) * bytesPerPixel))) {
     errorBox(kMsgNewGWorldPulldown);
     return false;
   }
@@ -180,7 +187,8 @@ bool PulldownRun::setUp() {
   windows_[0].keepDvExtras(true);
   windows_[1].keepDvExtras(true);
   if (!windows_[0].openDecoders()) return false;
-  fieldOrder_ = fieldOrderForWidth(width_);
+  fieldOrder_ = sourceFieldOrder(ctx_.reader.format().fieldOrder, width_);
+  parityFlag_ = cadenceParityFlag(ctx_.reader.format().fieldOrder, width_);
 
   // The source's DV frames go out unchanged when nothing changes their pictures and the output
   // stores the same DV: 2:3:3:2 removal (the kept frames are whole film frames) and 2:3:3:2
@@ -330,7 +338,7 @@ bool PulldownRun::prepareGroup(int64_t n, bool lastPass) {
       if (pastEnd != 0 && lastPass && !clipPhase && lastPhase_ >= 0 && ctx_.options.remove2332)
         return true;
       scoreTasks_ = scoring_.prepare(fs, ctx_.options, cadence_, window().frameWindow(), n == 0,
-                                     lastPass ? pastEnd : 0, lastPhase_);
+                                     parityFlag_, lastPass ? pastEnd : 0, lastPhase_);
       return true;
     }
     case Edit::Convert60i: {
@@ -383,17 +391,29 @@ GroupEnd PulldownRun::finishGroup(int64_t n, bool lastPass) {
     case Edit::Remove: {
       OutputList list{};
       int got = 0;
+      // A group scored on its own may hold a cut in the cadence (modes/pulldown_cut_mend.h).
+      const bool ownScore = scoreTasks_ > 0 && ctx_.options.remove32 && !ctx_.options.remove2332;
+      int mended = -1;
       if (scoreTasks_ == 0 && lastPhase_ >= 0 &&
           !(ctx_.options.twoPassRemoval && cadence_.totalsFromPrePass)) {
-        got = applyCadencePhase(fs, ctx_.options, window().frameWindow(), lastPhase_, list);
+        got = applyCadencePhase(fs, ctx_.options, window().frameWindow(), lastPhase_, list,
+                                parityFlag_);
       } else {
-        got = scoring_.finish(list);
-        if (got != 0) lastPhase_ = cadence_.chosenPhase;
+        const int phase = scoring_.choose();
+        if (phase >= 0 && ownScore && lastPass && n > 0)
+          mended = cutMend_.mend(pool_, fs, window().frameWindow(), phase, lastPhase_, parityFlag_,
+                                list);
+        if (mended >= 0)
+          got = 4;
+        else if (phase >= 0)
+          got = applyCadencePhase(fs, ctx_.options, window().frameWindow(), phase, list,
+                                  parityFlag_, scoring_.repaired());
+        if (got != 0) lastPhase_ = mended >= 0 ? mended : phase;
       }
       if (got == 0 || !lastPass) return GroupEnd::Next;
       if (n == 0 && ctx_.options.remove32 && lastPhase_ == 4)
-        rebuildFromField(fs, 1, cadenceScanParity(width_, kCadenceParityMovie));
-      if (ctx_.options.remove32 && !ctx_.options.remove2332 && scoreTasks_ > 0) {
+        rebuildFromField(fs, 1, cadenceScanParity(width_, parityFlag_));
+      if (ownScore && mended < 0) {
         // Beside a cut no phase mends every frame: a kept frame that still holds a field of a
         // neighbouring film frame is rebuilt from its own field rather than written woven.
         const int repaired = !scoring_.repaired() ? -1 : lastPhase_ < 4 ? lastPhase_ + 2 : 1;

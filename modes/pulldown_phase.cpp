@@ -26,9 +26,10 @@ int lowestIndexOfMinimum(const std::array<T, 5>& v) {
 }  // namespace
 
 int CadenceScoring::prepare(FrameStore& fs, const ProcessingOptions& opts, CadenceState& state,
-                            const FrameWindow& images, bool firstGroup, unsigned pastEnd,
-                            int fallbackPhase) {
+                            const FrameWindow& images, bool firstGroup, int parityFlag,
+                            unsigned pastEnd, int fallbackPhase) {
   firstGroup_ = firstGroup;
+  parityFlag_ = parityFlag;
   pastEnd_ = pastEnd;
   fallback_ = fallbackPhase;
   fs_ = &fs;
@@ -37,7 +38,7 @@ int CadenceScoring::prepare(FrameStore& fs, const ProcessingOptions& opts, Caden
   images_ = images;
   fs.window = images;
   fs.reloadWorkingSize();
-  p_ = cadenceScanParity(fs.clipWidth, kCadenceParityMovie);
+  p_ = cadenceScanParity(fs.clipWidth, parityFlag);
   pairs_ = !opts.remove2332;
   scores_ = !(state.passCounter != 2 && opts.twoPassRemoval && state.totalsFromPrePass);
   // 3:2: both fields of the six neighbouring pairs (the scores take ten of them; the other two
@@ -58,6 +59,11 @@ void CadenceScoring::task(int t) {
 }
 
 int CadenceScoring::finish(OutputList& out) {
+  const int phase = choose();
+  return phase < 0 ? 0 : applyCadencePhase(*fs_, *opts_, images_, phase, out, parityFlag_, repaired_);
+}
+
+int CadenceScoring::choose() {
   CadenceState& state = *state_;
   if (scores_) {
     for (size_t j = 0; j < 5; ++j) {
@@ -77,7 +83,7 @@ int CadenceScoring::finish(OutputList& out) {
       for (size_t j = 0; j < 5; ++j) state.phaseTotal[j] += state.phaseScore[j];
       state.totalsFromPrePass = true;
     }
-    return 0;
+    return -1;
   }
   int j = scores_ ? lowestIndexOfMinimum(state.phaseScore) : lowestIndexOfMinimum(state.phaseTotal);
   if (pairs_ && scores_ && pastEnd_ != 0) {
@@ -104,7 +110,7 @@ int CadenceScoring::finish(OutputList& out) {
   // one), the frame is left whole.
   const size_t r = j < 4 ? static_cast<size_t>(j) + 2 : 1;
   repaired_ = !(pairs_ && part_[r] * 8 < part_[6 + r]);
-  return applyCadencePhase(*fs_, *opts_, images_, j, out, repaired_);
+  return j;
 }
 
 int CadenceScoring::wovenFieldToKeep(int slot) const {
@@ -119,19 +125,20 @@ int CadenceScoring::wovenFieldToKeep(int slot) const {
 }
 
 int detectCadenceOnPool(WorkerPool& pool, FrameStore& fs, const ProcessingOptions& opts,
-                        CadenceState& state, const FrameWindow& images, OutputList& out) {
+                        CadenceState& state, const FrameWindow& images, OutputList& out,
+                        int parityFlag) {
   CadenceScoring scoring;
   auto task = [&](int t, int) { scoring.task(t); };
-  pool.run(scoring.prepare(fs, opts, state, images), task);
+  pool.run(scoring.prepare(fs, opts, state, images, false, parityFlag), task);
   return scoring.finish(out);
 }
 
 int applyCadencePhase(FrameStore& fs, const ProcessingOptions& opts, const FrameWindow& images,
-                      int phase, OutputList& out, bool repair) {
+                      int phase, OutputList& out, int parityFlag, bool repair) {
   fs.window = images;
   fs.reloadWorkingSize();
   if (opts.remove32 && repair) {
-    const int secondField = 1 - cadenceScanParity(fs.clipWidth, kCadenceParityMovie);
+    const int secondField = 1 - cadenceScanParity(fs.clipWidth, parityFlag);
     if (phase < 4)
       copyFieldRows(fs, phase + 2, phase + 1, secondField);
     else

@@ -23,10 +23,11 @@
 namespace kelvo {
 
 // detectCadence with the group's field comparisons spread over the pool's workers (they read
-// the window only): the same scores, totals, choice, repair and output list, for the movie
-// loops' parity flag.
+// the window only): the same scores, totals, choice, repair and output list, for the parity flag
+// (modes/cadence_parity.h).
 int detectCadenceOnPool(WorkerPool& pool, FrameStore& fs, const ProcessingOptions& opts,
-                        CadenceState& state, const FrameWindow& images, OutputList& out);
+                        CadenceState& state, const FrameWindow& images, OutputList& out,
+                        int parityFlag = kCadenceParityMovie);
 
 // detectCadenceOnPool in three steps, for a caller that runs the comparisons in one pool step
 // with other work.
@@ -35,25 +36,28 @@ class CadenceScoring {
   // Binds fs.window to images; the comparisons the group needs (0 when it is chosen from the
   // clip's totals). firstGroup: slot 0 repeats slot 1, so their comparison (phase 0 of a 3:2
   // score) would be zero whatever the cadence; it is made one period later instead, between
-  // slots 5 and 6.
+  // slots 5 and 6. parityFlag: as detectCadence's.
   //
   // pastEnd (3:2): bit k set when slot k repeats a frame past the source's end; a phase whose
   // comparisons take such a slot is not chosen (its repeated frames would score as repeated
   // fields), and when no phase is left, fallbackPhase is (when it is one).
   int prepare(FrameStore& fs, const ProcessingOptions& opts, CadenceState& state,
-              const FrameWindow& images, bool firstGroup = false, unsigned pastEnd = 0,
-              int fallbackPhase = -1);
+              const FrameWindow& images, bool firstGroup = false,
+              int parityFlag = kCadenceParityMovie, unsigned pastEnd = 0, int fallbackPhase = -1);
   // Comparison t, on any worker (reads the window only).
   void task(int t);
   // Scores, totals, choice, repair and list, as detectCadence; its result.
   int finish(OutputList& out);
+  // finish without the repair and the list: the chosen phase, or -1 in the pre-pass. Sets
+  // repaired().
+  int choose();
   // 3:2, after prepare's comparisons, of the pictures before the repair: for a frame of slot
   // 1..5 that holds one field of a neighbouring film frame (a cut left it where no phase mends
   // it), the parity of the field that is its own; -1 for a frame of one film frame, or when
   // the comparisons do not say.
   int wovenFieldToKeep(int slot) const;
-  // After finish: whether the 3:2 repair was made (it is left out for a frame the comparisons
-  // show whole).
+  // After choose: whether the 3:2 repair is to be made (it is left out for a frame the
+  // comparisons show whole).
   bool repaired() const { return repaired_; }
 
  private:
@@ -62,6 +66,7 @@ class CadenceScoring {
   CadenceState* state_ = nullptr;
   FrameWindow images_{};
   int p_ = 0;
+  int parityFlag_ = kCadenceParityMovie;
   int tasks_ = 0;
   bool firstGroup_ = false;
   bool pairs_ = false;   // 3:2: part_ holds the field comparisons of the six pairs
@@ -76,7 +81,8 @@ class CadenceScoring {
 // list (slots 1..5 less slot phase + 1). Binds fs.window to images. Returns 4.
 // repair false gives the list only and leaves the frames as they are.
 int applyCadencePhase(FrameStore& fs, const ProcessingOptions& opts, const FrameWindow& images,
-                      int phase, OutputList& out, bool repair = true);
+                      int phase, OutputList& out, int parityFlag = kCadenceParityMovie,
+                      bool repair = true);
 
 // Rebuilds window slot `slot` from its rows of parity keepParity: each row of the other parity
 // becomes a copy of the kept row above it (below it for row 0).

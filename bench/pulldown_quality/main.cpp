@@ -7,7 +7,8 @@
 // CLIP describes the clip, fields separated by colons:
 //   telecine:PATTERN:ORDER:SKIP:FRAMES   FRAMES 60i frames of the telecine from frame SKIP
 //   edited:PATTERN:ORDER:FRAMES:SEED     about FRAMES 60i frames cut every 45 to 120 frames
-// PATTERN is 23 (3:2) or 2332, ORDER tff or bff. check prints the film frames recovered, lost,
+// PATTERN is 23 (3:2) or 2332, ORDER tff or bff. make writes an NTSC DV-AVI, or for tff an
+// uncompressed QuickTime movie (NTSC DV is lower field first; name it .mov). check prints the film frames recovered, lost,
 // repeated and combed (with --frames, what each output frame is) and exits 0.
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
   const bool showFrames = argc > 4 && std::string(argv[4]) == "--frames";
 
   if (command == "make") {
-    if (!makeEditedDvAvi(clip.telecine, clip.segments, path)) {
+    if (!makeEditedClip(clip.telecine, clip.segments, path)) {
       std::fprintf(stderr, "ffmpeg could not make %s\n", path.c_str());
       return 1;
     }

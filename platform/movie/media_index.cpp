@@ -118,6 +118,23 @@ void describeImage(MediaTables& t, const AVCodecParameters* cp) {
   t.image.width = cp->width;
   t.image.height = cp->height;
   t.image.depth = cp->bits_per_coded_sample > 0 ? cp->bits_per_coded_sample : 24;
+  // The order the fields are shown in; the order they are stored in does not matter here.
+  switch (cp->field_order) {
+    case AV_FIELD_TT:
+    case AV_FIELD_BT:
+      t.image.fieldOrder = ImageFieldOrder::UpperFirst;
+      break;
+    case AV_FIELD_BB:
+    case AV_FIELD_TB:
+      t.image.fieldOrder = ImageFieldOrder::LowerFirst;
+      break;
+    case AV_FIELD_PROGRESSIVE:
+      t.image.fieldOrder = ImageFieldOrder::Progressive;
+      break;
+    default:
+      t.image.fieldOrder = ImageFieldOrder::Unstated;
+      break;
+  }
   const AVCodecDescriptor* d = avcodec_descriptor_get(cp->codec_id);
   t.interFrame = !d || !(d->props & AV_CODEC_PROP_INTRA_ONLY);
 }

@@ -9,6 +9,9 @@
 
 namespace kelvo {
 
+// Which field of an interlaced picture the file says is shown first.
+enum class ImageFieldOrder { Unstated, UpperFirst, LowerFirst, Progressive };
+
 // The description of the pictures of one video media.
 struct ImageDescription {
   FourCC codecType;     // the sample entry's codec type ('dvc ', 'apcn', 'avc1', ...)
@@ -16,6 +19,7 @@ struct ImageDescription {
   int height = 0;       // stored picture height
   int depth = 24;       // bits per pixel the file declares (24 when it declares none)
   size_t dataSize = 0;  // bytes of the sample last read (0 before the first read)
+  ImageFieldOrder fieldOrder = ImageFieldOrder::Unstated;  // the 'fiel' atom's, or the codec's
 };
 
 // The description of the sound of one sound media.

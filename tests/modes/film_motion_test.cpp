@@ -147,7 +147,8 @@ struct FilmJob {
 
 // What the re-timing operations make of the source's groups, called directly: the bottom-up
 // BGR output frames, five per group, the last group read past the end repeating the last frame.
-std::vector<Bytes> expectedFrames(const ProcessingOptions& options, int frameCount) {
+std::vector<Bytes> expectedFrames(const ProcessingOptions& options, int frameCount,
+                                  int fieldOrder = fieldOrderForWidth(kW)) {
   FrameStore fs;
   allocateFrameStores(fs);
   setRgbMode(fs);
@@ -176,9 +177,9 @@ std::vector<Bytes> expectedFrames(const ProcessingOptions& options, int frameCou
       w[k] = slots[k].data();
     }
     OutputList list{};
-    convert60iTo24pGroup(fs, options, w, list, fieldOrderForWidth(kW));
+    convert60iTo24pGroup(fs, options, w, list, fieldOrder);
     outputBlurPass(fs, options, w, list);
-    filmMotionPulldown(fs, w, list, fieldOrderForWidth(kW));
+    filmMotionPulldown(fs, w, list, fieldOrder);
     for (int i = 0; i < 5; ++i) {
       Bytes bgr(bytes);
       imageToBitmap(bgr.data(), Image::packed(slots[i].data(), kW, kH, PixelFormat::Rgb24));
@@ -200,15 +201,22 @@ TEST(FilmMotion, WritesEachGroupAsTheRetimingOperationsMakeIt) {
   struct Case {
     int frames;
     bool blurLines;
+    FieldOrder stated = FieldOrder::Unknown;  // the source's; none: the width rule's
   };
-  // Whole groups, a last partial group, a clip shorter than one group.
-  for (const Case c : {Case{10, false}, Case{12, true}, Case{3, false}}) {
-    SCOPED_TRACE(c.frames);
+  // Whole groups, a last partial group, a clip shorter than one group; a source whose stated
+  // field order is not the width rule's (upper field first at this width).
+  for (const Case c : {Case{10, false}, Case{12, true}, Case{3, false},
+                       Case{10, false, FieldOrder::UpperFirst}}) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames, stated order "
+                                    << static_cast<int>(c.stated));
     FilmJob fj(c.frames);
+    fj.reader.fmt.fieldOrder = c.stated;
     fj.options.blurLines = c.blurLines ? 1 : 0;
     ASSERT_EQ(processFilmMotion(fj.ctx, ntscTiming()), 1) << fj.messages();
     EXPECT_EQ(fj.messages(), "");
-    const std::vector<Bytes> want = expectedFrames(fj.options, c.frames);
+    const std::vector<Bytes> want =
+        expectedFrames(fj.options, c.frames,
+                       c.stated == FieldOrder::UpperFirst ? kUpperFieldFirst : fieldOrderForWidth(kW));
     const size_t rounded = static_cast<size_t>((c.frames + 4) / 5 * 5);
     ASSERT_EQ(want.size(), rounded);
     ASSERT_EQ(fj.writer.frames.size(), rounded);

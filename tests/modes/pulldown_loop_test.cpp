@@ -165,12 +165,23 @@ TEST(PulldownLoop, ResizeMakesEveryFrameAtTheOutputSize) {
 
 // 60i to 24P writes, per group, the four frames the re-timing operations list, in list order,
 // over the window n - 1 .. n + 5 (frame 0 repeated before the first group, the last frame
-// repeated past the end).
+// repeated past the end), its fields in the order the source states, the width rule's when it
+// states none.
 TEST(PulldownLoop, SixtyToTwentyFourWritesTheListedFramesOfEachWindow) {
+  struct Order {
+    FieldOrder stated;
+    int code;
+  };
+  const Order orders[] = {{FieldOrder::Unknown, fieldOrderForWidth(kW)},
+                          {FieldOrder::UpperFirst, kUpperFieldFirst},
+                          {FieldOrder::LowerFirst, kLowerFieldFirst}};
+  for (const Order& order : orders)
   for (const bool blur : {false, true}) {
-    SCOPED_TRACE(blur);
+    SCOPED_TRACE(testing::Message() << "blur " << blur << " stated order "
+                                    << static_cast<int>(order.stated));
     constexpr int kFrames = 12;
     Job j(kFrames);
+    j.reader.fmt.fieldOrder = order.stated;
     j.options.convert60iTo24p = 1;
     j.options.blurLines = blur ? 1 : 0;
     ASSERT_EQ(processPulldown(j.ctx, kH, kW), 1) << j.messages();
@@ -194,7 +205,7 @@ TEST(PulldownLoop, SixtyToTwentyFourWritesTheListedFramesOfEachWindow) {
         w[static_cast<size_t>(k)] = slots[static_cast<size_t>(k)].data();
       }
       OutputList list{};
-      convert60iTo24pGroup(fs, j.options, w, list, fieldOrderForWidth(kW));
+      convert60iTo24pGroup(fs, j.options, w, list, order.code);
       outputBlurPass(fs, j.options, w, list);
       for (int slot : list) {
         Bytes bgr(bytes);

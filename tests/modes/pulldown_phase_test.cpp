@@ -34,17 +34,19 @@ void fillGroup(FieldFrames& ff, int film, int phase, int p) {
 
 TEST(PulldownPhase, ScoresOnThePoolGiveTheDetectorsResult) {
   WorkerPool pool(4);
+  // Both parity flags: a source's stated field order may call for either (modes/cadence_parity.h).
+  for (int flag : {kCadenceParityMovie, kCadenceParityMpeg2})
   for (int yuv = 0; yuv < 2; ++yuv)
     for (int mode = 0; mode < 2; ++mode)
       for (int phase = 0; phase < 5; ++phase) {
-        SCOPED_TRACE(testing::Message()
-                     << "yuv " << yuv << " 2:3:3:2 " << mode << " phase " << phase);
+        SCOPED_TRACE(testing::Message() << "flag " << flag << " yuv " << yuv << " 2:3:3:2 "
+                                        << mode << " phase " << phase);
         ProcessingOptions opts;
         (mode ? opts.remove2332 : opts.remove32) = 1;
         opts.twoPassRemoval = 1;
         FieldFrames ref(64, 32, yuv != 0);
         FieldFrames ours(64, 32, yuv != 0);
-        const int p = cadenceScanParity(64, kCadenceParityMovie);
+        const int p = cadenceScanParity(64, flag);
         fillGroup(ref, 3 * phase, phase, p);
         fillGroup(ours, 3 * phase, phase, p);
         CadenceState a, b;
@@ -56,8 +58,8 @@ TEST(PulldownPhase, ScoresOnThePoolGiveTheDetectorsResult) {
             clearCadenceTotals(a);
             clearCadenceTotals(b);
           }
-          const int ra = detectCadence(ref.fs, opts, a, ref.window(), outA, kCadenceParityMovie);
-          const int rb = detectCadenceOnPool(pool, ours.fs, opts, b, ours.window(), outB);
+          const int ra = detectCadence(ref.fs, opts, a, ref.window(), outA, flag);
+          const int rb = detectCadenceOnPool(pool, ours.fs, opts, b, ours.window(), outB, flag);
           EXPECT_EQ(ra, rb);
           EXPECT_EQ(a.phaseScore, b.phaseScore);
           EXPECT_EQ(a.phaseTotal, b.phaseTotal);

@@ -1,4 +1,4 @@
-// Pulldown removal through kelvo-cli on telecined DV-AVIs made by the ffmpeg command line, each
+// Pulldown removal through kelvo-cli on telecined clips made by the ffmpeg command line, each
 // output frame told apart against the progressive frames the clip was made from.
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ bool notBuiltYet(const std::string& err) {
          err.find("This conversion is not available yet") != std::string::npos;
 }
 
-// Runs kelvo-cli --set option=1 on src and returns NEW<src>; empty after a skip or a failure
-// (recorded), with skip set when this build cannot run the option yet.
+// Runs kelvo-cli --set option=1 on src and returns NEW<src> (an AVI, whatever the source); empty
+// after a skip or a failure (recorded), with skip set when this build cannot run the option yet.
 std::string runRemoval(const std::string& option, const std::string& src, const test::TempDir& home,
                        std::string& skip) {
   const test::CliResult r = test::runCli({"--quiet", "--set", option + "=1", src}, home);
@@ -38,7 +38,7 @@ std::string runRemoval(const std::string& option, const std::string& src, const 
     return {};
   }
   const std::filesystem::path in(src);
-  const std::string out = (in.parent_path() / ("NEW" + in.filename().string())).string();
+  const std::string out = (in.parent_path() / ("NEW" + in.stem().string() + ".avi")).string();
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(std::filesystem::exists(out)) << r.err;
   return std::filesystem::exists(out) ? out : std::string();
@@ -84,10 +84,18 @@ Timing timingOf(const std::string& path) {
   return t;
 }
 
+bool isWhole(int film, const std::vector<int>& whole) {
+  return std::binary_search(whole.begin(), whole.end(), film);
+}
+
 // True when a film frame of the clip's frame is not whole in the clip (cut off by its edge).
 bool halfFilmFrame(const FrameFields& f, const std::vector<int>& whole) {
-  return !std::binary_search(whole.begin(), whole.end(), f.top) ||
-         !std::binary_search(whole.begin(), whole.end(), f.bottom);
+  return !isWhole(f.top, whole) || !isWhole(f.bottom, whole);
+}
+
+// True when film is a film frame of the clip's frame that the clip holds one field of.
+bool halfOf(int film, const FrameFields& f, const std::vector<int>& whole) {
+  return !isWhole(film, whole) && (film == f.top || film == f.bottom);
 }
 
 // Output positions that are not the first appearance of a whole film frame: combed, no film
@@ -97,21 +105,35 @@ std::vector<int> faultyOutputs(const RemovalReport& r, const std::vector<int>& w
   std::set<int> seen;
   for (int i = 0; i < static_cast<int>(r.frames.size()); ++i) {
     const OutputFrame& o = r.frames[i];
-    if (o.combed || o.film < 0 || !seen.insert(o.film).second ||
-        !std::binary_search(whole.begin(), whole.end(), o.film)) {
+    if (o.combed || o.film < 0 || !seen.insert(o.film).second || !isWhole(o.film, whole)) {
       out.push_back(i);
     }
   }
   return out;
 }
 
-std::string phaseName(int skip) {
-  return "starting at frame " + std::to_string(skip) + " of the cadence";
+struct Phase {
+  bool topFirst;
+  int skip;  // 60i frames trimmed off the start: the point of the cadence the clip starts at
+};
+
+std::string phaseName(const Phase& p) {
+  return std::string(p.topFirst ? "top" : "bottom") + " field first, starting at frame " +
+         std::to_string(p.skip) + " of the cadence";
+}
+
+std::vector<Phase> everyPhase() {
+  std::vector<Phase> out;
+  for (bool topFirst : {false, true}) {
+    for (int skip = 0; skip < 5; ++skip) out.push_back({topFirst, skip});
+  }
+  return out;
 }
 
 // Every whole film frame of the clip comes back once and in order, the first included. A film
 // frame cut in half by the clip's start or end has no whole picture to give back, so the one
-// output frame beside that edge may be a repeat or a picture of that half.
+// output frame beside that edge may be a repeat or half a picture: that film frame rebuilt from
+// its one field, or no film frame at all.
 void expectEveryFilmFrameOnce(const RemovalReport& r, const std::vector<FrameFields>& clip,
                               const std::vector<int>& whole) {
   EXPECT_TRUE(r.lost.empty()) << r.summary() << ", first lost " << r.lost.front();
@@ -119,6 +141,14 @@ void expectEveryFilmFrameOnce(const RemovalReport& r, const std::vector<FrameFie
   const bool halfAtStart = halfFilmFrame(clip.front(), whole);
   const bool halfAtEnd = halfFilmFrame(clip.back(), whole);
   const int n = static_cast<int>(r.frames.size());
+  for (int i = 0; i < n; ++i) {
+    const int film = r.frames[i].film;
+    if (film < 0 || isWhole(film, whole)) continue;
+    const bool halfBesideEdge =
+        (i <= 1 && halfOf(film, clip.front(), whole)) || (i >= n - 2 && halfOf(film, clip.back(), whole));
+    EXPECT_TRUE(halfBesideEdge) << "output " << i << " is film frame " << film
+                                << ", which the clip holds no whole picture of; " << r.summary();
+  }
   for (int i : faultyOutputs(r, whole)) {
     const bool besideEdge = (halfAtStart && i <= 1) || (halfAtEnd && i >= n - 2);
     EXPECT_TRUE(besideEdge) << "output " << i << " (film " << r.frames[i].film << ", comb "
@@ -127,23 +157,22 @@ void expectEveryFilmFrameOnce(const RemovalReport& r, const std::vector<FrameFie
   }
 }
 
-// The clips are bottom field first, as 525-line DV is recorded.
 TEST(PulldownRemoval, ThreeTwoGivesEveryFilmFrameOnceInOrderAtEveryPhase) {
   if (!test::programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not available";
   const int frames = 60;
-  for (int skipped = 0; skipped < 5; ++skipped) {
-    SCOPED_TRACE(phaseName(skipped));
+  for (const Phase& p : everyPhase()) {
+    SCOPED_TRACE(phaseName(p));
     test::TempDir home;
-    const Telecine telecine{"23", false};
-    const std::string src = home.file("clip.avi");
-    ASSERT_TRUE(makeTelecinedDvAvi(telecine, skipped, frames, src));
+    const Telecine telecine{"23", p.topFirst};
+    const std::string src = home.file("clip" + clipExtension(telecine));
+    ASSERT_TRUE(makeTelecinedClip(telecine, p.skip, frames, src));
     std::string skip;
     const std::string out = runRemoval("remove32", src, home, skip);
     if (!skip.empty()) GTEST_SKIP() << skip;
     ASSERT_FALSE(out.empty());
 
-    const std::vector<FrameFields> clip =
-        joinSegments(telecineFrames(telecine, skipped + frames), {{skipped, skipped + frames}});
+    const std::vector<FrameFields> clip = joinSegments(
+        telecineFrames(telecine, p.skip + frames), {{p.skip, p.skip + frames}});
     const std::vector<int> whole = completeFilmFrames(clip);
     const RemovalReport r = checkRemoval(decoded(out), filmFrames(whole), whole);
     EXPECT_EQ(r.frames.size(), size_t(frames * 4 / 5));
@@ -177,43 +206,47 @@ std::optional<int> joinOf(int film, const std::vector<FrameFields>& clip,
   return best;
 }
 
-// The clip is the one of `kelvo-pulldown-quality make edited:23:bff:300:7`; the tool's check with
-// --frames shows what each output frame is.
+// The clips are the ones of `kelvo-pulldown-quality make edited:23:bff:300:7` (and tff); the
+// tool's check with --frames shows what each output frame is.
 TEST(PulldownRemoval, EditedMaterialLosesOrRepeatsAtMostOneFilmFramePerCutAndNeverCombs) {
   if (!test::programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not available";
-  test::TempDir home;
-  const Telecine telecine{"23", false};
-  const std::vector<Segment> segments = editedSegments(telecine, 300, 45, 120, 7);
-  const std::string src = home.file("edited.avi");
-  ASSERT_TRUE(makeEditedDvAvi(telecine, segments, src));
-  std::string skip;
-  const std::string out = runRemoval("remove32", src, home, skip);
-  if (!skip.empty()) GTEST_SKIP() << skip;
-  ASSERT_FALSE(out.empty());
+  // DV lower field first, and an upper-field-first movie.
+  for (bool topFirst : {false, true}) {
+    SCOPED_TRACE(topFirst ? "top field first" : "bottom field first");
+    test::TempDir home;
+    const Telecine telecine{"23", topFirst};
+    const std::vector<Segment> segments = editedSegments(telecine, 300, 45, 120, 7);
+    const std::string src = home.file("edited" + clipExtension(telecine));
+    ASSERT_TRUE(makeEditedClip(telecine, segments, src));
+    std::string skip;
+    const std::string out = runRemoval("remove32", src, home, skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_FALSE(out.empty());
 
-  const std::vector<FrameFields> clip =
-      joinSegments(telecineFrames(telecine, segments.back().end), segments);
-  std::vector<int> joins;  // clip frame after each cut
-  for (size_t i = 1, at = 0; i < segments.size(); ++i) {
-    at += segments[i - 1].end - segments[i - 1].begin;
-    joins.push_back(static_cast<int>(at));
-  }
-  const std::vector<int> whole = completeFilmFrames(clip);
-  const RemovalReport r = checkRemoval(decoded(out), filmFrames(whole), whole);
-  EXPECT_EQ(r.combed, 0) << r.summary();
-  EXPECT_EQ(r.unidentified, 0) << r.summary();
-  EXPECT_EQ(r.outOfOrder, 0) << r.summary();
-  std::map<int, int> faultsPerJoin;
-  std::vector<int> faults = r.lost;
-  faults.insert(faults.end(), r.repeated.begin(), r.repeated.end());
-  for (int film : faults) {
-    const std::optional<int> join = joinOf(film, clip, joins);
-    EXPECT_TRUE(join.has_value()) << "film frame " << film
-                                  << " lost or repeated away from any cut; " << r.summary();
-    if (join) {
-      EXPECT_LE(++faultsPerJoin[*join], 1)
-          << "cut " << *join << " loses or repeats film frames up to " << film << "; "
-          << r.summary();
+    const std::vector<FrameFields> clip =
+        joinSegments(telecineFrames(telecine, segments.back().end), segments);
+    std::vector<int> joins;  // clip frame after each cut
+    for (size_t i = 1, at = 0; i < segments.size(); ++i) {
+      at += segments[i - 1].end - segments[i - 1].begin;
+      joins.push_back(static_cast<int>(at));
+    }
+    const std::vector<int> whole = completeFilmFrames(clip);
+    const RemovalReport r = checkRemoval(decoded(out), filmFrames(whole), whole);
+    EXPECT_EQ(r.combed, 0) << r.summary();
+    EXPECT_EQ(r.unidentified, 0) << r.summary();
+    EXPECT_EQ(r.outOfOrder, 0) << r.summary();
+    std::map<int, int> faultsPerJoin;
+    std::vector<int> faults = r.lost;
+    faults.insert(faults.end(), r.repeated.begin(), r.repeated.end());
+    for (int film : faults) {
+      const std::optional<int> join = joinOf(film, clip, joins);
+      EXPECT_TRUE(join.has_value())
+          << "film frame " << film << " lost or repeated away from any cut; " << r.summary();
+      if (join) {
+        EXPECT_LE(++faultsPerJoin[*join], 1)
+            << "cut " << *join << " loses or repeats film frames up to " << film << "; "
+            << r.summary();
+      }
     }
   }
 }
@@ -235,18 +268,19 @@ TEST(PulldownRemoval, TwoThreeThreeTwoDvToDvWritesTheSourcesOwnFramesOfWholeFilm
   if (!test::programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not available";
   const int frames = 60;
   for (int skipped = 0; skipped < 5; ++skipped) {
-    SCOPED_TRACE(phaseName(skipped));
+    const Phase p{false, skipped};
+    SCOPED_TRACE(phaseName(p));
     test::TempDir home;
     const Telecine telecine{"2332", false};
     const std::string src = home.file("camera.avi");
-    ASSERT_TRUE(makeTelecinedDvAvi(telecine, skipped, frames, src));
+    ASSERT_TRUE(makeTelecinedClip(telecine, p.skip, frames, src));
     std::string skip;
     const std::string out = runRemoval("remove2332", src, home, skip);
     if (!skip.empty()) GTEST_SKIP() << skip;
     ASSERT_FALSE(out.empty());
 
-    const std::vector<FrameFields> clip =
-        joinSegments(telecineFrames(telecine, skipped + frames), {{skipped, skipped + frames}});
+    const std::vector<FrameFields> clip = joinSegments(
+        telecineFrames(telecine, p.skip + frames), {{p.skip, p.skip + frames}});
     const std::vector<std::string> source = dvFrames(src), written = dvFrames(out);
     ASSERT_EQ(source.size(), size_t(frames));
     ASSERT_EQ(written.size(), size_t(frames * 4 / 5));

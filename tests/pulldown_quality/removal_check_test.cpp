@@ -75,7 +75,7 @@ TEST(RemovalCheck, ReadsFfmpegsTelecineAndFieldmatchDecimateAsTheyAre) {
   const Telecine telecine{"23", false};
   const int frames = 60;
   const std::string clip = dir.file("clip.avi"), matched = dir.file("matched.avi");
-  ASSERT_TRUE(makeTelecinedDvAvi(telecine, 0, frames, clip));
+  ASSERT_TRUE(makeTelecinedClip(telecine, 0, frames, clip));
   const std::vector<int> expected = completeFilmFrames(telecineFrames(telecine, frames));
   ASSERT_EQ(expected.size(), 48u);
 

@@ -25,8 +25,12 @@ std::string selectExpression(const std::vector<Segment>& segments) {
 
 }  // namespace
 
-std::vector<std::string> dvAviArgs(const Telecine& telecine, const std::vector<Segment>& segments,
-                                   const std::string& path) {
+std::string clipExtension(const Telecine& telecine) {
+  return telecine.topFieldFirst ? ".mov" : ".avi";
+}
+
+std::vector<std::string> clipArgs(const Telecine& telecine, const std::vector<Segment>& segments,
+                                  const std::string& path) {
   // The trim ends the endless source after the last segment, without which ffmpeg would read it
   // for ever once select drops every frame.
   int frames = 0;
@@ -40,19 +44,17 @@ std::vector<std::string> dvAviArgs(const Telecine& telecine, const std::vector<S
       ",setsar=8/9";
   // 48,000 x 1001 / 30,000 = 1601.6 sample frames per 60i frame.
   const std::string seconds = std::to_string(frames * 1001.0 / 30000.0);
-  return {"-nostdin", "-loglevel",
-          "error",    "-y",
-          "-f",       "lavfi",
-          "-i",       video,
-          "-f",       "lavfi",
-          "-i",       "sine=frequency=1000:sample_rate=48000:duration=" + seconds,
-          "-c:v",     "dvvideo",
-          "-pix_fmt", "yuv411p",
-          "-flags",   "+ilme+ildct",
-          "-top",     telecine.topFieldFirst ? "1" : "0",
-          "-c:a",     "pcm_s16le",
-          "-ac",      "2",
-          path};
+  std::vector<std::string> args{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
+                                "sine=frequency=1000:sample_rate=48000:duration=" + seconds};
+  if (telecine.topFieldFirst) {
+    args.insert(args.end(), {"-c:v", "rawvideo", "-pix_fmt", "uyvy422", "-tag:v", "2vuy", "-field_order", "tt",
+                             "-f", "mov"});
+  } else {
+    args.insert(args.end(),
+                {"-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-flags", "+ilme+ildct", "-top", "0", "-f", "avi"});
+  }
+  args.insert(args.end(), {"-c:a", "pcm_s16le", "-ac", "2", path});
+  return args;
 }
 
 namespace {
@@ -65,13 +67,13 @@ bool runFfmpeg(std::vector<std::string> args, const std::string& path) {
 
 }  // namespace
 
-bool makeTelecinedDvAvi(const Telecine& telecine, int skip, int frames, const std::string& path) {
-  return runFfmpeg(dvAviArgs(telecine, {{skip, skip + frames}}, path), path);
+bool makeTelecinedClip(const Telecine& telecine, int skip, int frames, const std::string& path) {
+  return runFfmpeg(clipArgs(telecine, {{skip, skip + frames}}, path), path);
 }
 
-bool makeEditedDvAvi(const Telecine& telecine, const std::vector<Segment>& segments,
-                     const std::string& path) {
-  return runFfmpeg(dvAviArgs(telecine, segments, path), path);
+bool makeEditedClip(const Telecine& telecine, const std::vector<Segment>& segments,
+                    const std::string& path) {
+  return runFfmpeg(clipArgs(telecine, segments, path), path);
 }
 
 }  // namespace kelvo::pulldown
