@@ -60,7 +60,8 @@ void CadenceScoring::task(int t) {
 
 int CadenceScoring::finish(OutputList& out) {
   const int phase = choose();
-  return phase < 0 ? 0 : applyCadencePhase(*fs_, *opts_, images_, phase, out, parityFlag_, repaired_);
+  return phase < 0 ? 0
+                   : applyCadencePhase(*fs_, *opts_, images_, phase, out, parityFlag_, repaired_);
 }
 
 int CadenceScoring::choose() {
