@@ -164,7 +164,8 @@ bool PulldownRun::setUp() {
       !windows_[0].allocate(removal() ? kWindowSlots : 5, imageBytes, false) ||
       !windows_[1].allocate(removal() ? kWindowSlots : 5, imageBytes, false) ||
       (edit_ == Edit::Remove && o.remove32 &&
-       !cutMend_.allocate(imageBytes, static_cast<size_t>(std::max(width_, outWidth_)) * bytesPerPixel))) {
+       !cutMend_.allocate(imageBytes,
+                          static_cast<size_t>(std::max(width_, outWidth_)) * bytesPerPixel))) {
     errorBox(kMsgNewGWorldPulldown);
     return false;
   }
@@ -402,7 +403,7 @@ GroupEnd PulldownRun::finishGroup(int64_t n, bool lastPass) {
         const int phase = scoring_.choose();
         if (phase >= 0 && ownScore && lastPass && n > 0)
           mended = cutMend_.mend(pool_, fs, window().frameWindow(), phase, lastPhase_, parityFlag_,
-                                list);
+                                 list);
         if (mended >= 0)
           got = 4;
         else if (phase >= 0)

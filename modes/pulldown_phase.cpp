@@ -60,7 +60,8 @@ void CadenceScoring::task(int t) {
 
 int CadenceScoring::finish(OutputList& out) {
   const int phase = choose();
-  return phase < 0 ? 0 : applyCadencePhase(*fs_, *opts_, images_, phase, out, parityFlag_, repaired_);
+  return phase < 0 ? 0
+                   : applyCadencePhase(*fs_, *opts_, images_, phase, out, parityFlag_, repaired_);
 }
 
 int CadenceScoring::choose() {
@@ -89,16 +90,21 @@ int CadenceScoring::choose() {
   if (pairs_ && scores_ && pastEnd_ != 0) {
     // The phases whose two comparisons take real frames only.
     const auto real = [&](size_t pair) { return ((pastEnd_ >> pair) & 3u) == 0; };
-    int best = -1;
-    for (int c = 0; c < 5; ++c) {
+    const auto scored = [&](int c) {
       const size_t a = c == 0 && firstGroup_ ? 5 : static_cast<size_t>(c);
       const size_t b = c < 4 ? static_cast<size_t>(c) + 2 : 1;
-      if (!real(a) || !real(b)) continue;
+      return real(a) && real(b);
+    };
+    int best = -1;
+    for (int c = 0; c < 5; ++c) {
+      if (!scored(c)) continue;
       if (best < 0 ||
           state.phaseScore[static_cast<size_t>(c)] < state.phaseScore[static_cast<size_t>(best)])
         best = c;
     }
-    if (best >= 0)
+    // The phase before, when the repeated frames leave it unscored, runs on: nothing says the
+    // cadence changed.
+    if (best >= 0 && !(fallback_ >= 0 && !scored(fallback_)))
       j = best;
     else if (fallback_ >= 0)
       j = fallback_;

@@ -2,8 +2,10 @@
 //
 // The last group is completed from repeated frames, and repeated frames score as repeated
 // fields: its own scores may name a phase the source never had, dropping a film frame and
-// writing a mixed one. The cadence runs on through the end of a clip, so that group takes the
-// phase of the group before it.
+// writing a mixed one. A 3:2 last group is scored only on the phases whose comparisons take
+// real frames, and keeps the phase before it when that phase is one the repeated frames leave
+// unscored; a 2:3:3:2 one takes the phase of the group before it, as the cadence runs on
+// through the end of a clip.
 //
 // A clip cut just after the first mixed frame of a 3:2 group starts with a frame whose first
 // field is a film frame whose other field lies before the cut. The phase that drops the right
@@ -40,7 +42,8 @@ class CadenceScoring {
   //
   // pastEnd (3:2): bit k set when slot k repeats a frame past the source's end; a phase whose
   // comparisons take such a slot is not chosen (its repeated frames would score as repeated
-  // fields), and when no phase is left, fallbackPhase is (when it is one).
+  // fields). fallbackPhase (the group before's, when it is one) is chosen instead when it is
+  // such a phase, or when no phase is left: nothing says the cadence changed.
   int prepare(FrameStore& fs, const ProcessingOptions& opts, CadenceState& state,
               const FrameWindow& images, bool firstGroup = false,
               int parityFlag = kCadenceParityMovie, unsigned pastEnd = 0, int fallbackPhase = -1);

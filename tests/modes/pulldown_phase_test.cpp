@@ -72,6 +72,31 @@ TEST(PulldownPhase, ScoresOnThePoolGiveTheDetectorsResult) {
       }
 }
 
+// The last group of a clip that ends inside a cadence period: slot 6 repeats the last frame.
+// The phase before it, which takes that repeat in its comparisons, runs on; a phase before it
+// that the real frames score stands against the others.
+TEST(PulldownPhase, TheLastGroupKeepsThePhaseBeforeItWhenTheRepeatedFramesLeaveItUnscored) {
+  WorkerPool pool(2);
+  ProcessingOptions opts;
+  opts.remove32 = 1;
+  const int p = cadenceScanParity(64, kCadenceParityMovie);
+  for (int phase = 0; phase < 5; ++phase) {
+    SCOPED_TRACE(phase);
+    FieldFrames ff(64, 32, false);
+    fillGroup(ff, 3 * phase, phase, p);
+    CadenceState state;
+    CadenceScoring scoring;
+    auto task = [&](int t, int) { scoring.task(t); };
+    pool.run(scoring.prepare(ff.fs, opts, state, ff.window()), task);
+    const int cadence = scoring.choose();  // the phase of the group before, whole
+    ff.slots[6] = ff.slots[5];
+    pool.run(scoring.prepare(ff.fs, opts, state, ff.window(), false, kCadenceParityMovie, 1u << 6,
+                             cadence),
+             task);
+    EXPECT_EQ(scoring.choose(), cadence);
+  }
+}
+
 TEST(PulldownPhase, AFrameHoldingANeighboursFieldIsFound) {
   WorkerPool pool(2);
   ProcessingOptions opts;
