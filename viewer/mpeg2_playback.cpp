@@ -28,6 +28,9 @@ Mpeg2Playback::~Mpeg2Playback() {
 }
 
 void Mpeg2Playback::prepareRun() {
+  // The last run has ended (the worker is not running); its thread is joined before the next
+  // run's settings are made, so the two never touch them at once.
+  worker_.join();
   worker_.setConsumer(this);
   worker_.setAudioOutput(nullptr);
   worker_.setProcessingMode(kMpeg2Idle);
