@@ -188,7 +188,7 @@ Bytes rampPicture(int id, Size s) {
   return b;
 }
 
-std::vector<Bytes> dvFilm(int count, Size s) {
+std::vector<Bytes> filmAsDvFrames(int count, Size s) {
   ImageCompressor encoder;
   EXPECT_EQ(encoder.open(kCodecDvNtsc, s.width, s.height), 0);
   std::vector<Bytes> out;
@@ -221,7 +221,7 @@ test::RecordingMovie runDvEdit(const std::vector<Bytes>& samples, SetEdit set) {
 
 TEST(PulldownRoundTrip, TwoThreeThreeTwoDvToDvWritesTheSourcesOwnFrames) {
   constexpr int kFilm = 12;
-  const std::vector<Bytes> film = dvFilm(kFilm, {720, 480});
+  const std::vector<Bytes> film = filmAsDvFrames(kFilm, {720, 480});
   // Adding 2:3:3:2 passes four frames of five through and encodes the mixed one.
   const test::RecordingMovie video = runDvEdit(film, [](ProcessingOptions& o) { o.add2332 = 1; });
   ASSERT_EQ(video.frames.size(), 15u);
