@@ -25,6 +25,7 @@
 #include "modes/mode_messages.h"
 #include "modes/movie_reader.h"
 #include "modes/movie_writer.h"
+#include "modes/resize_refusal.h"
 #include "modes/source_field_order.h"
 #include "modes/worker_pool.h"
 
@@ -85,25 +86,11 @@ bool FilmMotionRun::setUp() {
   const MovieFormat& format = ctx_.reader.format();
   width_ = format.width;
   height_ = format.height;
-  outWidth_ = ctx_.aviOutput.width > 0 ? ctx_.aviOutput.width : width_;
-  outHeight_ = ctx_.aviOutput.height > 0 ? ctx_.aviOutput.height : height_;
-  resize_ = o.resizeEnabled && (outWidth_ != width_ || outHeight_ != height_);
-  if (!resize_) {
-    outWidth_ = width_;
-    outHeight_ = height_;
-  }
-  // The writer was begun at the output size: a resize that cannot be made is refused rather
-  // than skipped.
-  if (resize_ && o.yuvProcessing) {
-    errorBox(kMsgResizeYuv);
-    return false;
-  }
-  if (resize_ && !resizeSupported(outWidth_, width_, outHeight_, height_)) {
-    errorBox(std::string(kMsgResizeSize) + " " + std::to_string(width_) + " x " +
-             std::to_string(height_) + " to " + std::to_string(outWidth_) + " x " +
-             std::to_string(outHeight_));
-    return false;
-  }
+  LoopOutputSize size;
+  if (!loopOutputSize(ctx_, width_, height_, size)) return false;
+  outWidth_ = size.width;
+  outHeight_ = size.height;
+  resize_ = size.resize;
   const int bytesPerPixel = o.yuvProcessing ? 2 : 3;
   const size_t pixels =
       std::max(static_cast<size_t>(width_) * height_, static_cast<size_t>(outWidth_) * outHeight_);

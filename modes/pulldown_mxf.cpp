@@ -19,6 +19,7 @@
 #include "modes/movie_writer.h"
 #include "modes/mxf_movie_reader.h"
 #include "modes/pulldown_messages.h"
+#include "modes/resize_refusal.h"
 #include "modes/worker_pool.h"
 
 namespace kelvo {
@@ -113,23 +114,11 @@ bool MxfRemoval::passThroughOutput() const {
 bool MxfRemoval::setUp() {
   const ProcessingOptions& o = ctx_.options;
   mxf_ = dynamic_cast<MxfMovieReader*>(&ctx_.reader);
-  outWidth_ = ctx_.aviOutput.width > 0 ? ctx_.aviOutput.width : width_;
-  outHeight_ = ctx_.aviOutput.height > 0 ? ctx_.aviOutput.height : height_;
-  resize_ = o.resizeEnabled && (outWidth_ != width_ || outHeight_ != height_);
-  if (!resize_) {
-    outWidth_ = width_;
-    outHeight_ = height_;
-  }
-  if (resize_ && o.yuvProcessing) {
-    errorBox(kMsgResizeYuv);
-    return false;
-  }
-  if (resize_ && !resizeSupported(outWidth_, width_, outHeight_, height_)) {
-    errorBox(std::string(kMsgResizeSize) + " " + std::to_string(width_) + " x " +
-             std::to_string(height_) + " to " + std::to_string(outWidth_) + " x " +
-             std::to_string(outHeight_));
-    return false;
-  }
+  LoopOutputSize size;
+  if (!loopOutputSize(ctx_, width_, height_, size)) return false;
+  outWidth_ = size.width;
+  outHeight_ = size.height;
+  resize_ = size.resize;
   sourceFrames_ = ctx_.reader.frameCount();
   if (sourceFrames_ <= 0) {
     noticeBox(kMsgZeroLength);
