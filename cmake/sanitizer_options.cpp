@@ -37,12 +37,21 @@ __attribute__((used, visibility("default"))) const char* __tsan_default_options(
 // (called_from_lib); our own code's accesses still are, and our threads hand calls to the
 // user-interface thread through a std::mutex (app/shell/ui_mailbox.h), so races between them are
 // still reported.
+//
+// The player's sound goes out through Qt Multimedia, which talks to the sound server through
+// libpulse's own thread ("threaded-ml") and its mutexes, again in libraries not built for
+// ThreadSanitizer: the reports are inside libpulse, and are left out the same way.
 __attribute__((used, visibility("default"))) const char* __tsan_default_suppressions() {
   return "race:libavcodec.so\n"
          "race:libavutil.so\n"
          "race:libswscale.so\n"
+         "race:libpulsecommon\n"
+         "race:libpulse.so\n"
          "called_from_lib:libQt6Core.so\n"
-         "called_from_lib:libQt6Gui.so\n";
+         "called_from_lib:libQt6Gui.so\n"
+         "called_from_lib:libQt6Multimedia.so\n"
+         "called_from_lib:libpulse.so\n"
+         "called_from_lib:libpulsecommon\n";
 }
 
 // fontconfig, which Qt's font database starts, keeps its configuration and caches in memory it
