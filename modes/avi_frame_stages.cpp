@@ -119,8 +119,13 @@ bool AviFrameStages::allocate() {
                   (outHeight_ > 500) == sourcePal_;
   passThrough_ = allowPassThrough_ && samplesPassThrough();
   // An MXF clip's reader hands decoded pictures unless asked for the frames as stored.
-  if (MxfMovieReader* mxf = dynamic_cast<MxfMovieReader*>(&ctx_.reader))
+  // Its decoded pictures come straight into the working images when the loop decodes them.
+  mxfImages_ = nullptr;
+  if (MxfMovieReader* mxf = dynamic_cast<MxfMovieReader*>(&ctx_.reader)) {
     mxf->passSamples(passThrough_);
+    mxf->handFramesForImages(sourceCodec_ == SourceCodec::Uncompressed && bytesPerPixel_ == 3);
+    if (mxf->handsFramesForImages()) mxfImages_ = mxf;
+  }
 
   // DV pictures stand alone, so they are decoded side by side on decode threads and encoded side
   // by side on workers; the user's compressor is one object and works in the ordered write step,
@@ -446,6 +451,12 @@ bool AviFrameStages::decodeSample(RingFrame& frame, size_t size) {
   switch (sourceCodec_) {
     case SourceCodec::Uncompressed: {
       if (bytesPerPixel_ != 3) return fail(kMsgSampleTooLarge);
+      if (mxfImages_) {
+        // The clip's stored frame; a frame that does not decode is a read error, as it is when
+        // the reader decodes it.
+        const Image img = workingImage(frame.image.get(), width_, height_);
+        return mxfImages_->decodeToImage(data, size, img) == 0 || failRead();
+      }
       // Rows of a bottom-up bitmap may be padded to four bytes.
       size_t row = static_cast<size_t>(width_) * sourceBytesPerPixel_;
       const size_t padded = (row + 3) & ~static_cast<size_t>(3);

@@ -40,6 +40,8 @@ inline constexpr int kAviMaxEncodeWorkers = 3;
 inline constexpr int kAviMaxDecodeThreads = 2;
 inline constexpr int kAviPipelineDepth = kAviMaxEncodeWorkers + kAviMaxDecodeThreads + 5;
 
+class MxfMovieReader;
+
 // Sound blocks the reader passed while looking for one frame, kept for the writer.
 struct PassedAudio {
   struct Chunk {
@@ -153,6 +155,7 @@ class AviFrameStages : public FrameStages {
   bool sourcePal_ = false;  // 625-line DV source
   bool carryDvAudio_ = false;  // DV source written as DV of the same line system
   SourceCodec sourceCodec_ = SourceCodec::Dv;
+  MxfMovieReader* mxfImages_ = nullptr;  // an MXF clip decoded straight into the images
   int sourceBytesPerPixel_ = 3;
 
   std::vector<RingFrame> ring_;

@@ -109,6 +109,37 @@ int MxfFrameDecoder::decode(const uint8_t* frame, size_t size, uint8_t* dst, int
   }
 }
 
+int MxfFrameDecoder::decodeToImage(const uint8_t* frame, size_t size, const Image& image) {
+  if (!isSetUp() || !frame || !image.data || image.format != PixelFormat::Rgb24 ||
+      image.width != width_ || image.height != height_ || image.rowBytes != width_ * 3)
+    return kErrBadParam;
+  if (static_cast<int64_t>(size) < frameBytes_) return kErrBadParam;
+  const size_t bytes = static_cast<size_t>(frameBytes_);
+  switch (formatCode_) {
+    case kMxfFormatHd1080A:
+    case kMxfFormatHd720A:
+    case kMxfFormatHd1080B:
+    case kMxfFormatHd720B:
+      return hd_.decodeTopDownRgb(image.data, width_, height_, image.rowBytes, frame, bytes,
+                                  formatCode_);
+    case kMxfFormatDv50Pal:
+    case kMxfFormatDv50Ntsc: {
+      const int rc = dv50_.decode(frame, bytes, picture_.get());
+      if (rc < 0) return rc;
+      bitmapToFrame(image.data, picture_.get(), height_, width_, 4);
+      return kNoErr;
+    }
+    case kMxfFormatDvNtsc:
+    case kMxfFormatDvPal: {
+      WorkingImage dst = image;
+      const int rc = dv_.DecompressImage(frame, bytes, dst);
+      return rc < 0 ? rc : kNoErr;
+    }
+    default:
+      return kErrBadParam;
+  }
+}
+
 void MxfFrameDecoder::close() {
   dv50_.close();
   dv_.close();

@@ -36,6 +36,11 @@ class MxfFrameDecoder {
   // frames is not decoded (kErrBadParam). 0 or a negative code of core/result_codes.h.
   int decode(const uint8_t* frame, size_t size, uint8_t* dst, int width, int height, int field);
 
+  // Decodes one compressed frame straight into image (the clip's size, packed top-down R, G, B
+  // rows), the picture decode gives without its bottom-up BGR stage. kErrBadParam for an
+  // image of another size or pixel format, or a frame shorter than the clip's frames.
+  int decodeToImage(const uint8_t* frame, size_t size, const Image& image);
+
   // Closes the decoders; setUp may be called again.
   void close();
 

@@ -121,6 +121,7 @@ void MxfMovieReader::close() {
   format_ = MovieFormat{};
   decodes_ = false;
   passSamples_ = false;
+  framesForImages_ = false;
   soundFromFiles_ = false;
   framesHaveSound_ = false;
 }
@@ -171,7 +172,7 @@ SampleRead MxfMovieReader::readSample(int64_t k, uint8_t* buffer, size_t capacit
     return r;
   }
   if (k >= src_.duration) return r;  // the data's end
-  const bool decode = decodes_ && !passSamples_;
+  const bool decode = decodes_ && !passSamples_ && !framesForImages_;
   uint8_t* raw = decode ? src_.compressedFrame.data() : buffer;
   const size_t rawCapacity = decode ? src_.compressedFrame.size() : capacity;
   const int64_t got = readMxfFrame(src_, k, raw, rawCapacity);

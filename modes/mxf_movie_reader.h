@@ -55,6 +55,15 @@ class MxfMovieReader : public MovieReader {
   // Hand DVCPRO HD and DVCPRO50 frames as stored (codec Compressed, handler the clip's codec
   // type), not decoded. DV25 frames are always handed as stored.
   void passSamples(bool pass);
+  // For a loop that works on top-down RGB images: DVCPRO HD and DVCPRO50 frames are handed as
+  // stored while format() still describes the decoded pictures, and the loop decodes each with
+  // decodeToImage, sparing the bottom-up BGR stage. Off again after close; passSamples wins.
+  void handFramesForImages(bool on) { framesForImages_ = on; }
+  bool handsFramesForImages() const { return framesForImages_ && decodes_ && !passSamples_; }
+  // Decodes a stored frame of this clip into image (format() width x height, top-down Rgb24).
+  int decodeToImage(const uint8_t* sample, size_t size, const Image& image) {
+    return decoder_.decodeToImage(sample, size, image);
+  }
   // Decodes a stored frame of this clip into dst (format() width x height, bottom-up BGR).
   int decodeSample(const uint8_t* sample, size_t size, uint8_t* dst, int field = 0);
 
@@ -72,6 +81,7 @@ class MxfMovieReader : public MovieReader {
   MovieFormat format_;
   bool decodes_ = false;        // non-DV25 frames are decoded for the loops
   bool passSamples_ = false;
+  bool framesForImages_ = false;
   bool soundFromFiles_ = false;
   bool framesHaveSound_ = false;  // frame 0 carries DV sound
   uint8_t soundIn_[kMxfMaxFrameSamples * 4];

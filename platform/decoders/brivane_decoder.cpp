@@ -26,6 +26,22 @@ size_t brivaneFrameSize(int format) {
   }
 }
 
+namespace {
+
+// B, G, R rows into R, G, B rows, in place.
+void swapRedBlue(uint8_t* firstRow, int rowStep, int width, int height) {
+  for (int y = 0; y < height; ++y) {
+    uint8_t* p = firstRow + static_cast<ptrdiff_t>(y) * rowStep;
+    for (int x = 0; x < width; ++x, p += 3) {
+      const uint8_t b = p[0];
+      p[0] = p[2];
+      p[2] = b;
+    }
+  }
+}
+
+}  // namespace
+
 struct BrivaneDecoder::Impl {
   av::CodecContextPtr ctx;
   av::FramePtr frame;
@@ -58,11 +74,27 @@ bool BrivaneDecoder::isOpen() const { return impl_ != nullptr; }
 
 int BrivaneDecoder::decode(uint8_t* dst, int width, int height, const uint8_t* frame, size_t size,
                            int /*field*/, int format, int depth) {
+  if (!dst || depth != 24 || width <= 0 || height <= 0 || width > 8192 || height > 8192)
+    return kErrBadParam;
+  // Bottom-up: start at the last row and step backwards.
+  const int rowBytes = width * 3;
+  return decodeInto(dst + static_cast<size_t>(height - 1) * rowBytes, -rowBytes, false, width,
+                    height, frame, size, format);
+}
+
+int BrivaneDecoder::decodeTopDownRgb(uint8_t* dst, int width, int height, int dstRowBytes,
+                                     const uint8_t* frame, size_t size, int format) {
+  if (!dst || width <= 0 || height <= 0 || width > 8192 || height > 8192 ||
+      dstRowBytes < width * 3)
+    return kErrBadParam;
+  return decodeInto(dst, dstRowBytes, true, width, height, frame, size, format);
+}
+
+int BrivaneDecoder::decodeInto(uint8_t* firstRow, int rowStep, bool rgb, int width, int height,
+                               const uint8_t* frame, size_t size, int format) {
   if (!impl_) return kErrNoCodec;
   const size_t need = brivaneFrameSize(format);
-  if (!dst || !frame || need == 0 || depth != 24 || width <= 0 || height <= 0 || width > 8192 ||
-      height > 8192)
-    return kErrBadParam;
+  if (!frame || need == 0) return kErrBadParam;
   // A frame shorter than its format would decode as a picture with missing blocks.
   if (size < need || size > static_cast<size_t>(INT32_MAX) - AV_INPUT_BUFFER_PADDING_SIZE)
     return kErrBadParam;
@@ -76,6 +108,8 @@ int BrivaneDecoder::decode(uint8_t* dst, int width, int height, const uint8_t* f
   p.srcFmt = static_cast<AVPixelFormat>(f->format);
   p.dstW = width;
   p.dstH = height;
+  // Always BGR: the converter's RGB output rounds some values differently, and the pictures of
+  // both layouts must be the same.
   p.dstFmt = AV_PIX_FMT_BGR24;
   p.dstFullRange = 1;
   // Every DV raster is decoded with the BT.601 matrix, as the DV codec of the movie layer
@@ -83,13 +117,12 @@ int BrivaneDecoder::decode(uint8_t* dst, int width, int height, const uint8_t* f
   p.colorspace = SWS_CS_ITU601;
   err = s.converter.configure(p);
   if (err == kNoErr) {
-    // Bottom-up: start at the last row and step backwards.
-    const int rowBytes = width * 3;
-    uint8_t* out[4] = {dst + static_cast<size_t>(height - 1) * rowBytes, nullptr, nullptr, nullptr};
-    const int stride[4] = {-rowBytes, 0, 0, 0};
+    uint8_t* out[4] = {firstRow, nullptr, nullptr, nullptr};
+    const int stride[4] = {rowStep, 0, 0, 0};
     err = s.converter.convert(f->data, f->linesize, out, stride);
   }
   av_frame_unref(s.frame.get());
+  if (err == kNoErr && rgb) swapRedBlue(firstRow, rowStep, width, height);
   return err;
 }
 

@@ -43,12 +43,19 @@ class BrivaneDecoder {
   // depth or format this cannot serve, kErrCodecFailed when the frame does not decode.
   int decode(uint8_t* dst, int width, int height, const uint8_t* frame, size_t size, int field,
              int format, int depth = 24);
+  // The same picture as decode gives, as height top-down rows of width x 3 bytes (R, G, B),
+  // each dstRowBytes from the one before: the layout of the loops' working image.
+  int decodeTopDownRgb(uint8_t* dst, int width, int height, int dstRowBytes,
+                       const uint8_t* frame, size_t size, int format);
 
   // True after a successful init.
   bool isOpen() const;
 
  private:
   struct Impl;
+  // Decodes into dst with the converter's output format and the first row and step given.
+  int decodeInto(uint8_t* firstRow, int rowStep, bool rgb, int width, int height,
+                 const uint8_t* frame, size_t size, int format);
   std::unique_ptr<Impl> impl_;
 };
 

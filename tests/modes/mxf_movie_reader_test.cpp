@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "core/result_codes.h"
 #include "filters/frame_store.h"
 #include "tests/support/p2_clips.h"
 #include "tests/support/run_program.h"
@@ -143,6 +144,55 @@ TEST_P(MxfClipReadBack, EveryFrameAndItsSound) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MxfClipReadBack, ::testing::ValuesIn(p2ClipKinds()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Frames handed for images decode into top-down RGB images that are, byte for byte, the
+// reader's own bottom-up BGR pictures turned over; the switch is dropped by close.
+TEST_P(MxfClipReadBack, FramesForImagesMatchTheDecodedPictures) {
+  if (!programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not available";
+  const P2ClipSpec& spec = GetParam();
+  if (spec.formatCode == 5 || spec.formatCode == 6) GTEST_SKIP() << "DV25 frames go as stored";
+  TempDir dir;
+  P2Clip clip;
+  std::string why;
+  ASSERT_TRUE(makeP2Clip(spec, dir.path().string(), "0001AB", P2AudioPlace::AudioFolder, clip,
+                         why))
+      << why;
+  Messages messages;
+  MxfMovieReader reader;
+  ASSERT_EQ(reader.open(clip.videoPath), "");
+  const size_t pictureBytes = static_cast<size_t>(spec.width) * spec.height * 3;
+  std::vector<uint8_t> sample(kFrameBytes), expected(pictureBytes), got(pictureBytes);
+  const Image image = Image::packed(got.data(), spec.width, spec.height, PixelFormat::Rgb24);
+  for (int k : {0, spec.frames - 1}) {
+    SCOPED_TRACE(k);
+    reader.handFramesForImages(false);
+    ASSERT_EQ(reader.readSample(k, sample.data(), sample.size(), nullptr).size,
+              static_cast<int64_t>(pictureBytes));
+    bitmapToFrame(expected.data(), sample.data(), spec.height, spec.width, 3);
+
+    reader.handFramesForImages(true);
+    ASSERT_TRUE(reader.handsFramesForImages());
+    const SampleRead r = reader.readSample(k, sample.data(), sample.size(), nullptr);
+    ASSERT_EQ(r.size, spec.frameBytes);
+    EXPECT_EQ(reader.format().codec, MovieCodec::Uncompressed);
+    ASSERT_EQ(reader.decodeToImage(sample.data(), static_cast<size_t>(r.size), image), 0);
+    EXPECT_TRUE(got == expected);
+
+    // A cut frame, or an image the decoder does not fill, is refused.
+    EXPECT_EQ(reader.decodeToImage(sample.data(), static_cast<size_t>(r.size) - 1, image),
+              kErrBadParam);
+    const Image smaller = Image::packed(got.data(), spec.width / 2, spec.height,
+                                        PixelFormat::Rgb24);
+    EXPECT_EQ(reader.decodeToImage(sample.data(), static_cast<size_t>(r.size), smaller),
+              kErrBadParam);
+  }
+  // Frames passed through unchanged win over the switch.
+  reader.passSamples(true);
+  EXPECT_FALSE(reader.handsFramesForImages());
+  reader.close();
+  ASSERT_EQ(reader.open(clip.videoPath), "");
+  EXPECT_FALSE(reader.handsFramesForImages());
+}
 
 // A clip whose sound belongs in audio files that are not there is silent, not refused.
 TEST(MxfMovieReader, MissingAudioFilesLeaveTheClipSilent) {
