@@ -150,7 +150,7 @@ Step Driver::readFirstSample() {
     size = read.delivered ? read.size : -1;
   }
   if (size <= 0) {
-    reportStatus(kErrFile, kTextGetMediaSampleError);
+    reportStatus(kErrFile, kMsgGetMediaSample);
     return Step::Finish;
   }
   const bool scale24 = timecodeCountsIn24(o_, plan_.timeScale, plan_.frameDuration);
@@ -400,10 +400,10 @@ int Driver::frames() {
   if (src_.sourceIsMpeg2) {
     // The passes copy the stream's sound themselves, with the pictures.
     if (!allocateFrameStores(ctx_.frames)) {
-      errorBox(kTextNoMemory);
+      errorBox(kMsgNoMemory);
       return 0;
     }
-    progress(kTextProcessingFrames, 1);
+    progress(kMsgProcessingFrames, 1);
     return runMpeg2Passes(engine_, ctx_, mpeg2_, &tsSound_);
   }
   // Ended in every case once begun, even when it failed: it takes back the sound's routing.
@@ -414,10 +414,10 @@ int Driver::frames() {
     return 0;
   }
   if (!allocateFrameStores(ctx_.frames)) {
-    errorBox(kTextNoMemory);
+    errorBox(kMsgNoMemory);
     return 0;
   }
-  progress(kTextProcessingFrames, 1);
+  progress(kMsgProcessingFrames, 1);
   int made = makeVideoTrack(ctx_, plan_.height, plan_.width);
   soundBegun_ = false;
   if (!sound_.end(ctx_)) made = 0;

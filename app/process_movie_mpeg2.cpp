@@ -308,7 +308,7 @@ int processMpeg2ToAvi(CQuickTime& e, const std::string& outputPath) {
                   r.compressor,     StandardCompressionSettings{},
                   output,           e.hooks().modes,
                   ModeSound{}};
-  progress(e, "Processing frames...", 1);
+  progress(e, kMsgProcessingFrames, 1);
   int ok = runMpeg2Passes(e, ctx, prepared, &ts);
   if (!r.aviWriter.finish()) ok = 0;
   if (!ok || r.job.stopRequest) resetMpeg2AfterFailure();

@@ -61,4 +61,14 @@ int validateFrameSize(FrameStore& fs, const ProcessingOptions& opts, const Sourc
   return 1;
 }
 
+int validateLoopFrameSize(FrameStore& fs, const ProcessingOptions& opts, const SourceKind& source,
+                          int height, int width) {
+  if (opts.yuvProcessing)
+    setYuvMode(fs);
+  else
+    setRgbMode(fs);
+  const int rowBytes = (width * (opts.yuvProcessing ? 2 : 3)) & 0x3FFF;
+  return validateFrameSize(fs, opts, source, height, width, rowBytes);
+}
+
 }  // namespace kelvo

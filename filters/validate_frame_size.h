@@ -15,4 +15,10 @@ namespace kelvo {
 int validateFrameSize(FrameStore& fs, const ProcessingOptions& opts, const SourceKind& source,
                       int height, int width, int rowBytes);
 
+// The same for a loop's working images: sets the pixel mode the options ask for (YUV or RGB)
+// and checks height x width frames whose rows are the working image's row bytes (masked with
+// 0x3FFF, as the loops pass them).
+int validateLoopFrameSize(FrameStore& fs, const ProcessingOptions& opts, const SourceKind& source,
+                          int height, int width);
+
 }  // namespace kelvo

@@ -57,7 +57,6 @@ int dvFamily(FourCC c) {
   return 0;
 }
 
-constexpr const char* kMsgGetMediaSample = "GetMediaSample Error";
 constexpr const char* kMsgCopySoundStep = "CopySound Error";
 constexpr const char* kMsgNoOutputCodec =
     "GetMaxCompressionSize Error, your codec not found\rPossible problem: full (\"Recommended\") "
@@ -224,12 +223,7 @@ StandardCompressionSettings AviFrameStages::standardSettings() const {
 
 bool AviFrameStages::validate() {
   FrameStore& fs = ctx_.frames;
-  if (ctx_.options.yuvProcessing)
-    setYuvMode(fs);
-  else
-    setRgbMode(fs);
-  const int rowBytes = (width_ * bytesPerPixel_) & 0x3FFF;
-  if (!validateFrameSize(fs, ctx_.options, ctx_.source, height_, width_, rowBytes)) return false;
+  if (!validateLoopFrameSize(fs, ctx_.options, ctx_.source, height_, width_)) return false;
   fs.clipWidth = width_;
   fs.clipHeight = height_;
   fs.rowStride = width_;

@@ -106,12 +106,7 @@ bool FilmMotionRun::setUp() {
   }
   FrameStore& fs = ctx_.frames;
   if (!allocateFrameStores(fs)) return false;
-  if (o.yuvProcessing)
-    setYuvMode(fs);
-  else
-    setRgbMode(fs);
-  const int rowBytes = (width_ * bytesPerPixel) & 0x3FFF;
-  if (!validateFrameSize(fs, o, ctx_.source, height_, width_, rowBytes)) return false;
+  if (!validateLoopFrameSize(fs, o, ctx_.source, height_, width_)) return false;
   if (!window_.openDecoders()) return false;
   return output_.open(outWidth_, outHeight_, kMsgMaxCompressionSize);
 }

@@ -11,7 +11,6 @@
 namespace kelvo {
 namespace {
 
-constexpr const char* kMsgGetMediaSample = "GetMediaSample Error";
 
 BufferPtr<uint8_t> allocBytes(size_t n) {
   return BufferPtr<uint8_t>(static_cast<uint8_t*>(std::calloc(n == 0 ? 1 : n, 1)));

@@ -8,6 +8,7 @@ inline constexpr const char* kMsgNewGWorldAvi =
 inline constexpr const char* kMsgNoMemory =
     "Could not allocate memory\nPossible problem: system fault or memory limitation.";
 inline constexpr const char* kMsgZeroLength = "Error: Zero-length Movie";
+inline constexpr const char* kMsgGetMediaSample = "GetMediaSample Error";
 inline constexpr const char* kMsgAviFrameError =
     "Get AVI frame error\nPossible problem: movie file corrupted";
 inline constexpr const char* kMsgSampleTooLarge =

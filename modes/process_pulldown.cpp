@@ -163,12 +163,7 @@ bool PulldownRun::setUp() {
   }
   FrameStore& fs = ctx_.frames;
   if (!allocateFrameStores(fs)) return false;
-  if (o.yuvProcessing)
-    setYuvMode(fs);
-  else
-    setRgbMode(fs);
-  const int rowBytes = (width_ * bytesPerPixel) & 0x3FFF;
-  if (!validateFrameSize(fs, o, ctx_.source, height_, width_, rowBytes)) return false;
+  if (!validateLoopFrameSize(fs, o, ctx_.source, height_, width_)) return false;
   windows_[1].useDecodersOf(windows_[0]);
   // DV frames re-encoded from DV keep the source's display format, flagged progressive or
   // interlaced as the edit makes them.

@@ -126,13 +126,7 @@ bool MxfRemoval::setUp() {
   }
   FrameStore& fs = ctx_.frames;
   if (!allocateFrameStores(fs)) return false;
-  if (o.yuvProcessing)
-    setYuvMode(fs);
-  else
-    setRgbMode(fs);
-  const int bytesPerPixel = o.yuvProcessing ? 2 : 3;
-  const int rowBytes = (width_ * bytesPerPixel) & 0x3FFF;
-  if (!validateFrameSize(fs, o, ctx_.source, height_, width_, rowBytes)) return false;
+  if (!validateLoopFrameSize(fs, o, ctx_.source, height_, width_)) return false;
   sink_.writer = &ctx_.writer;
   preview_ = o.userSelectsCompression || resize_;
 
@@ -155,6 +149,7 @@ bool MxfRemoval::setUp() {
     return true;
   }
 
+  const int bytesPerPixel = o.yuvProcessing ? 2 : 3;
   const size_t srcPixels = static_cast<size_t>(width_) * height_;
   const size_t outPixels = static_cast<size_t>(outWidth_) * outHeight_;
   const size_t imageBytes = std::max(srcPixels, outPixels) * bytesPerPixel;
