@@ -133,7 +133,7 @@ std::vector<Phase> everyPhase() {
 // Every whole film frame of the clip comes back once and in order, the first included. A film
 // frame cut in half by the clip's start or end has no whole picture to give back, so the one
 // output frame beside that edge may be a repeat or half a picture: that film frame rebuilt from
-// its one field, or no film frame at all.
+// its one field, or no film frame at all; at the start, never a combed picture.
 void expectEveryFilmFrameOnce(const RemovalReport& r, const std::vector<FrameFields>& clip,
                               const std::vector<int>& whole) {
   EXPECT_TRUE(r.lost.empty()) << r.summary() << ", first lost " << r.lost.front();
@@ -154,6 +154,9 @@ void expectEveryFilmFrameOnce(const RemovalReport& r, const std::vector<FrameFie
     EXPECT_TRUE(besideEdge) << "output " << i << " (film " << r.frames[i].film << ", comb "
                             << r.frames[i].comb << ") is combed, no film frame or a repeat; "
                             << r.summary();
+    // The start's half film frame is rebuilt from its field, never written combed.
+    EXPECT_FALSE(i <= 1 && r.frames[i].combed)
+        << "output " << i << " at the clip's start is combed (comb " << r.frames[i].comb << ")";
   }
 }
 
