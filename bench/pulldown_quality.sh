@@ -9,7 +9,7 @@
 #    Best wall time of N runs of each (run alternately), the ratio and the peak memory.
 # 2. On edited material (3:2 clips cut every 45 to 120 frames at random points of the cadence
 #    and joined): film frames recovered, lost, repeated and combed by our 3:2 removal and by
-#    ffmpeg's fieldmatch+decimate.
+#    ffmpeg's fieldmatch=order=bff:combmatch=full,decimate.
 #
 # Ours runs through kelvo-cli; while kelvo-cli cannot run 24P edits, through kelvo-pulldown-job
 # when this build has it (the same loop without the per-file driver), else it is left out.
@@ -100,9 +100,11 @@ pair "2:3:3:2" remove2332 "$work/c2332.avi" -c copy
 for seed in $seeds; do
   cedit=edited:23:bff:$edited_frames:$seed
   echo "edited material: $("$quality" make "$cedit" "$work/edited.avi")"
-  ffmpeg -nostdin -loglevel error -y -i "$work/edited.avi" -vf fieldmatch,decimate -c:v dvvideo \
-    -c:a copy "$work/ff-edited.avi"
-  echo "  ffmpeg fieldmatch+decimate:"
+  # The clip's field order stated, and every match checked for combing: ffmpeg's best settings
+  # for edited material.
+  ffmpeg -nostdin -loglevel error -y -i "$work/edited.avi" \
+    -vf fieldmatch=order=bff:combmatch=full,decimate -c:v dvvideo -c:a copy "$work/ff-edited.avi"
+  echo "  ffmpeg fieldmatch=order=bff:combmatch=full,decimate:"
   "$quality" check "$cedit" "$work/ff-edited.avi" | sed 's/^/    /'
   how=$(how_ours remove32 "$work/edited.avi")
   if [ "$how" = none ]; then

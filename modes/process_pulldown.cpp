@@ -394,14 +394,22 @@ GroupEnd PulldownRun::finishGroup(int64_t n, bool lastPass) {
         if (got != 0) lastPhase_ = mended >= 0 ? mended : phase;
       }
       if (got == 0 || !lastPass) return GroupEnd::Next;
-      if (n == 0 && ctx_.options.remove32 && lastPhase_ == 4)
-        rebuildFromField(fs, 1, cadenceScanParity(width_, parityFlag_));
+      // The clip's first frame may show first a field of a film frame whose other fields lie
+      // before the clip: the group's slot 0 only repeats it, so no phase mends it, and it is
+      // rebuilt from that field instead of being written combed. Phase 4 says so; under any
+      // other phase (the clip's one phase of a two-pass run, or one chosen on repeated fields
+      // too noisy to tell) the picture itself does.
+      const bool firstRebuilt =
+          n == 0 && ctx_.options.remove32 && list[0] == 1 &&
+          (lastPhase_ == 4 || secondFieldShownNext(fs, window().frameWindow(), 1, parityFlag_));
+      if (firstRebuilt) rebuildFromField(fs, 1, cadenceScanParity(width_, parityFlag_));
       if (ownScore && mended < 0) {
         // Beside a cut no phase mends every frame: a kept frame that still holds a field of a
         // neighbouring film frame is rebuilt from its own field rather than written woven.
         const int repaired = !scoring_.repaired() ? -1 : lastPhase_ < 4 ? lastPhase_ + 2 : 1;
         for (int i = 0; i < 4; ++i) {
           const int slot = list[static_cast<size_t>(i)];
+          if (slot == 1 && firstRebuilt) continue;
           const int keep = slot == repaired ? -1 : scoring_.wovenFieldToKeep(slot);
           if (keep >= 0) rebuildFromField(fs, slot, keep);
         }

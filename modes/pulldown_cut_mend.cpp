@@ -147,6 +147,17 @@ int mendOutputs(WorkerPool& pool, const FrameStore& fs, const FrameWindow& image
 
 }  // namespace
 
+bool secondFieldShownNext(const FrameStore& fs, const FrameWindow& images, int slot,
+                          int parityFlag) {
+  if (slot < 0 || slot + 1 >= kWindowSlots) return false;
+  const Comb seen = measure(fs, images, FieldWeave{slot, slot});
+  if (!seen.suspect()) return false;
+  const int secondField = 1 - cadenceScanParity(fs.clipWidth, parityFlag);
+  const FieldWeave next =
+      secondField == 0 ? FieldWeave{slot, slot + 1} : FieldWeave{slot + 1, slot};
+  return measure(fs, images, next).ratio() < kBetterPart * seen.ratio();
+}
+
 bool CutMend::allocate(size_t frameBytes, size_t rowBytes) {
   try {
     // Four moved fields at most, each half a picture (one row more for an odd height).

@@ -27,6 +27,12 @@
 
 namespace kelvo {
 
+// Whether window slot `slot`'s picture combs with its second field of the film frame that slot
+// slot + 1 shows first: the picture looks combed and that field woven with slot slot + 1's first
+// field combs far less (the measure of the mend below). It reads the window only.
+bool secondFieldShownNext(const FrameStore& fs, const FrameWindow& images, int slot,
+                          int parityFlag);
+
 class CutMend {
  public:
   // Room for the fields a mend moves, for images of frameBytes bytes with rows of at most

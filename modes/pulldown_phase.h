@@ -11,7 +11,8 @@
 // field is a film frame whose other field lies before the cut. The phase that drops the right
 // frame mends it from the frame before the group, which the first group does not have (its
 // slot 0 repeats frame 0): that frame is rebuilt from the field it holds instead of being
-// written combed.
+// written combed. The loop does so under any phase the first group takes, since a clip's phase
+// from a pre-pass, or repeated fields too noisy for the scores, may name another one.
 #pragma once
 
 #include <array>

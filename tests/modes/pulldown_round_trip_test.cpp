@@ -4,6 +4,8 @@
 // included, and the sound of every source sample must be written once, in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,91 @@ TEST(PulldownRoundTrip, EditedFilmStaysInOrderAndHardlyEverWoven) {
   // The last group: film frames 44 to 47.
   EXPECT_EQ(std::vector<int>(ids.end() - 4, ids.end()), (std::vector<int>{44, 45, 46, 47}))
       << show(ids);
+}
+
+// Film frame `id` with vertical bars that move one pixel right per frame, as a bottom-up BGR
+// sample: the fields of two film frames woven together comb.
+Bytes barsSample(int id, Size s) {
+  Bytes b(static_cast<size_t>(s.width) * s.height * 3);
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x)
+      for (int ch = 0; ch < 3; ++ch)
+        b[(static_cast<size_t>(y) * s.width + x) * 3 + ch] =
+            static_cast<uint8_t>(118 + 90 * std::sin((x - id) / 6.0) + 10 * ch);
+  return b;
+}
+
+// frame with noise of -8..8 on every byte, its own for each seed: repeated fields of the
+// telecine then differ about a fifth as much as the fields of neighbouring film frames, as
+// coded video leaves them.
+Bytes withNoise(Bytes frame, int seed) {
+  for (size_t i = 0; i < frame.size(); ++i) {
+    const int v = frame[i] + test::filmByte(seed, 0, static_cast<int>(i)) % 17 - 8;
+    frame[i] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+  }
+  return frame;
+}
+
+// Mean squared difference of the rows of parity q of two pictures of the same size.
+double fieldDistance(const Bytes& a, const Bytes& b, Size s, int q) {
+  const size_t rb = static_cast<size_t>(s.width) * 3;
+  double sum = 0;
+  for (int r = q; r < s.height; r += 2)
+    for (size_t i = 0; i < rb; ++i) {
+      const double d = double(a[r * rb + i]) - b[r * rb + i];
+      sum += d * d;
+    }
+  return sum / (rb * (s.height / 2));
+}
+
+// The parity of the rows a picture was rebuilt from (each row of the other parity a copy of a
+// row next to it), or -1 when both fields are its own: a weave.
+int rebuiltFrom(const Bytes& frame, Size s) {
+  const size_t rb = static_cast<size_t>(s.width) * 3;
+  const auto row = [&](int r) { return frame.begin() + r * rb; };
+  for (int q = 0; q < 2; ++q) {
+    bool copies = true;
+    for (int r = 1 - q; r < s.height && copies; r += 2) {
+      const bool above = r > 0 && std::equal(row(r), row(r) + rb, row(r - 1));
+      const bool below = r + 1 < s.height && std::equal(row(r), row(r) + rb, row(r + 1));
+      copies = above || below;
+    }
+    if (copies) return q;
+  }
+  return -1;
+}
+
+// A clip that starts inside a film frame: its first frame shows first a field of a film frame
+// whose other fields were cut away, and second a field of the next one. That frame comes out
+// rebuilt from its first field, whatever phase its group takes: the group's own (the one that
+// drops the clip's fifth frame), or in a two-pass run the clip's, which a later cut in the
+// cadence decides. The repeated fields are noisy, so only the pictures tell the half frame.
+TEST(PulldownRoundTrip, AClipThatStartsInsideAFilmFrameNeverStartsCombed) {
+  const Size size{720, 480};
+  std::vector<Bytes> film;
+  for (int i = 0; i < 40; ++i) film.push_back(barsSample(i, size));
+  const std::vector<Bytes> video = runEdit(film, size, [](ProcessingOptions& o) { o.add32 = 1; });
+  ASSERT_EQ(video.size(), 50u);
+  // Cut 3 frames into the cadence (the first frame holds film frames 2 and 3), and one frame
+  // more after frame 13, so that most of the clip runs on another phase.
+  std::vector<Bytes> clip;
+  for (int i = 3; i < 50; ++i)
+    if (i != 13) clip.push_back(withNoise(video[static_cast<size_t>(i)], i));
+  for (bool twoPass : {false, true}) {
+    SCOPED_TRACE(twoPass ? "two passes" : "one pass");
+    test::ScriptedJob sj(size.width, size.height, MovieCodec::Uncompressed);
+    sj.options.remove32 = 1;
+    sj.options.twoPassRemoval = twoPass ? 1 : 0;
+    sj.job.passCount = twoPass ? 2 : 1;
+    sj.reader.samples = clip;
+    ASSERT_EQ(processPulldown(sj.ctx, size.height, size.width), 1) << sj.messages();
+    ASSERT_EQ(sj.writer.frames.size(), (clip.size() + 4) / 5 * 4);
+    const Bytes& first = sj.writer.frames[0];
+    const int kept = rebuiltFrom(first, size);
+    ASSERT_GE(kept, 0) << "the first frame is woven from two fields";
+    EXPECT_LT(fieldDistance(first, film[2], size, kept), fieldDistance(first, film[3], size, kept))
+        << "the first frame is not film frame 2's field";
+  }
 }
 
 // A smooth moving ramp, which DV keeps well, as a top-down RGB working image.

@@ -133,7 +133,7 @@ std::vector<Phase> everyPhase() {
 // Every whole film frame of the clip comes back once and in order, the first included. A film
 // frame cut in half by the clip's start or end has no whole picture to give back, so the one
 // output frame beside that edge may be a repeat or half a picture: that film frame rebuilt from
-// its one field, or no film frame at all.
+// its one field, or no film frame at all; at the start, never a combed picture.
 void expectEveryFilmFrameOnce(const RemovalReport& r, const std::vector<FrameFields>& clip,
                               const std::vector<int>& whole) {
   EXPECT_TRUE(r.lost.empty()) << r.summary() << ", first lost " << r.lost.front();
@@ -154,6 +154,9 @@ void expectEveryFilmFrameOnce(const RemovalReport& r, const std::vector<FrameFie
     EXPECT_TRUE(besideEdge) << "output " << i << " (film " << r.frames[i].film << ", comb "
                             << r.frames[i].comb << ") is combed, no film frame or a repeat; "
                             << r.summary();
+    // The start's half film frame is rebuilt from its field, never written combed.
+    EXPECT_FALSE(i <= 1 && r.frames[i].combed)
+        << "output " << i << " at the clip's start is combed (comb " << r.frames[i].comb << ")";
   }
 }
 
@@ -249,6 +252,56 @@ TEST(PulldownRemoval, EditedMaterialLosesOrRepeatsAtMostOneFilmFramePerCutAndNev
       }
     }
   }
+}
+
+// The RGB24 frames ffmpeg decodes from input (a lavfi graph when lavfi is set).
+std::vector<std::string> rgbFrames(const std::string& input, bool lavfi, int maxFrames = 0) {
+  std::vector<std::string> argv{"ffmpeg", "-nostdin", "-loglevel", "error"};
+  if (lavfi) argv.insert(argv.end(), {"-f", "lavfi"});
+  argv.insert(argv.end(), {"-i", input, "-map", "0:v:0"});
+  if (maxFrames > 0) argv.insert(argv.end(), {"-frames:v", std::to_string(maxFrames)});
+  argv.insert(argv.end(), {"-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1"});
+  const auto r = test::runProgram(argv);
+  std::vector<std::string> out;
+  if (!r || r->exitCode != 0) return out;
+  const size_t frameBytes = size_t(kWidth) * kHeight * 3;
+  for (size_t pos = 0; pos + frameBytes <= r->output.size(); pos += frameBytes)
+    out.push_back(r->output.substr(pos, frameBytes));
+  return out;
+}
+
+// Colour film telecined in RGB, so that no picture of the source is ever converted, into an
+// uncompressed AVI, and the removal written losslessly: every film frame comes back byte for
+// byte, the one woven from two source frames' fields as well as the ones taken whole. A frame
+// that went through another pixel conversion than its neighbours would show here.
+TEST(PulldownRemoval, ThreeTwoGivesColourFilmBackExactlyWovenFramesIncluded) {
+  if (!test::programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not available";
+  constexpr int kFilm = 12;
+  const std::string film =
+      "testsrc2=size=720x480:rate=24000/1001,format=rgb24,"
+      "scroll=horizontal=0.005:vertical=0.004";
+  test::TempDir home;
+  const std::string src = home.file("colour.avi");
+  const std::string video = film + ",telecine=first_field=bottom:pattern=23,trim=end_frame=" +
+                            std::to_string(kFilm * 5 / 4) + ",setfield=bff";
+  const std::string sound = "sine=frequency=1000:sample_rate=48000:duration=0.5005";
+  const auto made = test::runProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f",
+                                      "lavfi", "-i", video, "-f", "lavfi", "-i", sound, "-c:v",
+                                      "rawvideo", "-pix_fmt", "bgr24", "-c:a", "pcm_s16le", "-ac",
+                                      "2", src});
+  ASSERT_TRUE(made && made->exitCode == 0 && std::filesystem::exists(src));
+  const test::CliResult r =
+      test::runCli({"--quiet", "--set", "remove32=1", "--compressor", "FFV1", src}, home);
+  if (r.exitCode != 0 && notBuiltYet(r.err)) GTEST_SKIP() << r.err;
+  const std::string out = home.file("NEWcolour.avi");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  const std::vector<std::string> want = rgbFrames(film, true, kFilm);
+  const std::vector<std::string> got = rgbFrames(out, false);
+  ASSERT_EQ(want.size(), size_t(kFilm));
+  ASSERT_EQ(got.size(), size_t(kFilm));
+  for (int i = 0; i < kFilm; ++i)
+    EXPECT_TRUE(got[i] == want[i]) << "output " << i << " is not film frame " << i;
 }
 
 // The DV frames of a DV-AVI's video stream, as stored.
