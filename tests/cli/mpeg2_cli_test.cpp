@@ -42,25 +42,19 @@ struct Case {
 };
 
 TEST(Mpeg2Cli, StreamsBecomeDvWithEveryPictureAndTheirSound) {
-  if (!programOnPath("ffmpeg") || !programOnPath("ffprobe"))
-    GTEST_SKIP() << "ffmpeg is not installed";
-  const std::vector<std::string> down{"--set", "deinterlace=1",   "--set", "resizeEnabled=1",
+  if (!programOnPath("ffmpeg") || !programOnPath("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::vector<std::string> down{"--set", "deinterlace=1", "--set", "resizeEnabled=1",
                                       "--set", "resizeWidth=720", "--set", "resizeHeight=480"};
-  const std::vector<std::string> hdv{
-      "-vf",  "interlace", "-c:v",      "mpeg2video", "-flags",    "+ildct+ilme",
-      "-b:v", "15M",       "-c:a",      "mp2",        "-ac",       "2",
-      "-f",   "mpegts",    "-streamid", "0:0x810",    "-streamid", "1:0x814"};
+  const std::vector<std::string> hdv{"-vf", "interlace", "-c:v", "mpeg2video", "-flags",
+                                     "+ildct+ilme", "-b:v", "15M", "-c:a", "mp2", "-ac", "2", "-f", "mpegts",
+                                     "-streamid", "0:0x810", "-streamid", "1:0x814"};
   std::vector<std::string> hdvMovie = down;
   hdvMovie.insert(hdvMovie.end(), {"--set", "alwaysMakeQuickTime=1"});
   const Case cases[] = {
       {"hdv_to_avi", hdv, "clip.m2t", down, "clip.avi", "dvvideo,720,480,60"},
       {"hdv_to_movie", hdv, "clip.m2t", hdvMovie, "clip.mov", "dvvideo,720,480,60"},
-      {"dvd_to_avi",
-       {"-c:v", "mpeg2video", "-c:a", "ac3", "-ac", "2", "-f", "dvd"},
-       "VTS_01_1.VOB",
-       {},
-       "VTS_01_1.avi",
-       "dvvideo,720,480,60"},
+      {"dvd_to_avi", {"-c:v", "mpeg2video", "-c:a", "ac3", "-ac", "2", "-f", "dvd"}, "VTS_01_1.VOB", {},
+       "VTS_01_1.avi", "dvvideo,720,480,60"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,22 +62,11 @@ TEST(Mpeg2Cli, StreamsBecomeDvWithEveryPictureAndTheirSound) {
     TempDir home;
     const bool hd = std::string(c.file).find("m2t") != std::string::npos;
     const std::string src = dir.file(c.file);
-    std::vector<std::string> make{
-        "ffmpeg",
-        "-nostdin",
-        "-v",
-        "error",
-        "-y",
-        "-f",
-        "lavfi",
-        "-i",
-        hd ? "testsrc2=size=1440x1080:rate=60000/1001" : "testsrc2=size=720x480:rate=30000/1001",
-        "-f",
-        "lavfi",
-        "-i",
-        "sine=frequency=440:sample_rate=48000",
-        "-t",
-        "2.002"};
+    std::vector<std::string> make{"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  hd ? "testsrc2=size=1440x1080:rate=60000/1001"
+                                     : "testsrc2=size=720x480:rate=30000/1001",
+                                  "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
+                                  "-t", "2.002"};
     make.insert(make.end(), c.make.begin(), c.make.end());
     make.push_back(src);
     const auto made = runProgram(make);

@@ -144,8 +144,8 @@ void expectEveryFilmFrameOnce(const RemovalReport& r, const std::vector<FrameFie
   for (int i = 0; i < n; ++i) {
     const int film = r.frames[i].film;
     if (film < 0 || isWhole(film, whole)) continue;
-    const bool halfBesideEdge = (i <= 1 && halfOf(film, clip.front(), whole)) ||
-                                (i >= n - 2 && halfOf(film, clip.back(), whole));
+    const bool halfBesideEdge =
+        (i <= 1 && halfOf(film, clip.front(), whole)) || (i >= n - 2 && halfOf(film, clip.back(), whole));
     EXPECT_TRUE(halfBesideEdge) << "output " << i << " is film frame " << film
                                 << ", which the clip holds no whole picture of; " << r.summary();
   }
@@ -171,8 +171,8 @@ TEST(PulldownRemoval, ThreeTwoGivesEveryFilmFrameOnceInOrderAtEveryPhase) {
     if (!skip.empty()) GTEST_SKIP() << skip;
     ASSERT_FALSE(out.empty());
 
-    const std::vector<FrameFields> clip =
-        joinSegments(telecineFrames(telecine, p.skip + frames), {{p.skip, p.skip + frames}});
+    const std::vector<FrameFields> clip = joinSegments(
+        telecineFrames(telecine, p.skip + frames), {{p.skip, p.skip + frames}});
     const std::vector<int> whole = completeFilmFrames(clip);
     const RemovalReport r = checkRemoval(decoded(out), filmFrames(whole), whole);
     EXPECT_EQ(r.frames.size(), size_t(frames * 4 / 5));
@@ -279,8 +279,8 @@ TEST(PulldownRemoval, TwoThreeThreeTwoDvToDvWritesTheSourcesOwnFramesOfWholeFilm
     if (!skip.empty()) GTEST_SKIP() << skip;
     ASSERT_FALSE(out.empty());
 
-    const std::vector<FrameFields> clip =
-        joinSegments(telecineFrames(telecine, p.skip + frames), {{p.skip, p.skip + frames}});
+    const std::vector<FrameFields> clip = joinSegments(
+        telecineFrames(telecine, p.skip + frames), {{p.skip, p.skip + frames}});
     const std::vector<std::string> source = dvFrames(src), written = dvFrames(out);
     ASSERT_EQ(source.size(), size_t(frames));
     ASSERT_EQ(written.size(), size_t(frames * 4 / 5));

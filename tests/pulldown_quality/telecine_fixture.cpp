@@ -45,17 +45,14 @@ std::vector<std::string> clipArgs(const Telecine& telecine, const std::vector<Se
       ",setsar=8/9";
   // 48,000 x 1001 / 30,000 = 1601.6 sample frames per 60i frame.
   const std::string seconds = std::to_string(frames * 1001.0 / 30000.0);
-  std::vector<std::string> args{
-      "-nostdin", "-loglevel", "error",
-      "-y",       "-f",        "lavfi",
-      "-i",       video,       "-f",
-      "lavfi",    "-i",        "sine=frequency=1000:sample_rate=48000:duration=" + seconds};
+  std::vector<std::string> args{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
+                                "sine=frequency=1000:sample_rate=48000:duration=" + seconds};
   if (telecine.topFieldFirst) {
-    args.insert(args.end(), {"-c:v", "rawvideo", "-pix_fmt", "uyvy422", "-tag:v", "2vuy",
-                             "-field_order", "tt", "-f", "mov"});
+    args.insert(args.end(), {"-c:v", "rawvideo", "-pix_fmt", "uyvy422", "-tag:v", "2vuy", "-field_order", "tt",
+                             "-f", "mov"});
   } else {
-    args.insert(args.end(), {"-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-flags", "+ilme+ildct",
-                             "-top", "0", "-f", "avi"});
+    args.insert(args.end(),
+                {"-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-flags", "+ilme+ildct", "-top", "0", "-f", "avi"});
   }
   args.insert(args.end(), {"-c:a", "pcm_s16le", "-ac", "2", path});
   return args;
