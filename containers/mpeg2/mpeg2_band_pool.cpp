@@ -5,10 +5,17 @@ namespace kelvo {
 
 void Mpeg2BandPool::start(int helpers) {
   stop();
-  stopping_ = false;
+  unsigned current = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = false;
+    current = generation_;
+  }
   for (int i = 0; i < helpers; ++i) {
     try {
-      threads_.emplace_back([this, band = i + 1] { helper(band); });
+      // A helper of a restarted pool waits for the next picture: the last one of the earlier
+      // start is done, and its context is gone.
+      threads_.emplace_back([this, band = i + 1, current] { helper(band, current); });
     } catch (...) {
       break;  // no more threads: the bands that exist do the work
     }
@@ -23,6 +30,9 @@ void Mpeg2BandPool::stop() {
   wake_.notify_all();
   for (std::thread& t : threads_) t.join();
   threads_.clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  fn_ = nullptr;
+  context_ = nullptr;
 }
 
 void Mpeg2BandPool::run(BandFn fn, void* context) {
@@ -43,8 +53,7 @@ void Mpeg2BandPool::run(BandFn fn, void* context) {
   }
 }
 
-void Mpeg2BandPool::helper(int band) {
-  unsigned seen = 0;
+void Mpeg2BandPool::helper(int band, unsigned seen) {
   for (;;) {
     BandFn fn = nullptr;
     void* context = nullptr;

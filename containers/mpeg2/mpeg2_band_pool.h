@@ -28,7 +28,8 @@ class Mpeg2BandPool {
   void run(BandFn fn, void* context);
 
  private:
-  void helper(int band);
+  // seen: the generation already done when the helper starts.
+  void helper(int band, unsigned seen);
 
   std::vector<std::thread> threads_;
   std::mutex mutex_;

@@ -314,7 +314,10 @@ bool Mpeg2ProcessingLoop::processFrame(Pending& p) {
     case kMpeg2Remove2332: {
       OutputList out{};
       int ready = 0;
-      if (p.filmFlags) {
+      if (p.filmFlags && cadence_.passCounter == 2) {
+        // The stream's own cadence needs no detection: the pre-pass of a two-pass removal has
+        // nothing to learn from its frames, and writes them no more than other frames.
+      } else if (p.filmFlags) {
         // The stream's own cadence: its frames are the film's, four to a group.
         const int slot = static_cast<int>(framesIn_ & 3);
         std::memcpy(ctx_.frames.auxWindow[slot], p.picture,

@@ -1,8 +1,11 @@
 // MPEG-2 streams through kelvo-cli: an HDV-like transport stream deinterlaced and down-converted
 // into DV-AVI and into a QuickTime movie, and a DVD-like program stream, each with every picture
-// and its sound as long as the pictures. The outputs keep the source's name.
+// and its sound as long as the pictures. The outputs keep the source's name. A job that fails
+// part way leaves no output behind.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,6 +81,99 @@ TEST(Mpeg2Cli, StreamsBecomeDvWithEveryPictureAndTheirSound) {
     EXPECT_EQ(probe(out, "v:0", "stream=codec_name,width,height,nb_read_frames"), c.video);
     // The sound lasts as long as the 60 pictures, within a frame.
     EXPECT_NEAR(soundSeconds(out), 60 * 1001.0 / 30000, 1001.0 / 30000);
+  }
+}
+
+// Writes of the programs started while it lives fail with EFBIG past a size, as on a disk that
+// has filled up (the limit and the ignored SIGXFSZ are inherited by a child).
+class ChildFileSizeLimit {
+ public:
+  explicit ChildFileSizeLimit(rlim_t bytes) {
+    old_ = ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lim = saved_;
+    lim.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  ~ChildFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, old_);
+  }
+  ChildFileSizeLimit(const ChildFileSizeLimit&) = delete;
+  ChildFileSizeLimit& operator=(const ChildFileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  sighandler_t old_;
+};
+
+// A two-pass removal whose output fills the disk part way through its output pass fails: the
+// source is untouched and no output is left, neither under the output's name nor as a work file.
+TEST(Mpeg2Cli, AnOutputPassThatFailsLeavesNoOutputAndNoWorkFile) {
+  if (!programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  struct FailCase {
+    const char* name;
+    const char* file;
+    std::vector<std::string> make;  // ffmpeg arguments after the inputs
+    std::vector<std::string> options;
+  };
+  const std::vector<std::string> removal{"--set", "remove32=1", "--set", "twoPassRemoval=1"};
+  std::vector<std::string> movie = removal;
+  movie.insert(movie.end(), {"--set", "alwaysMakeQuickTime=1"});
+  const std::vector<std::string> ts{"-c:a",   "mp2",       "-ac",     "2",         "-f",
+                                    "mpegts", "-streamid", "0:0x810", "-streamid", "1:0x814"};
+  const FailCase cases[] = {
+      {"ts_to_avi", "clip.m2t", ts, removal},
+      {"vob_to_avi", "VTS_01_1.VOB", {"-c:a", "ac3", "-ac", "2", "-f", "dvd"}, removal},
+      {"ts_to_movie", "clip.m2t", ts, movie},
+  };
+  for (const FailCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    TempDir home;
+    const std::string src = dir.file(c.file);
+    std::vector<std::string> make{"ffmpeg",
+                                  "-nostdin",
+                                  "-v",
+                                  "error",
+                                  "-y",
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  "testsrc2=size=720x480:rate=30000/1001",
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  "sine=frequency=440:sample_rate=48000",
+                                  "-t",
+                                  "2.002",
+                                  "-c:v",
+                                  "mpeg2video",
+                                  "-flags",
+                                  "+ildct+ilme",
+                                  "-b:v",
+                                  "6M"};
+    make.insert(make.end(), c.make.begin(), c.make.end());
+    make.push_back(src);
+    const auto made = runProgram(make);
+    if (!made || made->exitCode != 0) GTEST_SKIP() << "ffmpeg could not make " << c.file;
+    const auto sourceSize = std::filesystem::file_size(src);
+    std::vector<std::string> args{"--quiet"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(src);
+    CliResult r;
+    {
+      // Room for the sound's work files and the first few of the 48 DV frames.
+      const ChildFileSizeLimit limit(1 << 20);
+      r = runCli(args, home);
+    }
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("error: "), std::string::npos) << r.err;
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{c.file}) << r.err;
+    EXPECT_EQ(std::filesystem::file_size(src), sourceSize);
   }
 }
 

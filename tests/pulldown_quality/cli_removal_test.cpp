@@ -354,5 +354,67 @@ TEST(PulldownRemoval, TwoThreeThreeTwoDvToDvWritesTheSourcesOwnFramesOfWholeFilm
   }
 }
 
+// Two-pass removal of an MPEG-2 stream, as of a DV clip: the pre-pass reads the whole clip and
+// writes nothing, the output pass writes every film frame once with its sound, the same frames a
+// single pass finds in a clip whose cadence never breaks.
+TEST(PulldownRemoval, MpegTwoStreamsGiveEveryFilmFrameOnceInOneOrTwoPasses) {
+  if (!test::programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not available";
+  struct Case {
+    const char* name;
+    Mpeg2Form form;
+    bool topFirst;
+    bool sound;
+  };
+  const Case cases[] = {
+      {"transport stream", Mpeg2Form::kTransport, true, true},
+      {"program stream", Mpeg2Form::kProgram, false, true},
+      {"elementary stream", Mpeg2Form::kElementary, true, false},
+  };
+  const int frames = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Telecine telecine{"23", c.topFirst};
+    const std::vector<FrameFields> clip =
+        joinSegments(telecineFrames(telecine, frames), {{0, frames}});
+    const std::vector<int> whole = completeFilmFrames(clip);
+    const LumaClip film = filmFrames(whole);
+    std::vector<int> onePass;
+    size_t onePassSound = 0;
+    for (bool twoPass : {false, true}) {
+      SCOPED_TRACE(twoPass ? "two passes" : "one pass");
+      test::TempDir home;
+      const std::string src = home.file("clip" + mpeg2Extension(c.form));
+      ASSERT_TRUE(makeTelecinedMpeg2(telecine, c.form, frames, src));
+      const test::CliResult r =
+          test::runCli({"--quiet", "--set", "remove32=1", "--set",
+                        std::string("twoPassRemoval=") + (twoPass ? "1" : "0"), src},
+                       home);
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      // An MPEG-2 source's output keeps the source's name.
+      const std::string out = home.file("clip.avi");
+      ASSERT_TRUE(std::filesystem::exists(out)) << r.err;
+
+      const RemovalReport report = checkRemoval(decoded(out), film, whole);
+      EXPECT_EQ(report.frames.size(), size_t(frames * 4 / 5));
+      expectEveryFilmFrameOnce(report, clip, whole);
+      std::vector<int> films;
+      for (const OutputFrame& f : report.frames) films.push_back(f.film);
+      const Timing got = timingOf(out);
+      EXPECT_NEAR(got.framesPerSecond, 23.976, 0.001);
+      if (c.sound) {
+        // As long as the pictures, within a frame.
+        EXPECT_NEAR(double(got.soundSamples), frames * 4 / 5 * 48000.0 * 1001 / 24000, 2002.0);
+      }
+      if (!twoPass) {
+        onePass = films;
+        onePassSound = got.soundSamples;
+      } else {
+        EXPECT_EQ(films, onePass);
+        EXPECT_EQ(got.soundSamples, onePassSound);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::pulldown

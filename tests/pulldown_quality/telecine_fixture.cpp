@@ -1,5 +1,6 @@
 #include "tests/pulldown_quality/telecine_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/support/run_program.h"
@@ -74,6 +75,43 @@ bool makeTelecinedClip(const Telecine& telecine, int skip, int frames, const std
 bool makeEditedClip(const Telecine& telecine, const std::vector<Segment>& segments,
                     const std::string& path) {
   return runFfmpeg(clipArgs(telecine, segments, path), path);
+}
+
+std::string mpeg2Extension(Mpeg2Form form) {
+  switch (form) {
+    case Mpeg2Form::kTransport:
+      return ".m2t";
+    case Mpeg2Form::kProgram:
+      return ".vob";
+    case Mpeg2Form::kElementary:
+      break;
+  }
+  return ".m2v";
+}
+
+bool makeTelecinedMpeg2(const Telecine& telecine, Mpeg2Form form, int frames,
+                        const std::string& path) {
+  // The DV clip's inputs and filters, then MPEG-2 coding in place of DV's.
+  std::vector<std::string> args = clipArgs(telecine, {{0, frames}}, path);
+  const auto codec = std::find(args.begin(), args.end(), "-c:v");
+  args.erase(codec, args.end());
+  args.insert(args.end(), {"-c:v", "mpeg2video", "-flags", "+ilme+ildct", "-top",
+                           telecine.topFieldFirst ? "1" : "0", "-b:v", "8M", "-maxrate", "9M",
+                           "-bufsize", "1835k"});
+  switch (form) {
+    case Mpeg2Form::kTransport:
+      args.insert(args.end(), {"-c:a", "mp2", "-ac", "2", "-b:a", "384k", "-f", "mpegts",
+                               "-streamid", "0:0x810", "-streamid", "1:0x814"});
+      break;
+    case Mpeg2Form::kProgram:
+      args.insert(args.end(), {"-c:a", "ac3", "-ac", "2", "-b:a", "192k", "-f", "dvd"});
+      break;
+    case Mpeg2Form::kElementary:
+      args.insert(args.end(), {"-an", "-f", "mpeg2video"});
+      break;
+  }
+  args.push_back(path);
+  return runFfmpeg(args, path);
 }
 
 }  // namespace kelvo::pulldown

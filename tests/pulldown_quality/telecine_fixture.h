@@ -38,4 +38,18 @@ bool makeTelecinedClip(const Telecine& telecine, int skip, int frames, const std
 bool makeEditedClip(const Telecine& telecine, const std::vector<Segment>& segments,
                     const std::string& path);
 
+// The MPEG-2 forms a telecined clip can take: a camera's transport stream (video on PID 0x810,
+// MPEG-1 layer II sound on 0x814), a DVD's program stream (AC-3 sound), or a bare video
+// elementary stream. Each is interlaced MPEG-2 of the telecine's field order, the cadence in its
+// pictures (no repeat-field flags).
+enum class Mpeg2Form { kTransport, kProgram, kElementary };
+
+// The file name ending of a form: ".m2t", ".vob" or ".m2v".
+std::string mpeg2Extension(Mpeg2Form form);
+
+// Writes the first frames 60i frames of the telecine to path as an MPEG-2 stream of form, with
+// a tone as long as the video where the form carries sound. False when ffmpeg failed.
+bool makeTelecinedMpeg2(const Telecine& telecine, Mpeg2Form form, int frames,
+                        const std::string& path);
+
 }  // namespace kelvo::pulldown

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "containers/mpeg2/mpeg2_field_cadence.h"
@@ -79,9 +80,10 @@ struct LoopRig {
   }
   ~LoopRig() { installMessageSink(nullptr); }
 
-  // Runs pictures with the given field flags through mode; returns the frames written as the
+  // Runs pictures with the given field flags through mode, in one run or, as a two-pass removal
+  // does, in a pre-pass and an output pass of the same loop; returns the frames written as the
   // numbers of the pictures they show (-1 for a level no picture has).
-  std::vector<int> run(int mode, const std::vector<int>& flags) {
+  std::vector<int> run(int mode, const std::vector<int>& flags, int passes = 1) {
     EXPECT_TRUE(allocateFrameStores(frames));
     DecodedOutputSetup out;
     out.form = AviOutputForm::UncompressedRgb;
@@ -96,17 +98,22 @@ struct LoopRig {
     Mpeg2SequenceInfo seq;
     seq.width = kW;
     seq.height = kH;
-    EXPECT_TRUE(loop.beginRun(seq));
-    Pictures pictures;
-    for (size_t k = 0; k < flags.size(); ++k) {
-      Mpeg2Frame f;
-      f.picture = &pictures.number(static_cast<int>(k));
-      f.index = static_cast<int64_t>(k);
-      f.fieldFlags = flags[k];
-      f.totalBytes = 100;
-      EXPECT_TRUE(loop.takeFrame(f));
+    for (int pass = 1; pass <= passes; ++pass) {
+      if (passes == 2) cadence.passCounter = pass == 1 ? 2 : 1;
+      EXPECT_TRUE(loop.beginRun(seq));
+      // Each pass decodes into pictures of its own: nothing of the earlier pass is read again.
+      Pictures pictures;
+      for (size_t k = 0; k < flags.size(); ++k) {
+        Mpeg2Frame f;
+        f.picture = &pictures.number(static_cast<int>(k));
+        f.index = static_cast<int64_t>(k);
+        f.fieldFlags = flags[k];
+        f.totalBytes = 100;
+        EXPECT_TRUE(loop.takeFrame(f));
+      }
+      loop.endRun(kMpeg2EndOfData);
+      if (pass == 1 && passes == 2) prePassFrames = writer.firstBlue.size();
     }
-    loop.endRun(kMpeg2EndOfData);
     filmFlags = loop.fieldCadence().filmFlagCount();
     std::vector<int> shown;
     for (int b : writer.firstBlue)
@@ -114,7 +121,15 @@ struct LoopRig {
     return shown;
   }
   int64_t filmFlags = 0;
+  size_t prePassFrames = 0;  // frames written by the pre-pass of a two-pass run
 };
+
+// Soft 3:2 flags (top first, repeat): 11, 00, 01, 10, 11, ... - the frames are the film's.
+std::vector<int> softPulldownFlags(int pictures) {
+  std::vector<int> flags;
+  for (int k = 0; k < pictures; ++k) flags.push_back((3 + k) & 3);
+  return flags;
+}
 
 std::vector<int> upTo(int n) {
   std::vector<int> v;
@@ -170,12 +185,9 @@ TEST(Mpeg2ProcessingLoop, GroupsOfFiveBecomeFour) {
 }
 
 TEST(Mpeg2ProcessingLoop, TheStreamsOwnCadenceIsPassedFourAtATime) {
-  // Soft 3:2 flags (top first, repeat): 11, 00, 01, 10, 11, ... - the frames are the film's.
-  std::vector<int> flags;
-  for (int k = 0; k < 9; ++k) flags.push_back((3 + k) & 3);
   LoopRig rig;
   rig.options.remove32 = 1;
-  const auto shown = rig.run(kMpeg2Remove32, flags);
+  const auto shown = rig.run(kMpeg2Remove32, softPulldownFlags(9));
   EXPECT_EQ(shown, upTo(8));
   EXPECT_EQ(rig.filmFlags, 8);
   // Five stretches of a 29.97 frame per four film frames.
@@ -205,6 +217,45 @@ TEST(Mpeg2ProcessingLoop, PrePassWritesNothing) {
   EXPECT_TRUE(rig.run(kMpeg2Remove32, std::vector<int>(12, 0)).empty());
   EXPECT_TRUE(rig.soundSteps.empty());
   EXPECT_EQ(rig.job.progress().text, "Pre-Processing, Check pulldown frame 12...");
+}
+
+// Two-pass removal runs the same loop twice over the stream: the pre-pass writes nothing and
+// moves no sound, the output pass writes what one pass would, the pictures of the stream's own
+// cadence too.
+TEST(Mpeg2ProcessingLoop, TwoPassesWriteOnlyInTheOutputPass) {
+  struct Case {
+    const char* name;
+    int mode;
+    std::vector<int> flags;
+  };
+  const Case cases[] = {
+      {"3:2 in the pictures", kMpeg2Remove32, std::vector<int>(12, 0)},
+      {"2:3:3:2 in the pictures", kMpeg2Remove2332, std::vector<int>(12, 0)},
+      {"3:2 flags of the stream", kMpeg2Remove32, softPulldownFlags(9)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopRig one;
+    LoopRig two;
+    for (LoopRig* rig : {&one, &two}) {
+      rig->options.remove32 = c.mode == kMpeg2Remove32;
+      rig->options.remove2332 = c.mode == kMpeg2Remove2332;
+      rig->options.twoPassRemoval = rig == &two;
+    }
+    const auto single = one.run(c.mode, c.flags);
+    const auto twice = two.run(c.mode, c.flags, 2);
+    EXPECT_EQ(two.prePassFrames, 0u);
+    ASSERT_EQ(single.size(), 8u);
+    ASSERT_EQ(twice.size(), single.size());
+    for (int k : twice) EXPECT_GE(k, 0);
+    // The stream's own cadence is not detected: both runs pass the same pictures.
+    if (c.flags[0] != 0) {
+      EXPECT_EQ(twice, single);
+    }
+    EXPECT_EQ(two.soundSteps, one.soundSteps);
+    EXPECT_EQ(two.job.progress().text,
+              "Processing frame " + std::to_string(c.flags.size()) + "...");
+  }
 }
 
 TEST(Mpeg2ProcessingLoop, PicturesLargerThanTheStoresAreRefused) {
