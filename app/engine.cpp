@@ -179,7 +179,7 @@ void CQuickTime::updateTitle() {
 }
 
 std::string CQuickTime::getMovieFileName() const {
-  const size_t sep = moviePath_.find_last_of("\\/");
+  const size_t sep = moviePath_.rfind('/');
   return sep == std::string::npos ? moviePath_ : moviePath_.substr(sep + 1);
 }
 
