@@ -95,7 +95,12 @@ bool buildOptions(const CliArgs& args, ProcessingOptions& opts, std::string& err
   opts = ProcessingOptions{};
   if (!args.configPath.empty()) {
     if (!readOptionsFile(args.configPath, opts)) {
-      error = "cannot read the options file \"" + args.configPath + "\"";
+      std::error_code ec;
+      const auto status = std::filesystem::status(args.configPath, ec);
+      const bool other = !ec && std::filesystem::exists(status) &&
+                         !std::filesystem::is_regular_file(status);
+      error = "cannot read the options file \"" + args.configPath + "\"" +
+              (other ? ": not a regular file" : "");
       return false;
     }
   } else {
