@@ -70,8 +70,8 @@ bool sameFolder(std::string_view a, std::string_view b);
 // output folder; the extension becomes "avi" or "mov" (added when the name has none).
 std::string batchTargetPath(std::string_view entryPath, const OutputNaming& naming);
 
-// The same target forced to carry the "NEW" prefix (used when the plain name would be the
-// source itself).
+// The same target forced to carry the "NEW" prefix: the name an output takes when the plain one
+// is taken (app/output_name.h).
 std::string batchTargetPathWithPrefix(std::string_view entryPath, const OutputNaming& naming);
 
 }  // namespace kelvo

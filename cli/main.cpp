@@ -213,7 +213,11 @@ int main(int argc, char** argv) {
       break;
     }
     sink.endProgress();
-    for (kelvo::EntryOutcome& outcome : engine.outcomes()) outcomes.push_back(outcome);
+    for (kelvo::EntryOutcome& outcome : engine.outcomes()) {
+      // A later batch of this run gives none of these names again.
+      if (outcome.produced) engine.earlierOutputs().push_back(outcome.targetPath);
+      outcomes.push_back(outcome);
+    }
   }
   kelvo::installMessageSink(nullptr);
 
