@@ -106,7 +106,7 @@ int moveToFreeName(const std::string& from, const std::string& to) {
   const std::string fromFolder = folderHolding(from), toFolder = folderHolding(to);
   syncPath(fromFolder, true);
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
     // A file system without the no-replace rename: a second name made with link() is refused
     // just as well when to is taken, and the work file's name then goes.
     if (::link(from.c_str(), to.c_str()) != 0) return errno;
