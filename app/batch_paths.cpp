@@ -3,7 +3,7 @@
 namespace kelvo {
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c) { return c == '/'; }
 
 // Appends a separator unless folder already ends with one.
 std::string withSeparator(std::string_view folder) {
@@ -22,12 +22,9 @@ std::string withExtension(std::string_view name, std::string_view ext) {
   return out;
 }
 
-// A folder as sameFolder compares it: "\\" read as "/", trailing separators dropped (a root
-// keeps its one).
+// A folder as sameFolder compares it: trailing separators dropped (a root keeps its one).
 std::string comparableFolder(std::string_view folder) {
   std::string out(folder);
-  for (char& c : out)
-    if (c == '\\') c = '/';
   while (out.size() > 1 && out.back() == '/') out.pop_back();
   return out;
 }
@@ -76,8 +73,7 @@ std::vector<BatchEntry> splitBatchList(std::string_view text) {
 PathParts splitPath(std::string_view path) {
   PathParts parts;
   for (size_t i = 0; i < path.size(); ++i) {
-    const char c = path[i];
-    if (c == '/' || ((c == '\\' || c == ':') && i > 1)) parts.nameStart = i + 1;
+    if (isSeparator(path[i])) parts.nameStart = i + 1;
   }
   parts.extStart = path.size();
   const size_t dot = path.rfind('.');
@@ -113,7 +109,7 @@ std::string temporaryOutputPath(std::string_view sourceDirectory, const OutputNa
 }
 
 std::string tapeNameFor(std::string_view outputPath) {
-  const size_t nameStart = outputPath.find_last_of("/\\");
+  const size_t nameStart = outputPath.rfind('/');
   const size_t folderEnd = nameStart == std::string_view::npos ? 0 : nameStart + 1;
   return std::string(outputPath.substr(0, folderEnd)) + "newmovie.avi";
 }

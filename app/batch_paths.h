@@ -1,6 +1,6 @@
 // The pure string rules of the batch loop: splitting the batch list into entries, splitting a
-// path into folder, name and extension, and naming each entry's outputs. Both "\" and "/" count
-// as separators; paths are built with "/".
+// path into folder, name and extension, and naming each entry's outputs. "/" is the only
+// separator: a "\" or ":" is an ordinary character of a file name, as the file system sees it.
 #pragma once
 
 #include <string>
@@ -30,8 +30,7 @@ struct PathParts {
   size_t extStart = 0;   // the "." of the extension, or the path's length without one
 };
 
-// The name begins after the last "\", "/" or ":" (a "\" or ":" counts only above index 1, so
-// a drive prefix stays in the folder); the extension at the last "." after the name's start.
+// The name begins after the last "/"; the extension at the last "." after the name's start.
 PathParts splitPath(std::string_view path);
 
 // The folder with its final separator ("" when the path has none).
@@ -62,8 +61,8 @@ std::string temporaryOutputPath(std::string_view sourceDirectory, const OutputNa
 std::string tapeNameFor(std::string_view outputPath);
 
 // The two folder texts name the same folder: the whole paths are compared byte for byte, with
-// "\" and "/" alike and a trailing separator ignored ("/v/clip/" is "/v/clip", "/v/clip/out"
-// and "/v/clip-out" are not).
+// trailing separators ignored ("/v/clip/" is "/v/clip", "/v/clip/out", "/v/clip-out" and
+// "/v/clip\" are not).
 bool sameFolder(std::string_view a, std::string_view b);
 
 // The renamed output of a batch entry: NEW<name> beside the source (except for MPEG-2 sources),
@@ -71,8 +70,8 @@ bool sameFolder(std::string_view a, std::string_view b);
 // output folder; the extension becomes "avi" or "mov" (added when the name has none).
 std::string batchTargetPath(std::string_view entryPath, const OutputNaming& naming);
 
-// The same target forced to carry the "NEW" prefix (used when the plain name would be the
-// source itself).
+// The same target forced to carry the "NEW" prefix: the name an output takes when the plain one
+// is taken (app/output_name.h).
 std::string batchTargetPathWithPrefix(std::string_view entryPath, const OutputNaming& naming);
 
 }  // namespace kelvo

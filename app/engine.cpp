@@ -32,12 +32,6 @@ bool endsWithNoCase(std::string_view text, std::string_view suffix) {
   return true;
 }
 
-// Both paths name the same existing file.
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
 }  // namespace
 
 CQuickTime* currentEngine() { return g_engine.load(); }
@@ -179,7 +173,7 @@ void CQuickTime::updateTitle() {
 }
 
 std::string CQuickTime::getMovieFileName() const {
-  const size_t sep = moviePath_.find_last_of("\\/");
+  const size_t sep = moviePath_.rfind('/');
   return sep == std::string::npos ? moviePath_ : moviePath_.substr(sep + 1);
 }
 

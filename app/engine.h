@@ -45,6 +45,8 @@ struct EntryOutcome {
   std::string sourcePath;                     // the entry as given
   std::string targetPath;                     // the renamed output; empty when none was produced
   bool produced = false;                      // the output was made and renamed to targetPath
+  // The naming rule's name when it was taken and targetPath is another; else empty.
+  std::string takenName;
   EntryStatus status = EntryStatus::Pending;  // set when the entry ends
   uint32_t framesWritten = 0;  // frames of the output it left (done or aborted), else 0
 };
@@ -199,6 +201,9 @@ class CQuickTime {
   // Sources that later batches of the same run will take (a front end that splits a long list
   // into batches of kMaxBatchEntries); no output of this batch may replace one of them.
   std::vector<std::string>& laterSources() { return laterSources_; }
+  // Outputs that earlier batches of the same run made; no entry of this batch is given one of
+  // their names again (app/output_name.h).
+  std::vector<std::string>& earlierOutputs() { return earlierOutputs_; }
   // The source directory: the movie path up to and including its last separator.
   const std::string& sourceDirectory() const { return sourceDirectory_; }
   // A movie is open.
@@ -248,6 +253,7 @@ class CQuickTime {
   std::string workPath_;
   std::string batchList_;
   std::vector<std::string> laterSources_;
+  std::vector<std::string> earlierOutputs_;
   std::vector<EntryOutcome> outcomes_;
   bool movieOpen_ = false;
 };

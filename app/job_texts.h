@@ -52,6 +52,13 @@ inline constexpr const char* kTextWorkFileNotCreatedFormat =
     "Could not create a work file in %s: %s\nThe output folder must exist and be writable";
 inline constexpr const char* kTextStoppedOutputKeptFormat =
     "The output made before the stop is kept as %s";
+inline constexpr const char* kTextOutputNameTakenFormat =
+    "%s already exists and is kept (only an earlier NEW output is replaced); the output is %s";
+inline constexpr const char* kTextOutputNameMadeThisRunFormat =
+    "%s is the output of an earlier file of this run; this file's output is %s";
+inline constexpr const char* kTextNoFreeOutputNameFormat =
+    "No free name was found for the output %s (the NEW and numbered names are taken); this "
+    "entry is skipped";
 inline constexpr std::string_view kTextNoOutputFolder =
     "User selects output folder is on but no output folder is set; nothing is processed.\n"
     "Choose an output folder, or turn the option off";

@@ -302,7 +302,7 @@ Step Driver::prepareMpeg2Source() {
     std::string folder = engine_.sourceDirectory();
     if (o_.userSelectsOutputFolder && !o_.outputFolderText().empty()) {
       folder = std::string(o_.outputFolderText());
-      if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+      if (folder.back() != '/') folder += '/';
     }
     if (!prepareMpeg2TsSound(engine_, ctx_.moviePath, folder, tsSound_)) return Step::Finish;
   }

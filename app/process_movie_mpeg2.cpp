@@ -293,7 +293,7 @@ int processMpeg2ToAvi(CQuickTime& e, const std::string& outputPath) {
   std::string folder = e.sourceDirectory();
   if (r.options.userSelectsOutputFolder && !r.options.outputFolderText().empty()) {
     folder = std::string(r.options.outputFolderText());
-    if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+    if (folder.back() != '/') folder += '/';
   }
   Mpeg2TsSound ts;
   if (prepared.transportStream && !prepareMpeg2TsSound(e, e.getMoviePath(), folder, ts)) return 0;

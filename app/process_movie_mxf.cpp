@@ -10,7 +10,7 @@
 namespace kelvo {
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c) { return c == '/'; }
 
 // The path with its extension (from the last "." of the file name) replaced by ending.
 std::string withEnding(const std::string& path, const char* ending) {

@@ -1,12 +1,15 @@
 // The worker's batch loop: one entry after another, checked, dispatched and renamed.
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "app/batch_paths.h"
 #include "app/job_control.h"
 #include "app/job_texts.h"
+#include "app/output_name.h"
 #include "app/work_file.h"
 #include "core/messages.h"
 #include "filters/cadence.h"
@@ -14,12 +17,9 @@
 namespace kelvo {
 namespace {
 
-// Both paths name the same file (the same text, or the same existing file).
-bool sameFile(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
-}
+// How many times the rename picks a new name when another process took the chosen one while
+// the entry was written.
+constexpr int kRenameAttempts = 5;
 
 // The checks of one entry that refuse its source with a notice (the batch drops the notice and
 // the job does not count as failed). Returns false when the entry is refused.
@@ -69,15 +69,26 @@ bool acceptSource(CQuickTime& engine) {
   return true;
 }
 
-// Moves the finished work file to target in one rename, replacing any file there. False (after
-// an error message) when the move failed; target then keeps what it held.
-bool renameOutput(const std::string& work, const std::string& target) {
-  if (sameFile(work, target)) return true;  // already where it belongs
-  if (replaceFile(work, target) != 0) {
-    errorBox(formatText(kTextRenameFailedFormat, work, target));
-    return false;
+// Moves the finished work file to its output name in one rename. Only an earlier output of the
+// naming rule is replaced; when any other file has taken a name that was free (another process),
+// the next free name is chosen. False (after an error message) when the move failed; every file
+// at the names tried keeps what it held.
+bool renameOutput(const std::string& work, OutputName& name, const std::string& entryPath,
+                  const OutputNaming& naming,
+                  const std::function<bool(const std::string&)>& madeThisRun) {
+  for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
+    if (sameFile(work, name.path)) return true;  // already where it belongs
+    const int rc = name.mayReplace ? replaceFile(work, name.path) : moveToFreeName(work, name.path);
+    if (rc == 0) return true;
+    if (rc != EEXIST || name.mayReplace) break;
+    name = chooseOutputName(entryPath, naming, madeThisRun);
+    if (name.path.empty()) {
+      errorBox(formatText(kTextNoFreeOutputNameFormat, batchTargetPath(entryPath, naming)));
+      return false;
+    }
   }
-  return true;
+  errorBox(formatText(kTextRenameFailedFormat, work, name.path));
+  return false;
 }
 
 // A file name the job loop never takes as a source: "newmovie.*", an unsaved result (the
@@ -196,6 +207,14 @@ int runJob(CQuickTime& engine) {
   const bool noOutputFolder = o.userSelectsOutputFolder && o.outputFolderText().empty();
   if (noOutputFolder) errorBox(kTextNoOutputFolder);
   std::string lastTarget;
+  // The outputs this run has made so far: no later entry is given one of their names.
+  std::vector<std::string> outputsMade = engine.earlierOutputs();
+  const std::function<bool(const std::string&)> madeThisRun =
+      [&outputsMade](const std::string& path) {
+        for (const std::string& m : outputsMade)
+          if (sameFile(m, path)) return true;
+        return false;
+      };
   // jobFailed is cleared for every entry so that one failed entry does not keep the later good
   // ones from being renamed; this remembers that some entry failed, for the final message.
   bool anyFailed = false;
@@ -233,13 +252,16 @@ int runJob(CQuickTime& engine) {
 
     // A batch entry's output is named before anything is written, so that an output which
     // would replace a source still to come is refused while nothing is lost.
-    std::string target;
+    OutputName target;
     if (batch) {
-      target = batchTargetPath(path, naming);
-      if (sameFile(target, path)) target = batchTargetPathWithPrefix(path, naming);
-      const std::string waiting = waitingSourceAt(target, entries, i, engine.laterSources());
+      target = chooseOutputName(path, naming, madeThisRun);
+      if (target.path.empty()) {
+        errorBox(formatText(kTextNoFreeOutputNameFormat, target.ruleName));
+        continue;
+      }
+      const std::string waiting = waitingSourceAt(target.path, entries, i, engine.laterSources());
       if (!waiting.empty()) {
-        errorBox(formatText(kTextWouldReplaceWaitingFormat, target, waiting));
+        errorBox(formatText(kTextWouldReplaceWaitingFormat, target.path, waiting));
         continue;
       }
     }
@@ -305,10 +327,16 @@ int runJob(CQuickTime& engine) {
       continue;
     }
 
-    lastTarget = target;
-    if (renameOutput(work.path, target)) {
-      outcome.targetPath = target;
+    lastTarget = target.path;
+    if (renameOutput(work.path, target, path, naming, madeThisRun)) {
+      lastTarget = target.path;
+      outputsMade.push_back(target.path);
+      outcome.targetPath = target.path;
       outcome.produced = true;
+      if (target.reason != OutputNameReason::RuleName) {
+        outcome.takenName = target.ruleName;
+        showMessage(outputNameNotice(target));
+      }
     } else {
       work.discard();
     }

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace kelvo {
 namespace {
@@ -97,6 +99,28 @@ int replaceFile(const std::string& from, const std::string& to) {
   syncPath(toFolder, true);
   if (fromFolder != toFolder) syncPath(fromFolder, true);
   return 0;
+}
+
+int moveToFreeName(const std::string& from, const std::string& to) {
+  if (const int rc = syncPath(from, false)) return rc;
+  const std::string fromFolder = folderHolding(from), toFolder = folderHolding(to);
+  syncPath(fromFolder, true);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    // A file system without the no-replace rename: a second name made with link() is refused
+    // just as well when to is taken, and the work file's name then goes.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+  }
+  syncPath(toFolder, true);
+  if (fromFolder != toFolder) syncPath(fromFolder, true);
+  return 0;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 FileStamp stampOf(const std::string& path) {

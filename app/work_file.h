@@ -33,6 +33,14 @@ std::string createWorkFile(std::string_view folder, bool avi, int& error);
 // untouched).
 int replaceFile(const std::string& from, const std::string& to);
 
+// Moves from over to only when no file is at to: from and its folder are written to the disk
+// first, as replaceFile does. Returns 0, or the errno of the step that failed (EEXIST when to
+// is taken; nothing is moved then).
+int moveToFreeName(const std::string& from, const std::string& to);
+
+// Both paths name the same file (the same text, or the same existing file).
+bool sameFile(const std::string& a, const std::string& b);
+
 // Enough of a file's identity and times to tell whether something wrote it.
 struct FileStamp {
   bool exists = false;

@@ -42,6 +42,7 @@ void BatchReport::entryEnded(size_t i, const EntryOutcome& outcome) {
   Entry& e = entries_[i];
   e.status = entryStatusName(outcome.status);
   e.output = outcome.produced ? outcome.targetPath : std::string();
+  e.outputNameTaken = outcome.produced ? outcome.takenName : std::string();
   e.framesWritten = outcome.framesWritten;
   e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - e.started).count();
 }
@@ -83,6 +84,7 @@ std::string BatchReport::textLocked() const {
     json item;
     item["source"] = e.source;
     item["output"] = e.output.empty() ? json(nullptr) : json(e.output);
+    item["outputNameTaken"] = e.outputNameTaken.empty() ? json(nullptr) : json(e.outputNameTaken);
     item["status"] = e.status;
     item["messages"] = messages(e.messages);
     item["framesWritten"] = e.framesWritten;

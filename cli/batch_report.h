@@ -43,6 +43,8 @@ class BatchReport {
   struct Entry {
     std::string source;
     std::string output;  // empty: none
+    // The naming rule's name, when it was taken and output is another; empty: it was not.
+    std::string outputNameTaken;
     std::string status = "pending";
     std::vector<Message> messages;
     uint32_t framesWritten = 0;

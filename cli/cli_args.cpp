@@ -95,7 +95,12 @@ bool buildOptions(const CliArgs& args, ProcessingOptions& opts, std::string& err
   opts = ProcessingOptions{};
   if (!args.configPath.empty()) {
     if (!readOptionsFile(args.configPath, opts)) {
-      error = "cannot read the options file \"" + args.configPath + "\"";
+      std::error_code ec;
+      const auto status = std::filesystem::status(args.configPath, ec);
+      const bool other = !ec && std::filesystem::exists(status) &&
+                         !std::filesystem::is_regular_file(status);
+      error = "cannot read the options file \"" + args.configPath + "\"" +
+              (other ? ": not a regular file" : "");
       return false;
     }
   } else {
@@ -144,9 +149,12 @@ std::string usageText() {
       "       (--report FILE joins the first form)\n"
       "\n"
       "Converts each FILE as one batch: clip.avi gives NEWclip.avi beside it, or clip.avi in\n"
-      "the output folder. The path of every output made is printed on stdout; messages and\n"
-      "progress go to stderr. Exit status: 0 when every file gave its output, 1 when any was\n"
-      "refused, failed or aborted, 2 for a usage error.\n"
+      "the output folder. A file that has the name is replaced only when it is a NEW output;\n"
+      "otherwise (and for a name an earlier FILE got) the output becomes NEWclip.avi or\n"
+      "NEWclip_2.avi, and a notice says so. The path of every output made is printed on\n"
+      "stdout; messages and progress go to stderr. Exit status: 0 when every file gave its\n"
+      "output, 1 when any was refused, failed or aborted (or the report cannot be written), 2\n"
+      "for a usage error.\n"
       "\n"
       "  --config FILE         read the options from FILE instead of\n"
       "                        $XDG_CONFIG_HOME/Quorvid/Kelvo.cfg (~/.config when unset);\n"

@@ -36,7 +36,8 @@ bool parseCliArgs(int argc, const char* const* argv, CliArgs& out, std::string& 
 
 // Builds the options: defaults, then the options file (configPath, or the per-user file when
 // empty and present), then each --set through the dialogs' checks, then --output-folder. False
-// with a message on a usage error (unreadable --config file, refused or unknown --set).
+// with a message on a usage error (a --config file that cannot be read or is not a regular
+// file, a refused or unknown --set).
 bool buildOptions(const CliArgs& args, ProcessingOptions& opts, std::string& error);
 
 // The --help text.

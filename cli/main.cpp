@@ -14,6 +14,7 @@
 
 #include "app/batch_paths.h"
 #include "app/engine.h"
+#include "app/file_size_signal.h"
 #include "cli/compressor_choice.h"
 #include "app/job_control.h"
 #include "app/type2_conversion.h"
@@ -102,6 +103,7 @@ int convertToType2(kelvo::CQuickTime& engine, const std::vector<std::string>& fi
 }  // namespace
 
 int main(int argc, char** argv) {
+  kelvo::ignoreFileSizeSignal();
   kelvo::cli::CliArgs args;
   std::string error;
   if (!kelvo::cli::parseCliArgs(argc, argv, args, error)) return usageError(error);
@@ -146,7 +148,10 @@ int main(int argc, char** argv) {
     }
     report = std::make_unique<kelvo::cli::BatchReport>(reportPath, files);
     if (!report->write(error)) {
-      return usageError("cannot write the report \"" + args.reportPath + "\": " + error);
+      // Not a usage error: the command line is right, the file system refuses the file.
+      std::fprintf(stderr, "kelvo-cli: cannot write the report \"%s\": %s\n",
+                   args.reportPath.c_str(), error.c_str());
+      return 1;
     }
   }
   bool reportFailed = false;
@@ -208,7 +213,11 @@ int main(int argc, char** argv) {
       break;
     }
     sink.endProgress();
-    for (kelvo::EntryOutcome& outcome : engine.outcomes()) outcomes.push_back(outcome);
+    for (kelvo::EntryOutcome& outcome : engine.outcomes()) {
+      // A later batch of this run gives none of these names again.
+      if (outcome.produced) engine.earlierOutputs().push_back(outcome.targetPath);
+      outcomes.push_back(outcome);
+    }
   }
   kelvo::installMessageSink(nullptr);
 

@@ -1,5 +1,9 @@
 #include "options/options_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -80,6 +84,24 @@ void readFolder(std::FILE* f, ProcessingOptions& opts) {
   opts.setOutputFolder(text);
 }
 
+// Opens path for reading (or reading and updating) only when it is a regular file. Anything
+// else is refused before a byte is read: a FIFO would block the open or the read, a device
+// such as /dev/zero never ends, a folder has no lines. O_NONBLOCK keeps the open of a FIFO from
+// waiting for a writer; it means nothing to the regular file that is kept.
+std::FILE* openRegularFile(const std::string& path, bool update) {
+  const int fd = ::open(path.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* f = ::fdopen(fd, update ? "r+b" : "rb");
+  if (f == nullptr) ::close(fd);
+  return f;
+}
+
 }  // namespace
 
 std::string optionsFilePath(const char* xdgConfigHome, const char* home) {
@@ -124,7 +146,7 @@ void readOptionsText(std::FILE* file, ProcessingOptions& opts) {
 }
 
 bool readOptionsFile(const std::string& path, ProcessingOptions& opts) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = openRegularFile(path, false);
   if (f == nullptr) return false;
   readOptionsText(f, opts);
   std::fclose(f);
@@ -133,7 +155,7 @@ bool readOptionsFile(const std::string& path, ProcessingOptions& opts) {
 
 bool OptionsFile::load(const std::string& path, ProcessingOptions& opts) {
   path_ = path;
-  file_.reset(std::fopen(path.c_str(), "r+b"));
+  file_.reset(openRegularFile(path, true));
   if (!file_) return false;
   readOptionsText(file_.get(), opts);
   return true;

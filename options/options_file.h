@@ -43,7 +43,8 @@ std::string formatOptionsText(const ProcessingOptions& opts);
 void readOptionsText(std::FILE* file, ProcessingOptions& opts);
 
 // Reads the file at path into opts without keeping it open and without ever writing it (the
-// command line's way). Returns false when it cannot be opened; opts is then unchanged.
+// command line's way). Returns false when it cannot be opened or is not a regular file (a
+// folder, a FIFO, a device: nothing is read from those); opts is then unchanged.
 bool readOptionsFile(const std::string& path, ProcessingOptions& opts);
 
 // The desktop program's options file: its handle stays open from the load (or the first guide
@@ -55,7 +56,8 @@ class OptionsFile {
   OptionsFile& operator=(const OptionsFile&) = delete;
 
   // LoadOptions: opens path for reading and updating and reads it into opts. Returns false when
-  // the file cannot be opened (the guide should then be shown; opts keeps its values).
+  // the file cannot be opened or is not a regular file (the guide should then be shown; opts
+  // keeps its values).
   bool load(const std::string& path, ProcessingOptions& opts);
   // SaveOptions: when the file is open, rewinds it and writes the three lines (no truncation).
   // Returns false when the file is not open or the write failed.

@@ -460,7 +460,7 @@ DialogOutcome OptionDialogsModel::focused(OptionDialog dialog, int controlId) co
 
 void OptionDialogsModel::browsedOutputFolder(std::string_view folder) {
   // A trailing separator goes, except for the root itself.
-  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) {
+  while (folder.size() > 1 && folder.back() == '/') {
     folder.remove_suffix(1);
   }
   committed_.setOutputFolder(folder);

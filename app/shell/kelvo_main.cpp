@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "app/file_size_signal.h"
 #include "app/shell/kelvo_application.h"
 
 int main(int argc, char** argv) {
+  kelvo::ignoreFileSizeSignal();
   QApplication qt(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvid Kelvo"));
   // The engine outlives the application, which waits for a running job before it goes.

@@ -50,10 +50,11 @@ TEST(SplitPath, NameAndExtension) {
       {"/v/clip.avi", "/v/", "clip.avi", "/v/clip"},
       {"/v.d/clip", "/v.d/", "clip", "/v.d/clip"},
       {"/clip.x.avi", "/", "clip.x.avi", "/clip.x"},
-      {"C:\\v\\clip.avi", "C:\\v\\", "clip.avi", "C:\\v\\clip"},
-      // A ":" or "\\" counts only above index 1.
-      {"C:clip.avi", "", "C:clip.avi", "C:clip"},
-      {"ab:clip.avi", "ab:", "clip.avi", "ab:clip"},
+      // "/" is the only separator: a "\\" or ":" belongs to the name.
+      {"/v/a\\b.avi", "/v/", "a\\b.avi", "/v/a\\b"},
+      {"/v\\w/clip.avi", "/v\\w/", "clip.avi", "/v\\w/clip"},
+      {"/v/ab:clip.avi", "/v/", "ab:clip.avi", "/v/ab:clip"},
+      {"C:\\v\\clip.avi", "", "C:\\v\\clip.avi", "C:\\v\\clip"},
       {"clip.avi", "", "clip.avi", "clip"},
   };
   for (const Case& c : cases) {
@@ -73,7 +74,7 @@ TEST(BatchTarget, TapeNameIsTheOutputFoldersSingleJobName) {
   for (const auto& [output, tape] : std::vector<std::pair<std::string, std::string>>{
            {"/out/newmovie-123-4.avi", "/out/newmovie.avi"},
            {"/out/newmovie.avi", "/out/newmovie.avi"},
-           {"C:\\v\\newmovie-1-1.avi", "C:\\v\\newmovie.avi"},
+           {"/v/a\\newmovie-1-1.avi", "/v/newmovie.avi"},
            {"newmovie-1-1.avi", "newmovie.avi"}})
     EXPECT_EQ(tapeNameFor(output), tape) << output;
 }
@@ -96,8 +97,8 @@ TEST(BatchTarget, NamingRules) {
       // a folder below or beside it is elsewhere, though its name starts the same.
       {"/src/clip.avi", true, "/src", true, false, "/src/NEWclip.avi", "/src/newmovie.avi"},
       {"/src/clip.avi", true, "/src/", true, false, "/src/NEWclip.avi", "/src/newmovie.avi"},
-      {"/src/clip.avi", true, "\\src\\", true, false, "\\src\\NEWclip.avi",
-       "\\src\\newmovie.avi"},
+      // A folder whose name ends in "\\" is a folder of its own.
+      {"/src/clip.avi", true, "/src\\", true, false, "/src\\/clip.avi", "/src\\/newmovie.avi"},
       {"/video/clip/a.avi", true, "/video/clip/out", true, false, "/video/clip/out/a.avi",
        "/video/clip/out/newmovie.avi"},
       {"/video/clip/a.avi", true, "/video/clip-out", true, false, "/video/clip-out/a.avi",
@@ -110,7 +111,11 @@ TEST(BatchTarget, NamingRules) {
       {"/src/clip.m2t", true, "/src", false, true, "/src/clip.mov", "/src/newmovie.mov"},
       // A name without a dot gets the extension added; a dot in a folder is no extension.
       {"/my.dir/clip", false, "", true, false, "/my.dir/NEWclip.avi", "/my.dir/newmovie.avi"},
-      {"C:\\v\\clip.AVI", false, "", true, false, "C:\\v\\NEWclip.avi", "C:\\v\\newmovie.avi"},
+      {"/v/clip.AVI", false, "", true, false, "/v/NEWclip.avi", "/v/newmovie.avi"},
+      // A "\\" or ":" in the name stays in the name, after the prefix.
+      {"/v/a\\b.avi", false, "", true, false, "/v/NEWa\\b.avi", "/v/newmovie.avi"},
+      {"/v/a\\b.m2t", true, "/out", true, true, "/out/a\\b.avi", "/out/newmovie.avi"},
+      {"/v/10:30.avi", false, "", false, false, "/v/NEW10:30.mov", "/v/newmovie.mov"},
   };
   for (const Case& c : cases) {
     OutputNaming n;
@@ -122,7 +127,8 @@ TEST(BatchTarget, NamingRules) {
     EXPECT_EQ(temporaryOutputPath(folderOf(c.entry), n), c.temporary) << c.entry;
   }
   EXPECT_TRUE(sameFolder("/v/clip", "/v/clip//"));
-  EXPECT_TRUE(sameFolder("C:\\v\\", "C:/v"));
+  EXPECT_FALSE(sameFolder("/v\\", "/v"));
+  EXPECT_FALSE(sameFolder("\\v", "/v"));
   EXPECT_FALSE(sameFolder("/v/clip", "/v/clip/out"));
   EXPECT_FALSE(sameFolder("/v/clip", "/v/cli"));
   OutputNaming mpeg2;

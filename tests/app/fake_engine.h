@@ -42,6 +42,8 @@ class FakeEngine : public CQuickTime {
   std::set<std::string> vanishing;            // paths whose work file is gone after writing
   std::set<std::string> failingAfterWriting;  // paths whose processing fails once it has written
   std::vector<std::string> workPaths;         // the file each operation was told to write
+  // Source path -> a file that another process makes while that source is processed.
+  std::map<std::string, std::string> appearing;
   size_t workerStackBytes = 0;                // stack of the thread the last operation ran on
 
   int openMovie(const std::string& path) override {
@@ -101,6 +103,8 @@ class FakeEngine : public CQuickTime {
     workPaths.push_back(workPath());
     writeFile(workPath(), "made from " + path);
     if (vanishing.count(path)) std::filesystem::remove(workPath());
+    if (auto it = appearing.find(path); it != appearing.end())
+      writeFile(it->second, "another process's");
     if (failingAfterWriting.count(path)) {
       errorBox("disk full");
       return 0;

@@ -57,6 +57,11 @@ TEST_F(OpenMovieTest, DvAviIsCheckedByTheReaderAndMarkedForTheToolbox) {
   EXPECT_EQ(engine.sourceDirectory(), dir.path().string() + "/");
   EXPECT_EQ(engine.getMovieFileName(), "clip.AVI");
   EXPECT_TRUE(engine.movieOpen());
+  // A "\\" is an ordinary character of the name.
+  const std::string odd = aviFile("take\\1.avi", AviSpec{});
+  ASSERT_EQ(engine.openMovie(odd), 1);
+  EXPECT_EQ(engine.getMovieFileName(), "take\\1.avi");
+  EXPECT_EQ(engine.sourceDirectory(), dir.path().string() + "/");
 }
 
 TEST_F(OpenMovieTest, UncompressedAviIsDecodedOutsideTheToolbox) {

@@ -88,6 +88,20 @@ TEST(ReplaceFile, SwapsTheWholeFileInOneStepOrLeavesTheTarget) {
   EXPECT_EQ(readFile(target), "new bytes");
 }
 
+TEST(MoveToFreeName, MovesOnlyWhenNothingIsThere) {
+  TempDir dir;
+  const std::string work = dir.file("work.avi"), target = dir.file("clip.avi");
+  writeFile(work, "new bytes");
+  writeFile(target, "the capture");
+  EXPECT_EQ(moveToFreeName(work, target), EEXIST);
+  EXPECT_EQ(readFile(target), "the capture");
+  EXPECT_EQ(readFile(work), "new bytes");
+  const std::string free = dir.file("NEWclip.avi");
+  ASSERT_EQ(moveToFreeName(work, free), 0);
+  EXPECT_EQ(readFile(free), "new bytes");
+  EXPECT_FALSE(fs::exists(work));
+}
+
 // One batch in a folder of its own, and every file the folder holds afterwards.
 struct SafetyCase {
   const char* label;
@@ -132,10 +146,14 @@ struct OutputSafety : ::testing::TestWithParam<SafetyCase> {
 TEST_P(OutputSafety, NothingIsLostOrMixedUp) {
   const SafetyCase& c = GetParam();
   const std::string root = dir.path().string();
-  for (const auto& [name, bytes] : c.before) writeFile(dir.file(name), bytes);
+  for (const auto& [name, bytes] : c.before) {
+    fs::create_directories(fs::path(dir.file(name)).parent_path());
+    writeFile(dir.file(name), bytes);
+  }
   std::string list;
   for (const std::string& name : c.entries) {
     const std::string path = dir.file(name);
+    fs::create_directories(fs::path(path).parent_path());
     if (!fs::exists(path)) writeFile(path, "source " + name);
     engine.sources[path] = test::dvAvi();
     list += path + "\r\n";
@@ -159,6 +177,18 @@ TEST_P(OutputSafety, NothingIsLostOrMixedUp) {
 }
 
 std::string at(const std::string& dir, const char* name) { return dir + "/" + name; }
+
+// Makes the named entries MPEG-2 streams (neither via the toolbox nor externally decoded).
+void asMpeg2(FakeEngine& e, const std::string& dir, std::initializer_list<const char*> names) {
+  for (const char* name : names) e.sources[at(dir, name)] = test::FakeSource{};
+}
+
+// Sends the outputs into the folder "out" below the sources.
+void intoOut(FakeEngine& e, const std::string& dir) {
+  fs::create_directories(dir + "/out");
+  e.options().userSelectsOutputFolder = 1;
+  e.options().setOutputFolder(dir + "/out");
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Batches, OutputSafety,
@@ -257,6 +287,96 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {{"a.avi", "source a.avi"}, {"out/a.avi", "made from /a.avi"}},
                    ""},
+        // An output replaces only an earlier NEW output; a name that keeps the source's own
+        // name may hold anything (the original capture beside a stream), and a name given to
+        // an earlier entry of the run is never given again.
+        SafetyCase{"an_mpeg2_output_keeps_the_capture_of_its_name",
+                   {{"clip.avi", "the capture"}},
+                   {"clip.m2t"},
+                   [](FakeEngine& e, const std::string& d) { asMpeg2(e, d, {"clip.m2t"}); },
+                   {{"clip.avi", "the capture"},
+                    {"clip.m2t", "source clip.m2t"},
+                    {"NEWclip.avi", "made from /clip.m2t"}},
+                   "clip.avi already exists and is kept"},
+        SafetyCase{"an_earlier_new_output_of_an_mpeg2_source_is_replaced",
+                   {{"clip.avi", "the capture"}, {"NEWclip.avi", "an earlier output"}},
+                   {"clip.m2t"},
+                   [](FakeEngine& e, const std::string& d) { asMpeg2(e, d, {"clip.m2t"}); },
+                   {{"clip.avi", "the capture"},
+                    {"clip.m2t", "source clip.m2t"},
+                    {"NEWclip.avi", "made from /clip.m2t"}},
+                   ""},
+        SafetyCase{"a_file_of_the_source_name_in_the_output_folder_is_kept",
+                   {{"out/a.avi", "someone's"}},
+                   {"a.avi"},
+                   intoOut,
+                   {{"a.avi", "source a.avi"},
+                    {"out/a.avi", "someone's"},
+                    {"out/NEWa.avi", "made from /a.avi"}},
+                   "out/a.avi already exists and is kept"},
+        SafetyCase{"two_sources_of_one_name_into_one_output_folder",
+                   {},
+                   {"d1/clip.avi", "d2/clip.avi"},
+                   intoOut,
+                   {{"d1/clip.avi", "source d1/clip.avi"},
+                    {"d2/clip.avi", "source d2/clip.avi"},
+                    {"out/clip.avi", "made from /d1/clip.avi"},
+                    {"out/NEWclip.avi", "made from /d2/clip.avi"}},
+                   "out/clip.avi is the output of an earlier file of this run"},
+        SafetyCase{"two_streams_of_one_name_side_by_side",
+                   {},
+                   {"clip.m2t", "clip.vob"},
+                   [](FakeEngine& e, const std::string& d) {
+                     asMpeg2(e, d, {"clip.m2t", "clip.vob"});
+                   },
+                   {{"clip.m2t", "source clip.m2t"},
+                    {"clip.vob", "source clip.vob"},
+                    {"clip.avi", "made from /clip.m2t"},
+                    {"NEWclip.avi", "made from /clip.vob"}},
+                   "is the output of an earlier file of this run"},
+        SafetyCase{"two_sources_of_one_stem_beside_each_other",
+                   {},
+                   {"a.avi", "a.mov"},
+                   {},
+                   {{"a.avi", "source a.avi"},
+                    {"a.mov", "source a.mov"},
+                    {"NEWa.avi", "made from /a.avi"},
+                    {"NEWa_2.avi", "made from /a.mov"}},
+                   "NEWa.avi is the output of an earlier file of this run"},
+        SafetyCase{"a_numbered_name_never_replaces_a_file",
+                   {{"clip.avi", "the capture"}, {"NEWclip_2.avi", "someone's"}},
+                   {"clip.m2t", "clip.vob"},
+                   [](FakeEngine& e, const std::string& d) {
+                     asMpeg2(e, d, {"clip.m2t", "clip.vob"});
+                   },
+                   {{"clip.avi", "the capture"},
+                    {"NEWclip_2.avi", "someone's"},
+                    {"clip.m2t", "source clip.m2t"},
+                    {"clip.vob", "source clip.vob"},
+                    {"NEWclip.avi", "made from /clip.m2t"},
+                    {"NEWclip_3.avi", "made from /clip.vob"}},
+                   "the output is "},
+        SafetyCase{"an_output_of_an_earlier_batch_of_the_run_is_kept",
+                   {{"NEWa.avi", "an earlier batch's output"}},
+                   {"a.avi"},
+                   [](FakeEngine& e, const std::string& d) {
+                     e.earlierOutputs() = {at(d, "NEWa.avi")};
+                   },
+                   {{"a.avi", "source a.avi"},
+                    {"NEWa.avi", "an earlier batch's output"},
+                    {"NEWa_2.avi", "made from /a.avi"}},
+                   ""},
+        SafetyCase{"a_name_taken_while_the_entry_ran_is_kept",
+                   {},
+                   {"clip.m2t"},
+                   [](FakeEngine& e, const std::string& d) {
+                     asMpeg2(e, d, {"clip.m2t"});
+                     e.appearing[at(d, "clip.m2t")] = at(d, "clip.avi");
+                   },
+                   {{"clip.m2t", "source clip.m2t"},
+                    {"clip.avi", "another process's"},
+                    {"NEWclip.avi", "made from /clip.m2t"}},
+                   "clip.avi already exists and is kept"},
         SafetyCase{"an_empty_output_folder_is_refused",
                    {},
                    {"a.avi"},

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -73,6 +75,29 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--set", "alwaysMakeQuickTime=1", "--compressor", "HFYU", "a.avi"},
                   "names an AVI compressor"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// --config takes a regular file only: /dev/zero never ends, a FIFO blocks the open until a
+// writer comes, a folder reads as nothing. Each is refused as a usage error before anything is
+// read. A run that hangs on one is killed after a long while so that the test ends either way.
+TEST(Cli, AConfigThatIsNoRegularFileIsAUsageError) {
+  TempDir home;
+  const std::string fifo = home.file("fifo.cfg"), folder = home.file("folder.cfg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(folder);
+  for (const std::string& config : {std::string("/dev/zero"), fifo, folder}) {
+    SCOPED_TRACE(config);
+    int polls = 0;
+    const CliResult r = runCli({"--config", config, home.file("a.avi")}, home, [&](pid_t pid) {
+      if (++polls < 3000) return true;
+      ::kill(pid, SIGKILL);
+      return false;
+    });
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_TRUE(contains(r.err, "cannot read the options file \"" + config +
+                                    "\": not a regular file"))
+        << r.err;
+  }
+}
 
 TEST(Cli, HelpListsEveryOptionAndVersionAnswers) {
   TempDir home;

@@ -2,6 +2,9 @@
 // on disk after every entry, and the signals that stop a run as Ctrl-C does.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -79,7 +82,9 @@ TEST(CliReport, AccountsForEveryFileWithItsStatusOutputAndMessages) {
   EXPECT_EQ(test::fileStartingWith(home.path(), ".report.json"), "");
 }
 
-TEST(CliReport, AReportThatWouldReplaceASourceOrCannotBeWrittenIsAUsageError) {
+// A report that would replace a source is a mistake of the command line (2); one that the
+// file system refuses is not (1). Either way nothing runs.
+TEST(CliReport, AReportThatWouldReplaceASourceIsAUsageErrorAndOneThatCannotBeWrittenFails) {
   TempDir home;
   const std::string src = home.file("clip.avi");
   test::writeFile(src, "not touched");
@@ -89,8 +94,49 @@ TEST(CliReport, AReportThatWouldReplaceASourceOrCannotBeWrittenIsAUsageError) {
   EXPECT_EQ(test::readFile(src), "not touched");
 
   r = runCli({"--report", home.file("no/such/folder/r.json"), src}, home);
-  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_NE(r.err.find("cannot write the report"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Try 'kelvo-cli --help'"), std::string::npos) << r.err;
+  EXPECT_EQ(test::readFile(src), "not touched");
+}
+
+// A file-size limit (ulimit -f) is met like a full disk: the write fails, the entry fails with
+// the writer's message and leaves no work file, the next file still converts, and the report is
+// complete. The signal the limit sends is left at its default here, as a shell leaves it.
+TEST(CliReport, AFileSizeLimitFailsTheEntryLikeAFullDisk) {
+  if (!test::programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
+  for (const char* quickTime : {"0", "1"}) {
+    SCOPED_TRACE(std::string("alwaysMakeQuickTime=") + quickTime);
+    TempDir home;
+    const std::string big = home.file("big.avi"), small = home.file("small.avi");
+    ASSERT_TRUE(test::makeNtscDvAvi(big, 30));
+    ASSERT_TRUE(test::makeNtscDvAvi(small, 2));
+    const std::string reportPath = home.file("report.json");
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limit = saved;
+    limit.rlim_cur = 1 << 20;
+    void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_DFL);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const CliResult r = runCli({"--quiet", "--report", reportPath, "--set",
+                                std::string("alwaysMakeQuickTime=") + quickTime, big, small},
+                               home);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const json doc = readReport(reportPath);
+    ASSERT_TRUE(doc.is_object()) << test::readFile(reportPath);
+    EXPECT_EQ(doc["complete"], true);
+    EXPECT_EQ(doc["exitStatus"], 1);
+    EXPECT_EQ(doc["entries"][0]["status"], "failed");
+    EXPECT_TRUE(doc["entries"][0]["output"].is_null());
+    EXPECT_EQ(messageLines(doc["entries"][0]).rfind("error: ", 0), 0u)
+        << messageLines(doc["entries"][0]);
+    EXPECT_EQ(doc["entries"][1]["status"], "done");
+    EXPECT_EQ(test::fileStartingWith(home.path(), "newmovie"), "");
+    EXPECT_FALSE(fs::exists(home.file("NEWbig.avi")) || fs::exists(home.file("NEWbig.mov")));
+  }
 }
 
 class CliStopSignal : public ::testing::TestWithParam<int> {};

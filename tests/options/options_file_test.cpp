@@ -171,6 +171,27 @@ TEST(OptionsFile, ReadingForTheCommandLineNeverWritesTheFile) {
   EXPECT_EQ(readFile(path), text);
 }
 
+// Only a regular file is an options file: a folder opens on this system and reads as nothing,
+// so it was taken for an empty file. (A FIFO and /dev/zero, which would block or never end, are
+// run through kelvo-cli in tests/cli, where a stuck read cannot stop the test program.)
+TEST(OptionsFile, AFolderIsNoOptionsFile) {
+  TempDir dir;
+  const std::string folder = dir.file("Kelvo.cfg");
+  std::filesystem::create_directory(folder);
+  ProcessingOptions opts;
+  opts.letterboxCrop = 5;
+  EXPECT_FALSE(readOptionsFile(folder, opts));
+  OptionsFile file;
+  EXPECT_FALSE(file.load(folder, opts));
+  EXPECT_FALSE(file.isOpen());
+  EXPECT_EQ(opts.letterboxCrop, 5);
+  // A link to a regular file is read as that file.
+  const std::string real = dir.file("real.cfg"), link = dir.file("link.cfg");
+  writeFile(real, kHeader + "1 \n/x\n");
+  std::filesystem::create_symlink(real, link);
+  EXPECT_EQ(loaded(link).letterboxCrop, 1);
+}
+
 TEST(OptionsFilePath, FollowsXdgConfigHomeThenHome) {
   EXPECT_EQ(optionsFilePath("/x/cfg", "/home/u"), "/x/cfg/Quorvid/Kelvo.cfg");
   EXPECT_EQ(optionsFilePath("", "/home/u"), "/home/u/.config/Quorvid/Kelvo.cfg");

@@ -624,6 +624,9 @@ TEST(OptionDialogsModel, FocusTopicsAndBrowsedFolder) {
   EXPECT_EQ(rig.model.controls(D::Advanced).edit(kOutputFolderEditId), "/srv/video/out");
   rig.model.browsedOutputFolder("/");
   EXPECT_EQ(rig.committed.outputFolderText(), "/");
+  // A "\\" is part of the folder's name, not a separator to drop.
+  rig.model.browsedOutputFolder("/srv/out\\");
+  EXPECT_EQ(rig.committed.outputFolderText(), "/srv/out\\");
 }
 
 TEST(OptionDialogsModel, ParsesNumbersAsPercentD) {
