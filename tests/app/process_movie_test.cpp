@@ -156,6 +156,23 @@ TEST_F(DriverTest, ASingleJobWritesNewmovieMovAsItsResult) {
   EXPECT_EQ(video.at("tag:timecode"), "01:00:00;00");
 }
 
+// Pulldown removal counts a drop-frame 29.97 source's recording timecode at 24 frames per
+// second: the frame digits recounted (29 gives 23) and non-drop, the only counting there is at
+// 23.976, so readers take the track.
+TEST_F(DriverTest, A24pRemovalWritesTheTimecodeNonDrop) {
+  const std::string mov = dir.file("clip.mov");
+  ASSERT_TRUE(test::makeDvMovie(mov, dir.file("clip.dv"), false, true, "01:02:03;29"));
+  engine.options().alwaysMakeQuickTime = 1;
+  engine.options().remove32 = 1;
+  runBatch({mov});
+  const auto out = test::probeStreams(dir.file("NEWclip.mov"));
+  const auto video = test::streamOf(out, "video");
+  ASSERT_FALSE(video.empty()) << messages();
+  EXPECT_EQ(video.at("r_frame_rate"), "2997/125");
+  EXPECT_EQ(video.count("tag:timecode") ? video.at("tag:timecode") : "", "01:02:03:23");
+  EXPECT_EQ(test::streamOf(out, "data").at("codec_tag_string"), "tmcd");
+}
+
 // A resize to the 525-line DV raster makes NTSC DV frames of a PAL source, at the source's rate.
 TEST_F(DriverTest, AResizeToADvRasterChoosesThatRastersCodec) {
   const std::string mov = dir.file("pal.mov");
