@@ -45,11 +45,4 @@ bool startTimecodeFits(const MovieTimecode& start, const OutputTiming& timing) {
   return fps >= 1 && fps <= 255 && start.frames >= 0 && start.frames < fps;
 }
 
-MovieTimecode outputStartTimecode(const MovieTimecode& start, const OutputTiming& timing) {
-  MovieTimecode out = start;
-  const int fps = timecodeFramesPerSecond(timing.timeScale, timing.frameDuration);
-  out.dropFrame = start.dropFrame && fps > 0 && fps % 30 == 0;
-  return out;
-}
-
 }  // namespace kelvo

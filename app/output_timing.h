@@ -37,10 +37,4 @@ bool timecodeCountsIn24(const ProcessingOptions& options, int timeScale, int fra
 // claims thousands of frames per second) gets no timecode track rather than a failed output.
 bool startTimecodeFits(const MovieTimecode& start, const OutputTiming& timing);
 
-// The start timecode as the output counts it: the same hours, minutes, seconds and frames,
-// drop-frame only where the output's whole frames per second are a multiple of 30 (29.97,
-// 59.94). At 23.976, 24, 25 or 50 no numbers are skipped, and a track flagged drop-frame there
-// is refused by its readers, so a drop-frame source's start becomes non-drop.
-MovieTimecode outputStartTimecode(const MovieTimecode& start, const OutputTiming& timing);
-
 }  // namespace kelvo

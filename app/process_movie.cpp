@@ -360,7 +360,8 @@ Step Driver::beginOutput() {
   spec.tapeName = ctx_.tapeName;
   spec.fieldOrder = f.fieldOrder;
   spec.writeTimecode = plan_.haveTimecode && startTimecodeFits(plan_.timecode, timing);
-  spec.startTimecode = outputStartTimecode(plan_.timecode, timing);
+  spec.startTimecode =
+      timecodeAtOutputRate(plan_.timecode, timing.timeScale, timing.frameDuration);
   if (src_.sourceIsMpeg2) {
     // The decoding path hands 16-bit stereo sound at 48 kHz, whatever the stream carries.
     spec.sound = AviAudioFormat{2, 48000, 16};

@@ -1,5 +1,9 @@
 #include "modes/dv_start_timecode.h"
 
+#include <vector>
+
+#include "containers/avi/avi_reader.h"
+#include "containers/quicktime/mov_timecode.h"
 #include "modes/dv_time_packs.h"
 
 namespace kelvo {
@@ -35,6 +39,26 @@ bool dvStartTimecode(const uint8_t* frame, size_t size, bool scaleTo24, MovieTim
   start.frames = scaleTo24 ? frames * 24 / 30 : frames;
   start.dropFrame = (pack[1] & 0x40) != 0;
   return true;
+}
+
+bool aviDvStartTimecode(const std::string& path, bool scaleTo24, MovieTimecode& start) {
+  AviSource view;
+  if (view.openAviSource(path) != kAviOpenOk) return false;
+  // The header's image size is not always filled in; the frame itself tells (a larger frame
+  // is refused by the read, a smaller one by its size).
+  std::vector<uint8_t> frame(144000);
+  const int64_t size = view.readAviFrame(frame.data(), frame.size(), nullptr);
+  const bool found =
+      size > 0 && dvStartTimecode(frame.data(), static_cast<size_t>(size), scaleTo24, start);
+  view.closeAviSource();
+  return found;
+}
+
+MovieTimecode timecodeAtOutputRate(const MovieTimecode& start, int timeScale, int frameDuration) {
+  MovieTimecode out = start;
+  const int fps = timecodeFramesPerSecond(timeScale, frameDuration);
+  out.dropFrame = start.dropFrame && fps > 0 && fps % 30 == 0;
+  return out;
 }
 
 }  // namespace kelvo

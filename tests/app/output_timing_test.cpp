@@ -118,27 +118,5 @@ TEST(OutputTiming, AStartTimecodeMustBeCountableAtTheOutputsRate) {
   EXPECT_FALSE(startTimecodeFits(tc, {0, 0}));
 }
 
-// Drop-frame counting exists only at multiples of 30 frames per second; elsewhere the start
-// keeps its digits and counts non-drop.
-TEST(OutputTiming, TheStartTimecodeIsDropFrameOnlyAtMultiplesOf30) {
-  const MovieTimecode df{1, 2, 3, 23, true};
-  const struct {
-    OutputTiming timing;
-    bool dropFrame;
-  } cases[] = {
-      {{2997, 100}, true},   {{30000, 1001}, true},
-      {{60000, 1001}, true}, {{2997, 125}, false},  // 23.976 after pulldown removal
-      {{2400, 100}, false},  {{2500, 100}, false},
-      {{5000, 100}, false},  {{0, 0}, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.timing.timeScale * 1000 + c.timing.frameDuration);
-    const MovieTimecode out = outputStartTimecode(df, c.timing);
-    EXPECT_EQ(out.dropFrame, c.dropFrame);
-    EXPECT_EQ(out.hours * 1000000 + out.minutes * 10000 + out.seconds * 100 + out.frames, 1020323);
-    EXPECT_FALSE(outputStartTimecode(MovieTimecode{1, 2, 3, 23, false}, c.timing).dropFrame);
-  }
-}
-
 }  // namespace
 }  // namespace kelvo

@@ -173,6 +173,47 @@ TEST_F(DriverTest, A24pRemovalWritesTheTimecodeNonDrop) {
   EXPECT_EQ(test::streamOf(out, "data").at("codec_tag_string"), "tmcd");
 }
 
+// ffprobe's "timecode" tag of the file as a whole (an AVI's INFO list); empty when none.
+std::string formatTimecode(const std::string& path) {
+  auto r = test::runProgram({"ffprobe", "-v", "error", "-show_entries", "format_tags=timecode",
+                             "-of", "default=nw=1:nk=1", path});
+  if (!r || r->exitCode != 0) return "";
+  std::string text = r->output;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// A DV-AVI output names the recording timecode of its source's first frame where AVI readers
+// look for it, whether its frames are the source's, re-encoded, or from a movie, and counted at
+// the output's rate after pulldown removal.
+TEST_F(DriverTest, ADvAviOutputNamesTheSourcesTimecode) {
+  const std::string dv = dir.file("clip.dv");
+  ASSERT_TRUE(test::makeDvStream(dv, false, true, "01:02:03;29"));
+  const struct {
+    const char* name;
+    bool aviSource;
+    void (*set)(ProcessingOptions&);
+    const char* timecode;
+  } cases[] = {
+      {"avi", true, [](ProcessingOptions&) {}, "01:02:03;29"},
+      {"avi_reencoded", true, [](ProcessingOptions& o) { o.deinterlace = 1; }, "01:02:03;29"},
+      {"movie", false, [](ProcessingOptions&) {}, "01:02:03;29"},
+      {"avi_24p", true, [](ProcessingOptions& o) { o.remove32 = 1; }, "01:02:03:23"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string src = dir.file(std::string(c.name) + (c.aviSource ? ".avi" : ".mov"));
+    ASSERT_TRUE(test::ffmpegMakes({"-i", dv, "-c", "copy", src}));
+    engine.options() = ProcessingOptions{};
+    c.set(engine.options());
+    sink.entries.clear();
+    runBatch({src});
+    const std::string out = dir.file("NEW" + std::string(c.name) + ".avi");
+    ASSERT_TRUE(fs::exists(out)) << messages();
+    EXPECT_EQ(formatTimecode(out), c.timecode);
+  }
+}
+
 // A resize to the 525-line DV raster makes NTSC DV frames of a PAL source, at the source's rate.
 TEST_F(DriverTest, AResizeToADvRasterChoosesThatRastersCodec) {
   const std::string mov = dir.file("pal.mov");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace kelvo {
@@ -91,6 +92,30 @@ TEST(DvStartTimecodeEdges, AShortBufferIsNoFrame) {
   MovieTimecode tc;
   EXPECT_FALSE(dvStartTimecode(shortFrame.data(), shortFrame.size(), false, tc));
   EXPECT_FALSE(dvStartTimecode(nullptr, 120000, false, tc));
+}
+
+// Drop-frame counting exists only at multiples of 30 frames per second; elsewhere the start
+// keeps its digits and counts non-drop.
+TEST(DvStartTimecode, IsDropFrameOnlyAtMultiplesOf30FramesPerSecond) {
+  const MovieTimecode df{1, 2, 3, 23, true};
+  const struct {
+    int timeScale, frameDuration;
+    bool dropFrame;
+  } cases[] = {
+      {2997, 100, true},   {30000, 1001, true},
+      {60000, 1001, true}, {2997, 125, false},  // 23.976 after pulldown removal
+      {2400, 100, false},  {2500, 100, false},
+      {5000, 100, false},  {0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.timeScale) + "/" + std::to_string(c.frameDuration));
+    const MovieTimecode out = timecodeAtOutputRate(df, c.timeScale, c.frameDuration);
+    EXPECT_EQ(out.dropFrame, c.dropFrame);
+    EXPECT_EQ(out.hours * 1000000 + out.minutes * 10000 + out.seconds * 100 + out.frames, 1020323);
+    EXPECT_FALSE(
+        timecodeAtOutputRate(MovieTimecode{1, 2, 3, 23, false}, c.timeScale, c.frameDuration)
+            .dropFrame);
+  }
 }
 
 }  // namespace
