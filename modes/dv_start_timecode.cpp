@@ -61,4 +61,28 @@ MovieTimecode timecodeAtOutputRate(const MovieTimecode& start, int timeScale, in
   return out;
 }
 
+MovieTimecode timecodeAfter(const MovieTimecode& start, int64_t frames, int framesPerSecond) {
+  if (framesPerSecond < 1) return start;
+  const int64_t fps = framesPerSecond;
+  // Numbers skipped at each minute but every tenth: two for each 30 frames per second.
+  const int64_t drop = start.dropFrame && fps % 30 == 0 ? fps / 30 * 2 : 0;
+  const int64_t perMinute = fps * 60 - drop;
+  const int64_t perTenMinutes = perMinute * 10 + drop;
+  const int64_t perDay = perTenMinutes * 6 * 24;
+  MovTimecode digits{start.hours, start.minutes, start.seconds, start.frames, drop != 0};
+  int64_t n = (timecodeToFrameNumber(digits, framesPerSecond) + frames) % perDay;
+  if (n < 0) n += perDay;
+  // Back to digits: the labels the skipped numbers would have had are counted in again.
+  if (drop != 0) {
+    const int64_t tens = n / perTenMinutes, rest = n % perTenMinutes;
+    n += drop * 9 * tens + (rest > drop ? drop * ((rest - drop) / perMinute) : 0);
+  }
+  MovieTimecode out = start;
+  out.frames = static_cast<int>(n % fps);
+  out.seconds = static_cast<int>(n / fps % 60);
+  out.minutes = static_cast<int>(n / fps / 60 % 60);
+  out.hours = static_cast<int>(n / fps / 3600 % 24);
+  return out;
+}
+
 }  // namespace kelvo

@@ -28,4 +28,8 @@ bool aviDvStartTimecode(const std::string& path, bool scaleTo24, MovieTimecode& 
 // refuse a timecode track flagged drop-frame there, so a drop-frame start becomes non-drop.
 MovieTimecode timecodeAtOutputRate(const MovieTimecode& start, int timeScale, int frameDuration);
 
+// The timecode frames frames after start, counted at framesPerSecond (drop-frame when start
+// is), wrapping at 24 hours. start itself when framesPerSecond is below 1.
+MovieTimecode timecodeAfter(const MovieTimecode& start, int64_t frames, int framesPerSecond);
+
 }  // namespace kelvo

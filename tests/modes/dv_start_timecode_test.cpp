@@ -118,5 +118,37 @@ TEST(DvStartTimecode, IsDropFrameOnlyAtMultiplesOf30FramesPerSecond) {
   }
 }
 
+// Counting on from a start: carries into seconds, minutes and hours, the numbers drop-frame
+// skips at each minute but every tenth (two at 29.97, four at 59.94), and the day's end.
+TEST(DvStartTimecode, CountsOnFromAStart) {
+  const struct {
+    MovieTimecode start;
+    int64_t frames;
+    int fps;
+    MovieTimecode want;
+  } cases[] = {
+      {{1, 2, 3, 23, false}, 1, 24, {1, 2, 4, 0, false}},
+      {{1, 59, 59, 23, false}, 25, 24, {2, 0, 1, 0, false}},
+      {{23, 59, 59, 23, false}, 1, 24, {0, 0, 0, 0, false}},
+      {{0, 0, 59, 29, true}, 1, 30, {0, 1, 0, 2, true}},   // ;00 and ;01 skipped
+      {{0, 9, 59, 29, true}, 1, 30, {0, 10, 0, 0, true}},  // not at minute 10
+      {{0, 0, 59, 28, true}, 3, 30, {0, 1, 0, 3, true}},
+      {{1, 0, 0, 0, true}, 17982, 30, {1, 10, 0, 0, true}},
+      {{0, 0, 59, 59, true}, 1, 60, {0, 1, 0, 4, true}},  // four at 59.94
+      {{0, 0, 59, 29, false}, 1, 30, {0, 1, 0, 0, false}},
+      {{0, 0, 59, 24, false}, 1, 25, {0, 1, 0, 0, false}},
+      {{0, 0, 0, 5, false}, 7, 0, {0, 0, 0, 5, false}},  // no rate: the start
+  };
+  for (const auto& c : cases) {
+    const MovieTimecode got = timecodeAfter(c.start, c.frames, c.fps);
+    SCOPED_TRACE(std::to_string(c.fps) + " fps +" + std::to_string(c.frames));
+    EXPECT_EQ(got.hours, c.want.hours);
+    EXPECT_EQ(got.minutes, c.want.minutes);
+    EXPECT_EQ(got.seconds, c.want.seconds);
+    EXPECT_EQ(got.frames, c.want.frames);
+    EXPECT_EQ(got.dropFrame, c.want.dropFrame);
+  }
+}
+
 }  // namespace
 }  // namespace kelvo
