@@ -33,6 +33,8 @@ uint32_t expectedOutputFrames(const ProcessingOptions& o, int64_t sourceFrames) 
   return static_cast<uint32_t>(std::min<int64_t>(n, UINT32_MAX));
 }
 
+bool changesFrameCount(const ProcessingOptions& o) { return addsPulldown(o) || removesPulldown(o); }
+
 bool timecodeCountsIn24(const ProcessingOptions& o, int timeScale, int frameDuration) {
   if (!removesPulldown(o) || timeScale <= 0 || frameDuration <= 0) return false;
   // Rounded to whole frames per second: 29.97 counts as 30.

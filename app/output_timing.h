@@ -28,6 +28,9 @@ bool sampleDurationUsable(int64_t duration);
 // the real number; this sizes its headers.
 uint32_t expectedOutputFrames(const ProcessingOptions& options, int64_t sourceFrames);
 
+// The job adds or removes frames (pulldown added, removed, or 60i to 24P).
+bool changesFrameCount(const ProcessingOptions& options);
+
 // The source runs at 30 frames per second (29.97 included) and the job removes pulldown, so a
 // timecode read from its frames is recounted for 24 frames per second.
 bool timecodeCountsIn24(const ProcessingOptions& options, int timeScale, int frameDuration);

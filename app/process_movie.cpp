@@ -19,6 +19,7 @@
 #include "containers/mpeg2/mpeg2_movie_reader.h"
 #include "app/work_file.h"
 #include "containers/avi/avi_reader.h"
+#include "containers/quicktime/mov_timecode.h"
 #include "core/messages.h"
 #include "core/result_codes.h"
 #include "filters/frame_store.h"
@@ -360,7 +361,13 @@ Step Driver::beginOutput() {
   spec.tapeName = ctx_.tapeName;
   spec.fieldOrder = f.fieldOrder;
   spec.writeTimecode = plan_.haveTimecode && startTimecodeFits(plan_.timecode, timing);
-  spec.startTimecode = plan_.timecode;
+  spec.startTimecode =
+      timecodeAtOutputRate(plan_.timecode, timing.timeScale, timing.frameDuration);
+  ctx_.aviOutput.dvTimecodeFps = 0;
+  if (spec.writeTimecode && changesFrameCount(o_)) {
+    ctx_.aviOutput.dvTimecodeStart = spec.startTimecode;
+    ctx_.aviOutput.dvTimecodeFps = timecodeFramesPerSecond(timing.timeScale, timing.frameDuration);
+  }
   if (src_.sourceIsMpeg2) {
     // The decoding path hands 16-bit stereo sound at 48 kHz, whatever the stream carries.
     spec.sound = AviAudioFormat{2, 48000, 16};

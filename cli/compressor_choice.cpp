@@ -21,7 +21,11 @@ constexpr MovieCodecName kMovieCodecs[] = {
     {"dvc", FourCC("dvc "), "DV NTSC (720x480)", 720, 480},
     {"dvcp", FourCC("dvcp"), "DV PAL (720x576)", 720, 576},
     {"dv50", FourCC("dv50"), "DVCPRO50 (720x480 or 720x576)", 720, 480},
+    {"apco", FourCC("apco"), "ProRes 422 Proxy", 720, 480},
+    {"apcs", FourCC("apcs"), "ProRes 422 LT", 720, 480},
     {"apcn", FourCC("apcn"), "ProRes 422", 720, 480},
+    {"apch", FourCC("apch"), "ProRes 422 HQ", 720, 480},
+    {"ap4h", FourCC("ap4h"), "ProRes 4444", 720, 480},
     {"avc1", FourCC("avc1"), "H.264", 720, 480},
     {"mjpa", FourCC("mjpa"), "Motion JPEG A", 720, 480},
     {"raw", FourCC("raw "), "uncompressed RGB", 720, 480},
@@ -119,7 +123,7 @@ bool applyCompressor(const CompressorChoice& choice, ProcessingOptions& options,
   if (choice.forAvi && movieOutput) {
     error =
         "--compressor names an AVI compressor, but alwaysMakeQuickTime=1 makes QuickTime "
-        "movies (which take: dvc, dvcp, dv50, apcn, avc1, mjpa, raw)";
+        "movies (which take: dvc, dvcp, dv50, apco, apcs, apcn, apch, ap4h, avc1, mjpa, raw)";
     return false;
   }
   if (!choice.forAvi && !movieOutput) {

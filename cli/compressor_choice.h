@@ -3,7 +3,8 @@
 //
 // An AVI output takes an AVI compressor by handler (dvsd, FFV1, HFYU, MJPG, or full for
 // uncompressed frames); a QuickTime output takes a codec type of the standard compression
-// (dvc, dvcp, dv50, apcn, avc1, mjpa, raw). Naming one turns userSelectsCompression on.
+// (dvc, dvcp, dv50, the ProRes profiles apco, apcs, apcn, apch and ap4h, avc1, mjpa, raw).
+// Naming one turns userSelectsCompression on.
 #pragma once
 
 #include <string>

@@ -5,6 +5,12 @@ namespace kelvo {
 bool AviMovieWriter::begin(const std::string& path, const MovieOutputSpec& plan) {
   // The sound chunks are copied as they are, so the sound header takes the source's format.
   writer_.setAudioFormat(plan.sound);
+  std::optional<AviTimecode> timecode;
+  if (plan.writeTimecode) {
+    const MovieTimecode& t = plan.startTimecode;
+    timecode = AviTimecode{t.hours, t.minutes, t.seconds, t.frames, t.dropFrame};
+  }
+  writer_.setStartTimecode(timecode);
   int begun = 0;
   bool fullFrames = false;
   switch (plan.form) {

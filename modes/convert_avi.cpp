@@ -10,6 +10,7 @@
 #include "filters/frame_store.h"
 #include "filters/resize.h"
 #include "modes/avi_output_entry.h"
+#include "modes/dv_start_timecode.h"
 #include "modes/mode_messages.h"
 #include "modes/movie_reader.h"
 #include "modes/movie_writer.h"
@@ -74,6 +75,14 @@ int convertAviToAvi(ModeContext& ctx) {
     // The sound blocks are copied as they are, so the output's sound header takes the source's
     // format (its own wave format when the sound is not PCM).
     plan.sound = format.sound;
+    // The recording timecode of a DV source's first frame goes into the output's header too,
+    // where AVI readers look for it (the frames keep their own).
+    if (format.codec == MovieCodec::Dv &&
+        aviDvStartTimecode(ctx.moviePath, false, plan.startTimecode)) {
+      plan.startTimecode =
+          timecodeAtOutputRate(plan.startTimecode, static_cast<int>(rate), static_cast<int>(scale));
+      plan.writeTimecode = true;
+    }
 
     const int begun = beginAviOutput(ctx, compressor, plan);
 

@@ -1,5 +1,9 @@
 #include "modes/dv_start_timecode.h"
 
+#include <vector>
+
+#include "containers/avi/avi_reader.h"
+#include "containers/quicktime/mov_timecode.h"
 #include "modes/dv_time_packs.h"
 
 namespace kelvo {
@@ -35,6 +39,50 @@ bool dvStartTimecode(const uint8_t* frame, size_t size, bool scaleTo24, MovieTim
   start.frames = scaleTo24 ? frames * 24 / 30 : frames;
   start.dropFrame = (pack[1] & 0x40) != 0;
   return true;
+}
+
+bool aviDvStartTimecode(const std::string& path, bool scaleTo24, MovieTimecode& start) {
+  AviSource view;
+  if (view.openAviSource(path) != kAviOpenOk) return false;
+  // The header's image size is not always filled in; the frame itself tells (a larger frame
+  // is refused by the read, a smaller one by its size).
+  std::vector<uint8_t> frame(144000);
+  const int64_t size = view.readAviFrame(frame.data(), frame.size(), nullptr);
+  const bool found =
+      size > 0 && dvStartTimecode(frame.data(), static_cast<size_t>(size), scaleTo24, start);
+  view.closeAviSource();
+  return found;
+}
+
+MovieTimecode timecodeAtOutputRate(const MovieTimecode& start, int timeScale, int frameDuration) {
+  MovieTimecode out = start;
+  const int fps = timecodeFramesPerSecond(timeScale, frameDuration);
+  out.dropFrame = start.dropFrame && fps > 0 && fps % 30 == 0;
+  return out;
+}
+
+MovieTimecode timecodeAfter(const MovieTimecode& start, int64_t frames, int framesPerSecond) {
+  if (framesPerSecond < 1) return start;
+  const int64_t fps = framesPerSecond;
+  // Numbers skipped at each minute but every tenth: two for each 30 frames per second.
+  const int64_t drop = start.dropFrame && fps % 30 == 0 ? fps / 30 * 2 : 0;
+  const int64_t perMinute = fps * 60 - drop;
+  const int64_t perTenMinutes = perMinute * 10 + drop;
+  const int64_t perDay = perTenMinutes * 6 * 24;
+  MovTimecode digits{start.hours, start.minutes, start.seconds, start.frames, drop != 0};
+  int64_t n = (timecodeToFrameNumber(digits, framesPerSecond) + frames) % perDay;
+  if (n < 0) n += perDay;
+  // Back to digits: the labels the skipped numbers would have had are counted in again.
+  if (drop != 0) {
+    const int64_t tens = n / perTenMinutes, rest = n % perTenMinutes;
+    n += drop * 9 * tens + (rest > drop ? drop * ((rest - drop) / perMinute) : 0);
+  }
+  MovieTimecode out = start;
+  out.frames = static_cast<int>(n % fps);
+  out.seconds = static_cast<int>(n / fps % 60);
+  out.minutes = static_cast<int>(n / fps / 60 % 60);
+  out.hours = static_cast<int>(n / fps / 3600 % 24);
+  return out;
 }
 
 }  // namespace kelvo

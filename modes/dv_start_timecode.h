@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "modes/movie_writer.h"
 
@@ -15,5 +16,20 @@ namespace kelvo {
 // pulldown is removed. false, and start untouched, when the frame has no such pack or its
 // digits are no timecode.
 bool dvStartTimecode(const uint8_t* frame, size_t size, bool scaleTo24, MovieTimecode& start);
+
+// The same from the first frame of the AVI file at path, read through a view of the file of its
+// own (a reader walking the same file keeps its place). false when the file does not open, its
+// frames are no DV25 frames or the first carries no timecode.
+bool aviDvStartTimecode(const std::string& path, bool scaleTo24, MovieTimecode& start);
+
+// The start timecode as an output of timeScale / frameDuration counts it: the same hours,
+// minutes, seconds and frames, drop-frame only where the output's whole frames per second are a
+// multiple of 30 (29.97, 59.94). At 23.976, 24, 25 or 50 no numbers are skipped, and readers
+// refuse a timecode track flagged drop-frame there, so a drop-frame start becomes non-drop.
+MovieTimecode timecodeAtOutputRate(const MovieTimecode& start, int timeScale, int frameDuration);
+
+// The timecode frames frames after start, counted at framesPerSecond (drop-frame when start
+// is), wrapping at 24 hours. start itself when framesPerSecond is below 1.
+MovieTimecode timecodeAfter(const MovieTimecode& start, int64_t frames, int framesPerSecond);
 
 }  // namespace kelvo

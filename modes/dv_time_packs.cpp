@@ -69,4 +69,26 @@ void restoreDvTimePacks(const DvTimeSave& save, uint8_t* frame, size_t frameByte
   }
 }
 
+bool stampDvTimecode(uint8_t* frame, size_t frameBytes, bool isPal, const MovieTimecode& tc) {
+  auto bcd = [](int v) { return static_cast<uint8_t>((v / 10 % 10) << 4 | v % 10); };
+  bool any = false;
+  for (int s = 0; s < dvSequences(isPal); ++s) {
+    const size_t pos = areaPos(s);
+    if (pos + kAreaBytes > frameBytes) break;
+    uint8_t* area = frame + pos;
+    forEachPack(area, [&](size_t at, bool) {
+      // Only the subcode's sync blocks hold timecode packs (the auxiliary blocks start later).
+      if (at >= kSubcodeBlocks * kDvBlockBytes || area[at] != kDvPackTimecode) return;
+      uint8_t* p = area + at;
+      const uint8_t dropFlag = tc.dropFrame ? 0x40 : 0;
+      p[1] = static_cast<uint8_t>((p[1] & 0x80) | dropFlag | (bcd(tc.frames) & 0x3F));
+      p[2] = static_cast<uint8_t>((p[2] & 0x80) | (bcd(tc.seconds) & 0x7F));
+      p[3] = static_cast<uint8_t>((p[3] & 0x80) | (bcd(tc.minutes) & 0x7F));
+      p[4] = static_cast<uint8_t>((p[4] & 0xC0) | (bcd(tc.hours) & 0x3F));
+      any = true;
+    });
+  }
+  return any;
+}
+
 }  // namespace kelvo

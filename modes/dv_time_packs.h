@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "modes/movie_writer.h"
+
 namespace kelvo {
 
 // Pack headers carried.
@@ -29,5 +31,11 @@ void saveDvTimePacks(DvTimeSave& save, const uint8_t* frame, size_t frameBytes, 
 // they had in the source frame, where frame holds an empty pack. Packs the encoder wrote there
 // (the video source and source-control packs) are never replaced.
 void restoreDvTimePacks(const DvTimeSave& save, uint8_t* frame, size_t frameBytes, bool isPal);
+
+// Writes tc into every subcode timecode pack of frame, for an output frame whose time differs
+// from its source frame's (frames added or removed). The pack's other flag bits (colour frame,
+// binary groups) stay as they were; a frame without a timecode pack is left as it is. false
+// when it had none.
+bool stampDvTimecode(uint8_t* frame, size_t frameBytes, bool isPal, const MovieTimecode& tc);
 
 }  // namespace kelvo

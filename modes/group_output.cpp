@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "modes/avid_description.h"
 #include "modes/dv_audio_blocks.h"
+#include "modes/dv_start_timecode.h"
 #include "modes/dv_time_packs.h"
 #include "modes/mode_messages.h"
 #include "modes/movie_writer.h"
@@ -27,6 +28,8 @@ void GroupOutput::close() {
 bool GroupOutput::open(int width, int height, const char* maxSizeMessage, int encoders) {
   const int workers = encoders > 0 && encoders < pool_.size() ? encoders : pool_.size();
   encoderWorkers_ = workers;
+  retimedFrames_ = 0;
+  lastTime_.any = false;
   encoderLocks_ = std::make_unique<std::mutex[]>(static_cast<size_t>(workers));
   width_ = width;
   height_ = height;
@@ -191,6 +194,8 @@ bool GroupOutput::writeOne(const GroupFrame* frames, int i, bool preview) {
   const GroupFrame& f = frames[i];
   if (preview && ctx_.hooks.showFrame)
     frameToDisplay(ctx_.frames, window_->image(f.slot, width_, height_), ctx_.hooks.showFrame);
+  if (carryDvAudio_ && ctx_.aviOutput.dvTimecodeFps > 0 && kind_ == Kind::Codec)
+    return writeRetimedDv(f, i);
   if (f.sourceSample) {
     const GroupSlot& s = window_->slot(f.slot);
     return ctx_.writer.writeSourceSample(s.sample, s.size);
@@ -208,6 +213,32 @@ bool GroupOutput::writeOne(const GroupFrame* frames, int i, bool preview) {
     return ctx_.writer.writeEncodedFrame(compressed_.data(), size);
   }
   return ctx_.writer.writeEncodedFrame(out_[i].data(), sizes_[i]);
+}
+
+// DV frame i stamped with its own output time: a source sample is copied first (the window's
+// sample may be written again); an encoded frame takes its slot's time packs (the places of
+// the timecode packs and the recording date), where it has none of its own yet.
+bool GroupOutput::writeRetimedDv(const GroupFrame& f, int i) {
+  std::vector<uint8_t>& dst = out_[i];
+  const bool pal = window_->sourcePal();
+  size_t size = sizes_[i];
+  if (f.sourceSample) {
+    const GroupSlot& s = window_->slot(f.slot);
+    if (dst.size() < s.size) dst.resize(s.size);  // once per output position and run
+    std::memcpy(dst.data(), s.sample, s.size);
+    size = s.size;
+  } else {
+    // A frame past the source's end repeats the last picture; it takes the last time packs.
+    const int slot = f.dvFrom >= 0 ? f.dvFrom : f.vauxFrom >= 0 ? f.vauxFrom : f.slot;
+    const GroupSlot& from = window_->slot(slot);
+    if (!from.pastEnd) lastTime_ = from.dvTime;
+    restoreDvTimePacks(lastTime_, dst.data(), size, pal);
+  }
+  const AviOutputSetup& out = ctx_.aviOutput;
+  stampDvTimecode(dst.data(), size, pal,
+                  timecodeAfter(out.dvTimecodeStart, retimedFrames_++, out.dvTimecodeFps));
+  return f.sourceSample ? ctx_.writer.writeSourceSample(dst.data(), size)
+                        : ctx_.writer.writeEncodedFrame(dst.data(), size);
 }
 
 }  // namespace kelvo

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "modes/dv_time_packs.h"
 #include "modes/group_window.h"
 #include "modes/mode_context.h"
 #include "modes/worker_pool.h"
@@ -75,6 +76,7 @@ class GroupOutput {
  private:
   enum class Kind { Codec, Standard, Bitmap, Compressor };
   int encodeOne(const GroupFrame& f, int i, int worker);
+  bool writeRetimedDv(const GroupFrame& f, int i);
 
   ModeContext& ctx_;
   WorkerPool& pool_;
@@ -98,6 +100,8 @@ class GroupOutput {
   const GroupFrame* frames_ = nullptr;  // the frames of the encode step under way
   int todo_[kMaxGroupOutputs] = {};     // their indexes that are encoded
   int todoCount_ = 0;
+  int64_t retimedFrames_ = 0;  // DV frames written with their own output time
+  DvTimeSave lastTime_{};      // time packs of the last source frame a stamped frame came from
 };
 
 }  // namespace kelvo

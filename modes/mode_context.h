@@ -12,6 +12,7 @@
 #include "core/fourcc.h"
 #include "core/job_state.h"
 #include "filters/frame_store.h"
+#include "modes/movie_writer.h"
 #include "options/processing_options.h"
 #include "platform/movie/standard_compression.h"
 
@@ -37,6 +38,11 @@ struct AviOutputSetup {
   int width = 0;                              // output frame width (the resize target when on)
   int height = 0;                             // output frame height
   VfwCompressor* compressor = nullptr;        // begun compressor for AviOutputForm::Compressor
+  // When the run adds or removes frames (pulldown), the source frames' own timecodes would skip
+  // or repeat: DV frames written are then stamped with dvTimecodeStart plus their output frame
+  // number, counted at dvTimecodeFps. 0: every frame keeps its source frame's timecode.
+  int dvTimecodeFps = 0;
+  MovieTimecode dvTimecodeStart;
 };
 
 // Optional calls back into the user interface; each may be left empty.

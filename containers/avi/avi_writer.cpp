@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 
 #include "core/output_file.h"
 #include "core/messages.h"
@@ -37,6 +38,26 @@ std::string timecodeText(int64_t start, uint32_t rate, uint32_t scale) {
   int64_t seconds = frames / fps;
   std::snprintf(text, sizeof text, "%02" PRId64 ":%02" PRId64 ":%02" PRId64 ":%02" PRId64,
                 seconds / 3600, seconds / 60 % 60, seconds % 60, frames % fps);
+  return text;
+}
+
+// The start time (100-ns units) whose Tdat text (timecodeText) shows the digits of tc: the
+// frames its digits count, at the output's whole frames per second, each lasting the frame
+// time that text assumes, rounded up so that its truncating division gives the digits back.
+int64_t timecodeStart(const AviTimecode& tc, uint32_t rate, uint32_t scale) {
+  const int64_t fps = scale != 0 ? (static_cast<int64_t>(rate) + scale / 2) / scale : 0;
+  if (fps <= 0) return 0;
+  const int64_t frames =
+      ((static_cast<int64_t>(tc.hours) * 60 + tc.minutes) * 60 + tc.seconds) * fps + tc.frames;
+  const int64_t unit = fps == 25 ? 10000000 : 10010000;
+  return (frames * unit + fps - 1) / fps;
+}
+
+// SMPTE text of tc, the form AVI readers take from 'ISMP': ';' before the frames when drop-frame.
+std::string smpteText(const AviTimecode& tc) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", tc.hours, tc.minutes, tc.seconds,
+                tc.dropFrame ? ';' : ':', tc.frames);
   return text;
 }
 
@@ -137,6 +158,8 @@ int AviWriter::beginSameFormatAviOutput(const std::string& path, uint32_t frameC
 int AviWriter::beginAviOutput(const std::string& path, uint32_t frameCount, uint32_t scale,
                               uint32_t rate, const std::string& tapeName, int64_t startTimecode,
                               const AviBitmapHeader& header) {
+  // The timecode set for this output, whatever becomes of it.
+  const std::optional<AviTimecode> timecode = std::exchange(timecode_, std::nullopt);
   if (file_) finishAviOutput();
 
   // Fresh state for the new file.
@@ -184,7 +207,7 @@ int AviWriter::beginAviOutput(const std::string& path, uint32_t frameCount, uint
   riffBytes_ = 0;
   putFourCC("AVI ");
   writeHeaderList(frameCount, scale, rate, header, expectedPieces);
-  writeInfoLists(tapeName, startTimecode, frameCount, scale, rate);
+  writeInfoLists(tapeName, startTimecode, timecode, frameCount, scale, rate);
   writeMoviStart();
   moviDataStart_ = videoIndexSlotPos_;
   return writeFailed_ ? 0 : 1;
@@ -346,7 +369,8 @@ void AviWriter::writeHeaderList(uint32_t frameCount, uint32_t scale, uint32_t ra
 }
 
 void AviWriter::writeInfoLists(const std::string& tapeName, int64_t startTimecode,
-                               uint32_t frameCount, uint32_t scale, uint32_t rate) {
+                               const std::optional<AviTimecode>& recording, uint32_t frameCount,
+                               uint32_t scale, uint32_t rate) {
   auto textChunk = [this](FourCC id, const std::string& text) {
     std::string payload = paddedText(text);
     putFourCC(id);
@@ -354,6 +378,7 @@ void AviWriter::writeInfoLists(const std::string& tapeName, int64_t startTimecod
     put(payload.data(), payload.size());
   };
 
+  if (recording) startTimecode = timecodeStart(*recording, rate, scale);
   const std::string tape = tapeName.substr(0, kMaxInfoTapeName);
   // Wide enough for any frame count and scale; an end beyond the 64-bit range is cut to it.
   __int128 end = startTimecode;
@@ -366,6 +391,7 @@ void AviWriter::writeInfoLists(const std::string& tapeName, int64_t startTimecod
   putFourCC("INFO");
   textChunk("TAPE", tape);
   textChunk("TCOD", std::to_string(startTimecode));
+  if (recording) textChunk("ISMP", smpteText(*recording));
   textChunk("TCDO", std::to_string(static_cast<int64_t>(end)));
   textChunk("VMAJ", "4");
   textChunk("VMIN", "0");

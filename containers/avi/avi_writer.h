@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,15 @@ struct AviAudioFormat {
   uint32_t streamSampleSize = 0;  //   per second and block align
 };
 
+// The recording timecode of an output's first frame, as its digits.
+struct AviTimecode {
+  int hours = 0;
+  int minutes = 0;
+  int seconds = 0;
+  int frames = 0;
+  bool dropFrame = false;  // counted drop-frame (shown with ';' before the frames)
+};
+
 // The id of every audio chunk written: the output's sound is stream 1.
 inline constexpr FourCC kAviAudioChunkId("01wb");
 
@@ -96,6 +106,12 @@ class AviWriter {
   void setAudioFormat(const AviAudioFormat& format);
   // The audio format in use.
   const AviAudioFormat& audioFormat() const { return audio_; }
+
+  // Sets the recording timecode of the next output's first frame (none: the output has no
+  // timecode). The INFO list then carries it as an 'ISMP' text ("01:00:00;00"), where readers
+  // of AVI files look for a start timecode, and the start time of TCOD, TCDO and the Tdat list
+  // counts from it instead of the startTimecode argument. It applies to one output only.
+  void setStartTimecode(const std::optional<AviTimecode>& timecode) { timecode_ = timecode; }
 
   // Opens path (created, truncated) and writes the header, the INFO and Tdat lists and the start
   // of the first movi list. startTimecode is in 100-ns units. Returns 1, or 0 after showing
@@ -169,7 +185,8 @@ class AviWriter {
                             uint32_t& entriesWritten);
   void writeHeaderList(uint32_t frameCount, uint32_t scale, uint32_t rate,
                        const AviBitmapHeader& header, uint32_t expectedPieces);
-  void writeInfoLists(const std::string& tapeName, int64_t startTimecode, uint32_t frameCount,
+  void writeInfoLists(const std::string& tapeName, int64_t startTimecode,
+                      const std::optional<AviTimecode>& timecode, uint32_t frameCount,
                       uint32_t scale, uint32_t rate);
   void writeMoviStart();
 
@@ -192,6 +209,7 @@ class AviWriter {
   AudioUnits audioUnits() const;
 
   std::unique_ptr<OutputFile> file_;
+  std::optional<AviTimecode> timecode_;  // the next output's recording timecode
   AviAudioFormat audio_;
   int64_t audioUnitBytes_ = 4;  // bytes of one audio stream unit; 0: one per chunk; -1: none
   uint32_t outputFrameBytes_ = 120000;

@@ -1,9 +1,11 @@
 // CompressImage: one working image into one stored sample of a codec type.
 #include <algorithm>
+#include <string_view>
 
 #include "platform/movie/av_support.h"
 #include "platform/movie/dv_raster.h"
 #include "platform/movie/image_codec.h"
+#include "platform/movie/prores_profiles.h"
 
 namespace kelvo {
 
@@ -90,19 +92,51 @@ int setUpDv(EncoderSetup& s, const DvRaster& r, const CompressSettings& settings
   return kNoErr;
 }
 
+// The ProRes encoder whose profile follows its "profile" option; the library's other ProRes
+// encoder (the first one it finds by codec id) only when that one is missing.
+constexpr std::string_view kProResKs = "prores_ks";
+
+AVPixelFormat proResPixelFormat(const ProResProfile& p) {
+  return p.chroma444 ? AV_PIX_FMT_YUV444P10 : AV_PIX_FMT_YUV422P10;
+}
+
+bool takesPixelFormat(const AVCodec* codec, AVPixelFormat fmt) {
+  if (!codec->pix_fmts) return false;
+  for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+    if (*f == fmt) return true;
+  return false;
+}
+
+const AVCodec* proResEncoder(const ProResProfile& p) {
+  const AVCodec* codec = avcodec_find_encoder_by_name(kProResKs.data());
+  if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_PRORES);
+  return codec && takesPixelFormat(codec, proResPixelFormat(p)) ? codec : nullptr;
+}
+
 int setUpGeneric(EncoderSetup& s, FourCC type, int width, int height,
                  const CompressSettings& settings, int threads) {
   const AVCodecID id = av::movCodecId(type);
   if (id == AV_CODEC_ID_NONE) return kErrNoCodec;
-  const AVCodec* codec = avcodec_find_encoder(id);
+  const ProResProfile* prores = findProResProfile(type);
+  const AVCodec* codec = prores ? proResEncoder(*prores) : avcodec_find_encoder(id);
   if (!codec || codec->type != AVMEDIA_TYPE_VIDEO) return kErrNoCodec;
   s.ctx.reset(avcodec_alloc_context3(codec));
   if (!s.ctx) return kErrOutOfMemory;
   AVCodecContext* c = s.ctx.get();
   c->width = width;
   c->height = height;
-  c->pix_fmt = codec->pix_fmts ? avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, AV_PIX_FMT_RGB24, 0, nullptr)
-                               : AV_PIX_FMT_RGB24;
+  if (prores) {
+    // The FourCC names the profile; the picture must be coded in it and in its chroma layout.
+    c->pix_fmt = proResPixelFormat(*prores);
+    c->profile = prores->profile;
+    if (std::string_view(codec->name) == kProResKs &&
+        av_opt_set_int(c->priv_data, "profile", prores->profile, 0) < 0)
+      return kErrCodecFailed;
+  } else {
+    c->pix_fmt = codec->pix_fmts ? avcodec_find_best_pix_fmt_of_list(codec->pix_fmts,
+                                                                     AV_PIX_FMT_RGB24, 0, nullptr)
+                                 : AV_PIX_FMT_RGB24;
+  }
   c->time_base = AVRational{1001, 30000};
   c->gop_size = 0;  // every sample stands alone
   c->max_b_frames = 0;
@@ -155,6 +189,8 @@ int GetMaxCompressionSize(FourCC codecType, int width, int height, int quality, 
   }
   const AVCodecID id = av::movCodecId(codecType);
   if (id == AV_CODEC_ID_NONE || !avcodec_find_encoder(id)) return kErrNoCodec;
+  if (const ProResProfile* p = findProResProfile(codecType); p && !proResEncoder(*p))
+    return kErrNoCodec;
   size = genericMaxSize(width, height);
   return kNoErr;
 }
@@ -162,7 +198,8 @@ int GetMaxCompressionSize(FourCC codecType, int width, int height, int quality, 
 ImageCompressor::ImageCompressor() = default;
 ImageCompressor::~ImageCompressor() = default;
 
-int ImageCompressor::open(FourCC codecType, int width, int height, const CompressSettings& settings) {
+int ImageCompressor::open(FourCC codecType, int width, int height,
+                          const CompressSettings& settings) {
   close();
   av::quietLibraryLog();
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return kErrBadParam;

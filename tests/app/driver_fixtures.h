@@ -44,8 +44,9 @@ inline bool makeDvMovie(const std::string& path, const std::string& scratchDv, b
 // ...); empty when ffprobe could not read the file.
 inline std::vector<std::map<std::string, std::string>> probeStreams(const std::string& path) {
   auto r = runProgram({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
-                       "stream=codec_type,codec_name,codec_tag_string,r_frame_rate,time_base,"
-                       "nb_read_frames,nb_frames,sample_rate,channels:stream_tags=timecode",
+                       "stream=codec_type,codec_name,codec_tag_string,profile,pix_fmt,r_frame_rate,"
+                       "time_base,nb_read_frames,nb_frames,sample_rate,channels:"
+                       "stream_tags=timecode",
                        "-of", "compact=p=0", path});
   std::vector<std::map<std::string, std::string>> streams;
   if (!r || r->exitCode != 0) return streams;

@@ -3,6 +3,7 @@
 // and the messages it gives.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/engine.h"
 #include "app/job_control.h"
 #include "app/job_texts.h"
+#include "containers/avi/avi_reader.h"
 #include "core/messages.h"
 #include "modes/mov_movie_reader.h"
 #include "modes/sound_messages.h"
@@ -154,6 +156,126 @@ TEST_F(DriverTest, ASingleJobWritesNewmovieMovAsItsResult) {
   const auto video = test::streamOf(test::probeStreams(dir.file("newmovie.mov")), "video");
   ASSERT_FALSE(video.empty());
   EXPECT_EQ(video.at("tag:timecode"), "01:00:00;00");
+}
+
+// Pulldown removal counts a drop-frame 29.97 source's recording timecode at 24 frames per
+// second: the frame digits recounted (29 gives 23) and non-drop, the only counting there is at
+// 23.976, so readers take the track.
+TEST_F(DriverTest, A24pRemovalWritesTheTimecodeNonDrop) {
+  const std::string mov = dir.file("clip.mov");
+  ASSERT_TRUE(test::makeDvMovie(mov, dir.file("clip.dv"), false, true, "01:02:03;29"));
+  engine.options().alwaysMakeQuickTime = 1;
+  engine.options().remove32 = 1;
+  runBatch({mov});
+  const auto out = test::probeStreams(dir.file("NEWclip.mov"));
+  const auto video = test::streamOf(out, "video");
+  ASSERT_FALSE(video.empty()) << messages();
+  EXPECT_EQ(video.at("r_frame_rate"), "2997/125");
+  EXPECT_EQ(video.count("tag:timecode") ? video.at("tag:timecode") : "", "01:02:03:23");
+  EXPECT_EQ(test::streamOf(out, "data").at("codec_tag_string"), "tmcd");
+}
+
+// ffprobe's "timecode" tag of the file as a whole (an AVI's INFO list); empty when none.
+std::string formatTimecode(const std::string& path) {
+  auto r = test::runProgram({"ffprobe", "-v", "error", "-show_entries", "format_tags=timecode",
+                             "-of", "default=nw=1:nk=1", path});
+  if (!r || r->exitCode != 0) return "";
+  std::string text = r->output;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// A DV-AVI output names the recording timecode of its source's first frame where AVI readers
+// look for it, whether its frames are the source's, re-encoded, or from a movie, and counted at
+// the output's rate after pulldown removal.
+TEST_F(DriverTest, ADvAviOutputNamesTheSourcesTimecode) {
+  const std::string dv = dir.file("clip.dv");
+  ASSERT_TRUE(test::makeDvStream(dv, false, true, "01:02:03;29"));
+  const struct {
+    const char* name;
+    bool aviSource;
+    void (*set)(ProcessingOptions&);
+    const char* timecode;
+  } cases[] = {
+      {"avi", true, [](ProcessingOptions&) {}, "01:02:03;29"},
+      {"avi_reencoded", true, [](ProcessingOptions& o) { o.deinterlace = 1; }, "01:02:03;29"},
+      {"movie", false, [](ProcessingOptions&) {}, "01:02:03;29"},
+      {"avi_24p", true, [](ProcessingOptions& o) { o.remove32 = 1; }, "01:02:03:23"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string src = dir.file(std::string(c.name) + (c.aviSource ? ".avi" : ".mov"));
+    ASSERT_TRUE(test::ffmpegMakes({"-i", dv, "-c", "copy", src}));
+    engine.options() = ProcessingOptions{};
+    c.set(engine.options());
+    sink.entries.clear();
+    runBatch({src});
+    const std::string out = dir.file("NEW" + std::string(c.name) + ".avi");
+    ASSERT_TRUE(fs::exists(out)) << messages();
+    EXPECT_EQ(formatTimecode(out), c.timecode);
+  }
+}
+
+// The recording timecode in a DV frame's subcode ("hh:mm:ss:ff", ';' when drop-frame).
+std::string subcodeTimecode(const std::vector<uint8_t>& frame) {
+  if (frame.size() < 115 || frame[110] != 0x13) return "none";
+  char text[16];
+  std::snprintf(text, sizeof text, "%02x:%02x:%02x%c%02x", frame[114] & 0x3F, frame[113] & 0x7F,
+                frame[112] & 0x7F, (frame[111] & 0x40) ? ';' : ':', frame[111] & 0x3F);
+  return text;
+}
+
+// Pulldown removed or added: the DV-AVI output's frames are not its source's frames one for
+// one, so each carries its own time, counted on from the start at the output's rate (24
+// non-drop after removal; drop-frame at 29.97 skips ;00 and ;01 at the minute).
+TEST_F(DriverTest, EveryDvFrameOfAPulldownOutputCountsOnFromTheStart) {
+  const struct {
+    const char* name;
+    const char* timecode;  // the source's
+    void (*set)(ProcessingOptions&);
+    int fps;
+    bool dropFrame;
+    int hours, minutes, seconds, frames;  // the output's first frame
+  } cases[] = {
+      {"removed", "01:02:03;29", [](ProcessingOptions& o) { o.remove32 = 1; }, 24, false, 1, 2, 3,
+       23},
+      {"added", "01:02:59;25", [](ProcessingOptions& o) { o.add32 = 1; }, 30, true, 1, 2, 59, 25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dv = dir.file(std::string(c.name) + ".dv");
+    const std::string src = dir.file(std::string(c.name) + ".avi");
+    ASSERT_TRUE(test::makeDvStream(dv, false, true, c.timecode));
+    ASSERT_TRUE(test::ffmpegMakes({"-i", dv, "-c", "copy", src}));
+    engine.options() = ProcessingOptions{};
+    c.set(engine.options());
+    runBatch({src});
+    const std::string out = dir.file("NEW" + std::string(c.name) + ".avi");
+    ASSERT_TRUE(fs::exists(out)) << messages();
+    AviSource reader;
+    uint32_t frames = 0;
+    int continuation = 0;
+    ASSERT_EQ(reader.openAviSource(out, frames, continuation), kAviOpenOk);
+    ASSERT_GT(frames, 10u);
+    int h = c.hours, m = c.minutes, sec = c.seconds, f = c.frames;
+    std::vector<uint8_t> frame(120000);
+    for (uint32_t k = 0; k < frames; ++k) {
+      ASSERT_EQ(reader.readAviFrame(frame.data(), frame.size()), 120000) << k;
+      char want[16];
+      std::snprintf(want, sizeof want, "%02d:%02d:%02d%c%02d", h, m, sec, c.dropFrame ? ';' : ':',
+                    f);
+      EXPECT_EQ(subcodeTimecode(frame), want) << "frame " << k;
+      if (++f == c.fps) {
+        f = 0;
+        if (++sec == 60) {
+          sec = 0;
+          ++m;
+          if (c.dropFrame && m % 10 != 0) f = 2;
+        }
+      }
+    }
+    reader.closeAviSource();
+  }
 }
 
 // A resize to the 525-line DV raster makes NTSC DV frames of a PAL source, at the source's rate.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace kelvo {
@@ -91,6 +92,62 @@ TEST(DvStartTimecodeEdges, AShortBufferIsNoFrame) {
   MovieTimecode tc;
   EXPECT_FALSE(dvStartTimecode(shortFrame.data(), shortFrame.size(), false, tc));
   EXPECT_FALSE(dvStartTimecode(nullptr, 120000, false, tc));
+}
+
+// Drop-frame counting exists only at multiples of 30 frames per second; elsewhere the start
+// keeps its digits and counts non-drop.
+TEST(DvStartTimecode, IsDropFrameOnlyAtMultiplesOf30FramesPerSecond) {
+  const MovieTimecode df{1, 2, 3, 23, true};
+  const struct {
+    int timeScale, frameDuration;
+    bool dropFrame;
+  } cases[] = {
+      {2997, 100, true},   {30000, 1001, true},
+      {60000, 1001, true}, {2997, 125, false},  // 23.976 after pulldown removal
+      {2400, 100, false},  {2500, 100, false},
+      {5000, 100, false},  {0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.timeScale) + "/" + std::to_string(c.frameDuration));
+    const MovieTimecode out = timecodeAtOutputRate(df, c.timeScale, c.frameDuration);
+    EXPECT_EQ(out.dropFrame, c.dropFrame);
+    EXPECT_EQ(out.hours * 1000000 + out.minutes * 10000 + out.seconds * 100 + out.frames, 1020323);
+    EXPECT_FALSE(
+        timecodeAtOutputRate(MovieTimecode{1, 2, 3, 23, false}, c.timeScale, c.frameDuration)
+            .dropFrame);
+  }
+}
+
+// Counting on from a start: carries into seconds, minutes and hours, the numbers drop-frame
+// skips at each minute but every tenth (two at 29.97, four at 59.94), and the day's end.
+TEST(DvStartTimecode, CountsOnFromAStart) {
+  const struct {
+    MovieTimecode start;
+    int64_t frames;
+    int fps;
+    MovieTimecode want;
+  } cases[] = {
+      {{1, 2, 3, 23, false}, 1, 24, {1, 2, 4, 0, false}},
+      {{1, 59, 59, 23, false}, 25, 24, {2, 0, 1, 0, false}},
+      {{23, 59, 59, 23, false}, 1, 24, {0, 0, 0, 0, false}},
+      {{0, 0, 59, 29, true}, 1, 30, {0, 1, 0, 2, true}},   // ;00 and ;01 skipped
+      {{0, 9, 59, 29, true}, 1, 30, {0, 10, 0, 0, true}},  // not at minute 10
+      {{0, 0, 59, 28, true}, 3, 30, {0, 1, 0, 3, true}},
+      {{1, 0, 0, 0, true}, 17982, 30, {1, 10, 0, 0, true}},
+      {{0, 0, 59, 59, true}, 1, 60, {0, 1, 0, 4, true}},  // four at 59.94
+      {{0, 0, 59, 29, false}, 1, 30, {0, 1, 0, 0, false}},
+      {{0, 0, 59, 24, false}, 1, 25, {0, 1, 0, 0, false}},
+      {{0, 0, 0, 5, false}, 7, 0, {0, 0, 0, 5, false}},  // no rate: the start
+  };
+  for (const auto& c : cases) {
+    const MovieTimecode got = timecodeAfter(c.start, c.frames, c.fps);
+    SCOPED_TRACE(std::to_string(c.fps) + " fps +" + std::to_string(c.frames));
+    EXPECT_EQ(got.hours, c.want.hours);
+    EXPECT_EQ(got.minutes, c.want.minutes);
+    EXPECT_EQ(got.seconds, c.want.seconds);
+    EXPECT_EQ(got.frames, c.want.frames);
+    EXPECT_EQ(got.dropFrame, c.want.dropFrame);
+  }
 }
 
 }  // namespace

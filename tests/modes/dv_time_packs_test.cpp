@@ -109,5 +109,27 @@ TEST(DvTimePacks, ShortFramesAreNeverOverrun) {
   EXPECT_EQ(tiny, Bytes(100, 0xFF));
 }
 
+// A stamped frame's timecode packs all hold the new digits with the pack's own flag bits (the
+// camera's colour-frame and binary-group bits); nothing else in the frame changes, and a frame
+// without a timecode pack is left as it is.
+TEST(DvTimePacks, StampingRewritesTheTimecodeDigitsOnly) {
+  for (bool pal : {false, true}) {
+    SCOPED_TRACE(pal ? "PAL" : "NTSC");
+    Bytes f = cameraFrame(pal);  // packs 13 17 82 80 C0: 00:00:02:17 with flag bits set
+    const Bytes before = f;
+    ASSERT_TRUE(stampDvTimecode(f.data(), f.size(), pal, MovieTimecode{23, 59, 58, 9, !pal}));
+    Bytes want = before;
+    const uint8_t digits[5] = {0x13, static_cast<uint8_t>(pal ? 0x09 : 0x49), 0xD8, 0xD9, 0xE3};
+    for (int s = 0; s < dvSequences(pal); ++s)
+      for (int b = 0; b < 2; ++b)
+        for (int k = 0; k < 6; ++k) std::memcpy(&want[subcodePack(s, b, k)], digits, 5);
+    for (size_t i = 0; i < f.size(); ++i) ASSERT_EQ(f[i], want[i]) << "byte " << i;
+  }
+  Bytes plain = encodedFrame(false);
+  const Bytes before = plain;
+  EXPECT_FALSE(stampDvTimecode(plain.data(), plain.size(), false, MovieTimecode{1, 0, 0, 0}));
+  EXPECT_EQ(plain, before);
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -393,5 +393,66 @@ TEST(AviWriterLayout, InfoAndTimecodeLists) {
   }
 }
 
+// A recording timecode set for an output: an 'ISMP' SMPTE text in the INFO list (what AVI
+// readers report as the file's timecode), and TCOD and the Tdat texts counted from the same
+// digits. It applies to that output only.
+TEST(AviWriterLayout, ARecordingTimecodeGoesIntoTheInfoList) {
+  struct Case {
+    const char* name;
+    uint32_t rate, scale;
+    AviTimecode tc;
+    const char* smpte;
+    const char* start;  // TCOD
+    const char* tdat;
+  } cases[] = {
+      {"PAL", 25, 1, {1, 2, 3, 4, false}, "01:02:03:04", "37231600000", "01:02:03:04"},
+      {"NTSC drop-frame",
+       30000,
+       1001,
+       {1, 2, 3, 4, true},
+       "01:02:03;04",
+       "37268564667",
+       "01:02:03:04"},
+      {"23.976", 24000, 1001, {0, 0, 1, 23, false}, "00:00:01:23", "19602917", "00:00:01:23"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    AviBitmapHeader h;
+    h.width = 4;
+    h.height = 4;
+    h.imageSize = 48;
+    AviWriter w;
+    w.setStartTimecode(c.tc);
+    ASSERT_EQ(w.beginAviOutput(dir.file("tc.avi"), 10, c.scale, c.rate, "tape", 0, h), 1);
+    ASSERT_EQ(w.finishAviOutput(), 1);
+    // The next output of the same writer has none.
+    ASSERT_EQ(w.beginAviOutput(dir.file("next.avi"), 10, c.scale, c.rate, "tape", 0, h), 1);
+    ASSERT_EQ(w.finishAviOutput(), 1);
+    for (const char* name : {"tc.avi", "next.avi"}) {
+      SCOPED_TRACE(name);
+      const bool set = std::string(name) == "tc.avi";
+      ParsedAvi f(dir.file(name));
+      ASSERT_FALSE(f.truncated);
+      const RiffChunk* info = f.top[0].find("LIST", "INFO");
+      ASSERT_NE(info, nullptr);
+      EXPECT_EQ(info->size, kAviInfoListSize);
+      RiffChunk items;
+      items.children =
+          parseRiffChunks(f.bytes, info->offset + 12, info->payload() + info->size, nullptr, true);
+      auto textOf = [&](const char* id) {
+        const RiffChunk* t = items.find(id);
+        return t ? f.text(t->payload(), t->size) : std::string("missing");
+      };
+      EXPECT_EQ(textOf("ISMP"), set ? std::string(c.smpte) + '\0' : "missing");
+      EXPECT_EQ(textOf("TCOD"), std::string(set ? c.start : "0") + '\0');
+      std::string tdat(set ? c.tdat : "00:00:00:00");
+      tdat.resize(18, '\0');
+      EXPECT_EQ(f.text(f.top[0].find("LIST", "Tdat")->find("tc_O")->payload(), 18), tdat);
+    }
+  }
+}
+
+
 }  // namespace
 }  // namespace kelvo::test
