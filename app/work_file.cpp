@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace kelvo {
 namespace {
@@ -97,6 +99,21 @@ int replaceFile(const std::string& from, const std::string& to) {
   syncPath(toFolder, true);
   if (fromFolder != toFolder) syncPath(fromFolder, true);
   return 0;
+}
+
+int copyFileOver(const std::string& from, const std::string& to) {
+  const size_t cut = to.find_last_of('/');
+  const std::string folder = cut == std::string::npos ? std::string() : to.substr(0, cut + 1);
+  const bool avi =
+      to.size() >= 4 && equalsNoCase(std::string_view(to).substr(to.size() - 4), ".avi");
+  int error = 0;
+  const std::string work = createWorkFile(folder, avi, error);
+  if (work.empty()) return error;
+  std::error_code ec;
+  std::filesystem::copy_file(from, work, std::filesystem::copy_options::overwrite_existing, ec);
+  error = ec ? ec.value() : replaceFile(work, to);
+  if (error != 0) std::filesystem::remove(work, ec);
+  return error;
 }
 
 FileStamp stampOf(const std::string& path) {
