@@ -112,9 +112,10 @@ void CRozuziZiriMFCApp::onMainWindowClosing() {
   // The stopped job's messages are shown over the main window, which is still up here.
   stopJobAndWait();
   // Ended directly rather than through quit(): a quit closes every window first and is refused
-  // when one of them stays up (the modeless dialogs only hide), which left the program running
-  // with no window. Outside the event loop (a caller without one) there is nothing to end, and
-  // an exit there would make the next loop return at once.
+  // when one of them stays up (the modeless dialogs only hide on a close, and "Current Frame"
+  // comes back with a running job's next frame), which left the program running with no window.
+  // Outside the event loop (a caller without one) there is nothing to end, and an exit there
+  // would make the next loop return at once.
   if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
