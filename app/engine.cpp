@@ -83,12 +83,17 @@ int CQuickTime::saveMovieAs(const std::string& chosenName) {
   // A different spelling of the same file is not a different name: deleting "it" first would
   // delete the movie itself.
   const bool same = newName == oldName || sameFile(oldName, newName);
+  // A job's unsaved result is moved to its name: left where it is, the next job would write over
+  // it. Any other movie is the user's own file, which stays where it is: it is copied.
+  const bool move = isUnsavedResultName(fileNameOf(oldName));
   // One rename replaces a file at the new name: deleting it first would lose it when the move
-  // then fails.
-  const int moveError = same ? 0 : replaceFile(oldName, newName);
+  // or copy then fails.
+  int error = 0;
+  if (!same) error = move ? replaceFile(oldName, newName) : copyFileOver(oldName, newName);
   int result = 1;
-  if (moveError != 0) {
-    errorBox(formatText(kTextRenameFailedFormat, oldName, newName));
+  if (error != 0) {
+    errorBox(move ? formatText(kTextRenameFailedFormat, oldName, newName)
+                  : formatText(kTextCopyFailedFormat, oldName, newName, std::strerror(error)));
     openMovie(oldName);
     result = 0;
   } else {

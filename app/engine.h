@@ -125,8 +125,10 @@ class CQuickTime {
   virtual void closeMovie();
   // Slot 3: an empty movie titled "Untitled".
   virtual void newMovie();
-  // Slot 4: moves the open (processed) movie to newName, adding ".avi" or ".mov" when missing,
-  // then opens it there. The file dialog is the window's; this is what follows it. 1 on success.
+  // Slot 4: puts the open movie under newName, adding ".avi" or ".mov" when missing, then opens
+  // it there. A job's unsaved result ("newmovie.*") is moved; any other movie is copied, so the
+  // user's file stays where it was. The file dialog is the window's; this is what follows it.
+  // 1 on success.
   virtual int saveMovieAs(const std::string& newName);
   // Slot 5: export through the platform's movie export (not available without a window).
   virtual void exportMovie();

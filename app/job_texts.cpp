@@ -32,4 +32,9 @@ std::string formatText(const char* format, std::string_view a, std::string_view 
   return substitute(format, {a, b});
 }
 
+std::string formatText(const char* format, std::string_view a, std::string_view b,
+                       std::string_view c) {
+  return substitute(format, {a, b, c});
+}
+
 }  // namespace kelvo

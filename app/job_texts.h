@@ -40,6 +40,9 @@ inline constexpr std::string_view kTextNewmovieMustBeRenamed =
     "newmovie must be renamed with File->SaveAs before further processing.";
 inline constexpr const char* kTextRenameFailedFormat =
     "Could not rename %s to %s\nVolume is read-only or file may be in use\nby another application";
+// Ours: Save As of a movie that is copied (any movie but a job's unsaved result), with the
+// reason.
+inline constexpr const char* kTextCopyFailedFormat = "Could not copy %s to %s: %s";
 
 // Refusals and reports of our own around the batch's work files and outputs.
 inline constexpr const char* kTextWorkFileSourceFormat =
@@ -91,5 +94,7 @@ void showMessage(std::string_view text);
 // printf-style formatting of one of the texts above with string arguments.
 std::string formatText(const char* format, std::string_view a);
 std::string formatText(const char* format, std::string_view a, std::string_view b);
+std::string formatText(const char* format, std::string_view a, std::string_view b,
+                       std::string_view c);
 
 }  // namespace kelvo

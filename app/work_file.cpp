@@ -123,6 +123,21 @@ bool sameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
+int copyFileOver(const std::string& from, const std::string& to) {
+  const size_t cut = to.find_last_of('/');
+  const std::string folder = cut == std::string::npos ? std::string() : to.substr(0, cut + 1);
+  const bool avi =
+      to.size() >= 4 && equalsNoCase(std::string_view(to).substr(to.size() - 4), ".avi");
+  int error = 0;
+  const std::string work = createWorkFile(folder, avi, error);
+  if (work.empty()) return error;
+  std::error_code ec;
+  std::filesystem::copy_file(from, work, std::filesystem::copy_options::overwrite_existing, ec);
+  error = ec ? ec.value() : replaceFile(work, to);
+  if (error != 0) std::filesystem::remove(work, ec);
+  return error;
+}
+
 FileStamp stampOf(const std::string& path) {
   FileStamp stamp;
   struct stat st {};

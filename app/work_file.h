@@ -15,7 +15,7 @@
 namespace kelvo {
 
 // The name is a work file's: "newmovie-", digits, "-", digits, ".avi" or ".mov" (letters of
-// either case). Such a file belongs to a batch that runs or was stopped.
+// either case). Such a file belongs to a batch (or a copy) that runs or was stopped.
 bool isWorkFileName(std::string_view fileName);
 
 // The name is an unsaved result's: it starts with "newmovie." (a single job's output before
@@ -40,6 +40,12 @@ int moveToFreeName(const std::string& from, const std::string& to);
 
 // Both paths name the same file (the same text, or the same existing file).
 bool sameFile(const std::string& a, const std::string& b);
+
+// Copies from over to as replaceFile moves: the bytes go into a new work file in to's folder, which
+// replaces to in one rename (replaceFile) once it is whole on the disk. from is only read.
+// Returns 0, or the errno of the step that failed; the work file is then removed and to is
+// untouched.
+int copyFileOver(const std::string& from, const std::string& to);
 
 // Enough of a file's identity and times to tell whether something wrote it.
 struct FileStamp {

@@ -1,8 +1,10 @@
 #include "app/shell/kelvo_application.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QThread>
 #include <filesystem>
 #include <system_error>
 
@@ -92,15 +94,29 @@ CRozuziZiriMFCApp::CRozuziZiriMFCApp(CQuickTime& engine, AppSetup setup)
 }
 
 CRozuziZiriMFCApp::~CRozuziZiriMFCApp() {
-  if (engine_.jobControl().workerStarted()) {
-    engine_.job().stopRequest = 1;
-    engine_.job().pauseRequest = 0;
-    waitForWorkerWithEvents(engine_.jobControl());
-  }
+  stopJobAndWait();
   engine_.hooks() = ShellHooks{};
   setMpeg2OpenWait(nullptr);
   viewer_->close();
   if (sink_ && currentMessageSink() == sink_.get()) installMessageSink(nullptr);
+}
+
+void CRozuziZiriMFCApp::stopJobAndWait() {
+  if (!engine_.jobControl().workerStarted()) return;
+  engine_.job().stopRequest = 1;
+  engine_.job().pauseRequest = 0;
+  waitForWorkerWithEvents(engine_.jobControl());
+}
+
+void CRozuziZiriMFCApp::onMainWindowClosing() {
+  // The stopped job's messages are shown over the main window, which is still up here.
+  stopJobAndWait();
+  // Ended directly rather than through quit(): a quit closes every window first and is refused
+  // when one of them stays up (the modeless dialogs only hide on a close, and "Current Frame"
+  // comes back with a running job's next frame), which left the program running with no window.
+  // Outside the event loop (a caller without one) there is nothing to end, and an exit there
+  // would make the next loop return at once.
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 void CRozuziZiriMFCApp::connectEngine() {
@@ -167,6 +183,7 @@ void CRozuziZiriMFCApp::connectMenu() {
   f.setCommand(kCmdSaveAs, [this] { onSaveAs(); });
   f.setCommand(kCmdExport, [this] { onExport(); });
   f.setCommand(kCmdExit, [this] { frame_->close(); });
+  f.setOnClose([this] { onMainWindowClosing(); });
   f.setCommand(kCmdViewOptions, [this] { dialogs_.options->showOptionsDialog(); });
   f.setCommand(kCmdStartProcess, [this] { onStartProcess(); });
   f.setCommand(kCmdBatch, [this] {

@@ -3,8 +3,10 @@
 // menu commands.
 //
 // The engine is the caller's (the program's main, or a test with a stand-in engine) and must
-// outlive the application. Leaving the application stops a running job and waits for its
-// worker with the event loop running, so a box the worker raises meanwhile still shows.
+// outlive the application. Leaving the program (File > Exit, or closing the main window) stops
+// a running job and waits for its worker with the event loop running, so the boxes its stop
+// raises still show, then ends the event loop, whatever other windows are up. Destroying the
+// application does the same stop and wait.
 #pragma once
 
 #include <QString>
@@ -103,6 +105,10 @@ class CRozuziZiriMFCApp {
   void onStartProcess();
   void onAbout();
   void onExport();
+  // The main window is closing: stops a running job, then ends the event loop.
+  void onMainWindowClosing();
+  // Stops a running job as the progress dialog's Stop does and waits until its worker has ended.
+  void stopJobAndWait();
   // Start-up step 6's last window: the guide loads the options file, or shows itself.
   void initGuide();
 

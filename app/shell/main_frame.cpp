@@ -1,6 +1,7 @@
 #include "app/shell/main_frame.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeySequence>
@@ -85,6 +86,18 @@ void CMainFrame::setProcessMenuEnabled(bool enabled) {
 }
 
 void CMainFrame::clearToWhite() { view_->clear(); }
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  // The handler may wait for a job with the event loop running, where a second close can come.
+  if (closing_) {
+    event->ignore();
+    return;
+  }
+  closing_ = true;
+  if (onClose_) onClose_();
+  closing_ = false;
+  QMainWindow::closeEvent(event);
+}
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) event->acceptProposedAction();

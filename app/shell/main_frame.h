@@ -51,6 +51,10 @@ class CMainFrame : public QMainWindow {
   void setFilesDropped(std::function<void(const std::vector<std::string>&)> dropped) {
     filesDropped_ = std::move(dropped);
   }
+  // What closing the window (its close box, or File > Exit) does before the window goes: the
+  // application stops a running job and ends the program. A close asked while that runs is
+  // refused.
+  void setOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
   // Paints the movie area white (a failed open).
   void clearToWhite();
   // The movie area.
@@ -59,6 +63,7 @@ class CMainFrame : public QMainWindow {
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void run(int id);
@@ -66,6 +71,8 @@ class CMainFrame : public QMainWindow {
   std::map<int, QAction*> actions_;
   std::map<int, std::function<void()>> commands_;
   std::function<void(const std::vector<std::string>&)> filesDropped_;
+  std::function<void()> onClose_;
+  bool closing_ = false;  // onClose_ runs
   MovieView* view_ = nullptr;
 };
 

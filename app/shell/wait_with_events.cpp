@@ -33,7 +33,7 @@ void waitKeepingEvents(const std::function<bool()>& done) {
 }
 
 void waitForWorkerWithEvents(JobControl& control) {
-  waitWithEvents([&control] { return control.waitForWorkerEnd(0); });
+  waitWithEvents([&control] { return control.waitForWorkerEnd(0); }, 10, /*userInput=*/false);
   control.joinWorker();
 }
 

@@ -22,6 +22,7 @@ void waitWithEvents(const std::function<bool()>& done, int pollMs = 10, bool use
 void waitKeepingEvents(const std::function<bool()>& done);
 
 // Waits, with the event loop running, until the worker's function has returned, then joins it.
+// The program is leaving meanwhile: the boxes the worker raises take clicks, the menus do not.
 void waitForWorkerWithEvents(JobControl& control);
 
 }  // namespace kelvo

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "app/engine.h"
@@ -260,10 +262,13 @@ TEST_F(OpenMovieTest, SaveAsReplacesAFileAtTheNewNameOrLeavesIt) {
   EXPECT_TRUE(test::readFile(dir.file("take1.avi")) == bytes);
   EXPECT_FALSE(std::filesystem::exists(made));
 
-  // A move to another file system is not made (the movie is moved, not copied).
+  // A move of the unsaved result to another file system is not made (it is moved, not copied).
+  const std::string remade = aviFile("newmovie.avi", AviSpec{});
+  ASSERT_EQ(engine.openMovie(remade), 1);
   char shm[] = "/dev/shm/kelvo-saveas-XXXXXX";
   if (::mkdtemp(shm) == nullptr) GTEST_SKIP() << "no /dev/shm for a second file system";
-  struct stat here {}, there {};
+  struct stat here {
+  }, there{};
   if (::stat(dir.path().c_str(), &here) != 0 || ::stat(shm, &there) != 0 ||
       here.st_dev == there.st_dev) {
     std::filesystem::remove_all(shm);
@@ -274,11 +279,73 @@ TEST_F(OpenMovieTest, SaveAsReplacesAFileAtTheNewNameOrLeavesIt) {
   sink.entries.clear();
   EXPECT_EQ(engine.saveMovieAs(other), 0);
   EXPECT_EQ(test::readFile(other), "an older take");
-  EXPECT_TRUE(test::readFile(dir.file("take1.avi")) == bytes);
-  EXPECT_EQ(engine.getMoviePath(), dir.file("take1.avi"));
+  EXPECT_TRUE(test::readFile(remade) == bytes);
+  EXPECT_EQ(engine.getMoviePath(), remade);
   ASSERT_FALSE(sink.entries.empty());
   EXPECT_EQ(sink.entries[0].text.rfind("Could not rename", 0), 0u);
   std::filesystem::remove_all(shm);
+}
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// Save As moves only the job's unsaved result; the user's own movie stays where it is and the
+// new name gets a copy of it, also over a file already there.
+TEST_F(OpenMovieTest, SaveAsCopiesTheUsersMovieAndMovesOnlyTheUnsavedResult) {
+  struct Case {
+    const char* opened;
+    const char* chosen;
+    const char* saved;
+    bool takenAway;        // the opened file is gone afterwards
+    const char* existing;  // what the new name held before, nullptr for nothing
+  };
+  const Case cases[] = {
+      {"clip.avi", "take1", "take1.avi", false, nullptr},
+      {"clip.avi", "take2.avi", "take2.avi", false, "an older take"},
+      {"NEWclip.avi", "take3.AVI", "take3.AVI", false, nullptr},  // a batch's renamed output
+      {"newmovie.avi", "take4", "take4.avi", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.opened) + " saved as " + c.chosen);
+    const std::string opened = aviFile(c.opened, AviSpec{});
+    const std::string bytes = test::readFile(opened);
+    const std::string saved = dir.file(c.saved);
+    if (c.existing != nullptr) writeFile(saved, c.existing);
+    ASSERT_EQ(engine.openMovie(opened), 1);
+    ASSERT_EQ(engine.saveMovieAs(dir.file(c.chosen)), 1);
+    EXPECT_TRUE(sink.entries.empty());
+    EXPECT_TRUE(test::readFile(saved) == bytes) << "the new name holds the movie";
+    EXPECT_EQ(engine.getMoviePath(), saved);
+    if (c.takenAway) {
+      EXPECT_FALSE(std::filesystem::exists(opened));
+    } else {
+      EXPECT_TRUE(test::readFile(opened) == bytes) << "the user's file is where it was, unchanged";
+    }
+    engine.closeMovie();
+    std::filesystem::remove(saved);
+    std::filesystem::remove(opened);
+  }
+  // Only the movies are left: no work file of a copy stays behind.
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// A copy that cannot be made leaves the user's file as it was, open under its name, and nothing
+// at the new name.
+TEST_F(OpenMovieTest, ACopyThatCannotBeMadeLeavesTheMovieOpenWhereItWas) {
+  const std::string opened = aviFile("clip.avi", AviSpec{});
+  const std::string bytes = test::readFile(opened);
+  const std::string target = dir.file("no such folder/take1.avi");
+  ASSERT_EQ(engine.openMovie(opened), 1);
+  EXPECT_EQ(engine.saveMovieAs(target), 0);
+  EXPECT_EQ(onlyMessage(),
+            formatText(kTextCopyFailedFormat, opened, target, std::strerror(ENOENT)));
+  EXPECT_TRUE(test::readFile(opened) == bytes);
+  EXPECT_EQ(engine.getMoviePath(), opened);
+  EXPECT_TRUE(engine.movieOpen());
+  EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 }  // namespace
