@@ -245,9 +245,17 @@ TEST(ToType2, ConvertsTheFilesDvgrabWrites) {
   TempDir home;
   const std::string dvPath = home.file("stream.dv");
   ASSERT_TRUE(makeDvStream(dvPath, false));
-  const auto grabbed =
-      test::runProgram({"dvgrab", "-I", dvPath, "-f", "dv1", home.file("capture")});
-  ASSERT_TRUE(grabbed && grabbed->exitCode == 0) << "dvgrab failed";
+  // dvgrab can miss the end of a short input that it read in full before its capture began,
+  // and then waits for frames forever: a small frame pool makes its reader wait for the
+  // capture, and a time limit with a second try keeps a stuck dvgrab from holding the suite.
+  bool grabbed = false;
+  for (int attempt = 0; attempt < 3 && !grabbed; ++attempt) {
+    fs::remove(home.file("capture001.avi"));
+    const auto run = test::runProgram({"timeout", "120", "dvgrab", "-buffers", "4", "-I", dvPath,
+                                       "-f", "dv1", home.file("capture")});
+    grabbed = run && run->exitCode == 0;
+  }
+  ASSERT_TRUE(grabbed) << "dvgrab failed";
   const std::string source = home.file("capture001.avi");
   ASSERT_TRUE(fs::exists(source)) << "dvgrab wrote no capture001.avi";
   const std::string type1 = test::readFile(source);
