@@ -144,6 +144,14 @@ int prepareMxfSource(MxfMovieReader& reader, const std::string& moviePath,
     }
   }
   reader.setSoundFromAudioFiles(plan.soundFromAudioFiles);
+
+  // 9. A clip whose files are cut short is refused, or with salvage kept to its whole frames.
+  const std::string refusal = reader.check(job.salvageDamaged != 0);
+  if (!refusal.empty()) {
+    errorBox(refusal);
+    reader.close();
+    return 0;
+  }
   plan.hasSound = reader.format().sound.channels > 0;
   plan.startTimecode = reader.startTimecode(options);
   return 1;

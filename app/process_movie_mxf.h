@@ -52,8 +52,10 @@ struct MxfDriverHooks {
 // 2-channel 48 kHz 16-bit sound format, job's output time scale, frame duration and codec type,
 // warns about a 24P conversion of a clip that is not 60i, takes the compression settings on the
 // first entry, and opens the clip's audio files when its kind keeps its sound there (warning
-// when they are missing; the output is then silent). Returns 1 when the clip is ready; 0 after
-// a failure (its message shown) or a cancel (the stop request is then set).
+// when they are missing; the output is then silent). A clip whose video file or audio files are
+// cut short is refused, or with job.salvageDamaged kept to its whole frames with a notice.
+// Returns 1 when the clip is ready; 0 after a failure (its message shown) or a cancel (the stop
+// request is then set).
 int prepareMxfSource(MxfMovieReader& reader, const std::string& moviePath,
                      const ProcessingOptions& options, JobState& job,
                      StandardCompressionSettings& movieCompression, const MxfDriverHooks& hooks,

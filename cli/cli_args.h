@@ -19,7 +19,7 @@ struct CliArgs {
   bool help = false;       // --help
   bool version = false;    // --version
   bool quiet = false;      // --quiet: no progress line
-  bool salvage = false;    // --salvage: a damaged AVI gives its whole frames up to the damage
+  bool salvage = false;    // --salvage: a damaged AVI or P2 clip gives its whole frames
   std::string configPath;  // --config FILE; empty for the per-user file
   std::vector<std::pair<std::string, std::string>> sets;  // --set NAME=VALUE, in order
   bool haveOutputFolder = false;                          // --output-folder was given

@@ -67,7 +67,7 @@ struct JobState {
   int outputTimeScale = 0;   // output time units per second
   int outputFrameDuration = 0;  // one output frame in those units
   FourCC outputCodecType;    // 'dvc ', 'dvcp', 'dv50', 'AVd1' or the user's choice
-  int salvageDamaged = 0;    // a damaged AVI source gives its whole frames (kelvo-cli --salvage)
+  int salvageDamaged = 0;    // a damaged AVI or P2 source gives its whole frames (kelvo-cli --salvage)
   std::string resultPath;    // the movie to open when the job ends (at most 255 characters)
   SharedFlag resultReady;    // resultPath waits to be opened
   SharedFlag openingResult;  // the document being opened is a job's result

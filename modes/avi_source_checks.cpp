@@ -26,6 +26,22 @@ void salvageFrames(AviSource& avi, uint32_t& frames) {
   noticeBox(text);
 }
 
+// A compressed stream's decoder makes pictures of its bitmap header's size, and the frame loops
+// work at the main header's: when the two differ, one of them is wrong and no picture can be
+// trusted (a decoded picture smaller than the loop's frame would be read past its end).
+std::string frameSizeRefusal(const AviSource& avi) {
+  if (avi.isDv() || avi.isUncompressed()) return {};
+  const AviBitmapHeader& format = avi.bitmapHeader();
+  const uint32_t width = static_cast<uint32_t>(format.width);
+  const uint32_t rows = static_cast<uint32_t>(format.height);
+  const uint32_t height = format.height < 0 ? 0u - rows : rows;
+  if (width == avi.width() && height == avi.height()) return {};
+  char text[200];
+  std::snprintf(text, sizeof text, kMsgFrameSizesDifferFormat, width, height, avi.width(),
+                avi.height());
+  return text;
+}
+
 }  // namespace
 
 uint32_t decodableFrameBytes(const AviSource& source) {
@@ -41,6 +57,8 @@ std::string checkAviSource(AviSource& avi, bool salvage, uint32_t& frames) {
   // decoded, or the output would have no timing.
   if (avi.width() == 0 || avi.height() == 0 || avi.rate() == 0 || avi.scale() == 0)
     return aviErrorMessage(kAviFormatError);
+  std::string size = frameSizeRefusal(avi);
+  if (!size.empty()) return size;
   std::string sound = aviSoundRefusal(avi);
   if (!sound.empty()) return sound;
   if (salvage) {

@@ -95,6 +95,12 @@ bool GroupWindow::openDecoders() {
       return false;
     }
     vfwBegun_ = true;
+    // Pictures are taken from the decoder's bitmap at the loop's frame size: a decoder of
+    // another size would be read past its picture (the AVI source check refuses such files).
+    if (vfwDecoder_.outputSize() != static_cast<size_t>(width_) * height_ * 4) {
+      errorBox(kMsgDecompressStart);
+      return false;
+    }
     decoded_ = allocBytes(vfwDecoder_.outputSize());
     if (!decoded_) {
       errorBox(kMsgNoMemory);

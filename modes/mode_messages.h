@@ -44,4 +44,10 @@ inline constexpr const char* kMsgResizeSize = "Resize not possible: frame size";
 inline constexpr const char* kMsgSalvagedFormat =
     "Salvaged %u whole frames up to the damage (the header names %u frames)";
 
+// Our own refusal of a compressed AVI whose video format and main header give two frame sizes:
+// the format's size, then the main header's.
+inline constexpr const char* kMsgFrameSizesDifferFormat =
+    "The video format's frame size %ux%u differs from the AVI header's %ux%u\n"
+    "Possible problem: movie file corrupted";
+
 }  // namespace kelvo

@@ -8,6 +8,7 @@
 #include "core/result_codes.h"
 #include "modes/mode_messages.h"
 #include "modes/mxf_sound.h"
+#include "modes/mxf_source_checks.h"
 
 namespace kelvo {
 namespace {
@@ -109,8 +110,11 @@ void MxfMovieReader::publishFormat() {
   if (!sound) format_.sound.channels = 0;
 }
 
-std::string MxfMovieReader::check(bool) {
+std::string MxfMovieReader::check(bool salvage) {
   if (!src_.videoFile.isOpen()) return "No MXF clip is open";
+  const bool fromFiles = soundFromFiles_ && format_.sound.channels > 0;
+  std::string cut = checkMxfClip(src_, format_.rate, format_.scale, fromFiles, salvage, salvaged_);
+  if (!cut.empty()) return cut;
   return src_.duration > 0 ? std::string() : std::string(kMsgZeroLength);
 }
 
@@ -124,6 +128,7 @@ void MxfMovieReader::close() {
   framesForImages_ = false;
   soundFromFiles_ = false;
   framesHaveSound_ = false;
+  salvaged_ = false;
 }
 
 void MxfMovieReader::setSoundFromAudioFiles(bool fromFiles) {
@@ -201,7 +206,8 @@ SampleRead MxfMovieReader::readSample(int64_t k, uint8_t* buffer, size_t capacit
 }
 
 bool MxfMovieReader::transferRemainingSound(MovieSoundSink& sound) {
-  if (!soundFromFiles_ || format_.sound.channels == 0) return true;
+  // A salvaged clip: the sound behind its last whole frame belongs to the frames it dropped.
+  if (!soundFromFiles_ || format_.sound.channels == 0 || salvaged_) return true;
   int64_t first = mxfSoundSamplesBefore(src_.duration, format_.rate, format_.scale);
   for (;;) {
     const int64_t got = readMxfStereo(src_, first, kMxfMaxFrameSamples, soundIn_, soundOut_);

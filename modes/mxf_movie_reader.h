@@ -32,6 +32,9 @@ class MxfMovieReader : public MovieReader {
   // Opens the video file and sets up its decoder. An empty result, or the refusal, which has
   // been shown already (as an error) when it is the reader's own.
   std::string open(const std::string& path) override;
+  // Refuses a clip whose video file, or an audio file its sound comes from, is cut short; with
+  // salvage its whole frames are kept instead (modes/mxf_source_checks.h). Call it once the
+  // audio files are open and setSoundFromAudioFiles is set.
   std::string check(bool salvage) override;
   // Closes the video file, the audio files and the decoder.
   void close() override;
@@ -84,6 +87,7 @@ class MxfMovieReader : public MovieReader {
   bool framesForImages_ = false;
   bool soundFromFiles_ = false;
   bool framesHaveSound_ = false;  // frame 0 carries DV sound
+  bool salvaged_ = false;         // check kept only the whole frames of a cut clip
   uint8_t soundIn_[kMxfMaxFrameSamples * 4];
   uint8_t soundOut_[kMxfMaxFrameSamples * 4 * 2];
 };

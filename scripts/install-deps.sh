@@ -14,6 +14,8 @@ packages=(
   ffmpeg time bc parallel
   # Second and third readers of the QuickTime movies the tests write.
   mediainfo gstreamer1.0-tools gstreamer1.0-plugins-good
+  # A capture tool that writes Type 1 DV-AVI files for the --to-type2 tests.
+  dvgrab
   # The desktop entry's check, and the virtual X server of scripts/gui-screenshots.sh.
   desktop-file-utils xvfb xauth
 )

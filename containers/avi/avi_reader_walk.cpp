@@ -14,16 +14,22 @@ constexpr FourCC kList("LIST");
 constexpr FourCC kAvix("AVIX");
 constexpr FourCC kMovi("movi");
 
-// Only the 3rd and 4th characters are tested, so any stream number is accepted.
-bool isVideoChunk(FourCC id) { return id.bytes[2] == 'd' && (id.bytes[3] == 'c' || id.bytes[3] == 'b'); }
-bool isAudioChunk(FourCC id) { return id.bytes[2] == 'w' && id.bytes[3] == 'b'; }
-
 // The stream number of a chunk id ("01wb" is 1); -1 when its first two characters are no number.
 int streamNumberOf(FourCC id) {
   const uint8_t a = id.bytes[0], b = id.bytes[1];
   if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
   return (a - '0') * 10 + (b - '0');
 }
+
+// Only the 3rd and 4th characters of 'dc' and 'db' are tested, so any stream number is
+// accepted. Capture tools name the frames of a Type 1 file's one interleaved stream '00__'; the
+// stream number is tested there, as '__' ends no other chunk id worth a frame.
+bool isVideoChunk(FourCC id) {
+  const uint8_t c = id.bytes[2], d = id.bytes[3];
+  if (c == 'd') return d == 'c' || d == 'b';
+  return c == '_' && d == '_' && streamNumberOf(id) >= 0;
+}
+bool isAudioChunk(FourCC id) { return id.bytes[2] == 'w' && id.bytes[3] == 'b'; }
 
 }  // namespace
 

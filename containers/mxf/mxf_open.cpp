@@ -127,6 +127,8 @@ int openAudio(MxfSource& src, MxfFile& file, const Walk& w, int64_t present, Mxf
   a.position = 0;
   a.bytesPerFrame = bytesPerFrame;
   a.bitsPerSample = static_cast<int>(std::min<uint32_t>(w.descriptor.quantizationBits, 64));
+  a.statedLength = static_cast<int64_t>(std::min<uint64_t>(w.essenceLength, INT64_MAX));
+  a.path = path;
   src.audioBytesPerFrame = bytesPerFrame;
   return kMxfAudioFile;
 }
@@ -190,6 +192,8 @@ int openVideo(MxfSource& src, MxfFile& file, const Walk& w, int64_t present, Mxf
   // The frames the file really holds: a capture cut short has fewer than its descriptor says.
   const int64_t whole = present / frameBytes;
   src.duration = d.duration > 0 ? std::min(d.duration, whole) : whole;
+  src.statedDuration = d.duration > 0 ? d.duration : stated / frameBytes;
+  src.videoPath = path;
   src.rate = d.rate;
   src.framesPerSecond = d.framesPerSecond;
   src.aspect = d.hasAspect ? d.aspect : 0.0f;

@@ -26,6 +26,8 @@ void closeMxf(MxfSource& src) {
   src.width = 0;
   src.height = 0;
   src.duration = 0;
+  src.statedDuration = 0;
+  src.videoPath.clear();
   src.rate = 0.0f;
   src.framesPerSecond = 0;
   src.aspect = 0.0f;

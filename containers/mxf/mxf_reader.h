@@ -66,6 +66,9 @@ struct MxfAudioFile {
   int64_t position = 0;       // bytes of the essence already read
   int64_t bytesPerFrame = 0;  // bytes of sound per video frame
   int bitsPerSample = 0;
+  int64_t statedLength = 0;  // bytes of sound the essence packet states: more than
+                             // essenceLength when the file is cut short
+  std::string path;          // the file's path, for messages
 };
 
 // The open MXF clip.
@@ -80,6 +83,9 @@ struct MxfSource {
   int width = 0;
   int height = 0;
   int64_t duration = 0;     // frames the essence holds
+  int64_t statedDuration = 0;  // frames the file states (its descriptor's duration, else its
+                               // essence packet's length): more than duration when cut short
+  std::string videoPath;       // the video file's path, for messages
   float rate = 0.0f;        // edit rate
   int framesPerSecond = 0;  // edit rate rounded
   float aspect = 0.0f;      // 0 when not stated

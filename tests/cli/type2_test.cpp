@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "containers/avi/avi_reader.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/support/avi_bytes.h"
 #include "tests/support/run_program.h"
@@ -207,6 +208,71 @@ TEST(ToType2, ReadsAnOpenDmlType1FileAcrossItsPieces) {
   EXPECT_TRUE(streamBytes({"-i", result}, "0:v", true, home) == dv) << "frames lost or changed";
   EXPECT_TRUE(streamBytes({"-i", result}, "0:a", false, home) ==
               streamBytes({"-f", "dv", "-i", home.file("stream.dv")}, "0:a:0", false, home));
+}
+
+// Type 1 files as a capture tool writes them: the 'ix00' index first in 'movi', 'JUNK' chunks,
+// '00__' frame ids. Crafted byte by byte, so no program but kelvo-cli is needed.
+TEST(ToType2, ReadsTheLayoutACaptureToolWrites) {
+  TempDir home;
+  const std::string dv = test::craftedDvFrames(6);
+  const std::string type1 = test::buildType1DvAvi(dv, test::Type1Layout::CaptureTool);
+  ASSERT_FALSE(type1.empty());
+  const std::string source = home.file("capture.avi");
+  test::writeFile(source, type1);
+
+  const CliResult r = runCli({"--to-type2", source}, home);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(test::readFile(source), type1) << "the source was changed";
+  AviSource out;
+  ASSERT_EQ(out.openAviSource(home.file("capture-type2.avi")), kAviOpenOk);
+  EXPECT_TRUE(out.isDv());
+  ASSERT_EQ(out.frameCount(), 6u);
+  std::vector<uint8_t> frame(144000);
+  for (size_t k = 0; k < 6; ++k) {
+    const int64_t size = out.readAviFrame(frame.data(), frame.size());
+    ASSERT_EQ(size, 120000) << "frame " << k;
+    EXPECT_TRUE(std::string(frame.begin(), frame.begin() + size) == dv.substr(k * 120000, 120000))
+        << "frame " << k << " changed";
+  }
+}
+
+// The files dvgrab writes from a raw DV stream (dvgrab -I stream.dv -f dv1 capture): every
+// frame and its sound as the ffmpeg command line reads them from dvgrab's file.
+TEST(ToType2, ConvertsTheFilesDvgrabWrites) {
+  if (!test::programOnPath("dvgrab")) GTEST_SKIP() << "dvgrab not installed";
+  if (!test::programOnPath("ffmpeg") || !test::programOnPath("ffprobe"))
+    GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  TempDir home;
+  const std::string dvPath = home.file("stream.dv");
+  ASSERT_TRUE(makeDvStream(dvPath, false));
+  // dvgrab can miss the end of a short input that it read in full before its capture began,
+  // and then waits for frames forever: a small frame pool makes its reader wait for the
+  // capture, and a time limit with a second try keeps a stuck dvgrab from holding the suite.
+  bool grabbed = false;
+  for (int attempt = 0; attempt < 3 && !grabbed; ++attempt) {
+    fs::remove(home.file("capture001.avi"));
+    const auto run = test::runProgram({"timeout", "120", "dvgrab", "-buffers", "4", "-I", dvPath,
+                                       "-f", "dv1", home.file("capture")});
+    grabbed = run && run->exitCode == 0;
+  }
+  ASSERT_TRUE(grabbed) << "dvgrab failed";
+  const std::string source = home.file("capture001.avi");
+  ASSERT_TRUE(fs::exists(source)) << "dvgrab wrote no capture001.avi";
+  const std::string type1 = test::readFile(source);
+  const std::string frames = streamBytes({"-i", source}, "0:v", true, home);
+  const std::string sound = streamBytes({"-i", source}, "0:a", false, home);
+  ASSERT_GE(frames.size(), 120000u * 8) << "dvgrab kept too few frames";
+  ASSERT_NE(sound.find_first_not_of('\0'), std::string::npos) << "dvgrab's file is silent";
+
+  const CliResult r = runCli({"--to-type2", source}, home);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string result = home.file("capture001-type2.avi");
+  EXPECT_EQ(r.out, result + "\n");
+  EXPECT_EQ(test::readFile(source), type1) << "the source was changed";
+  EXPECT_TRUE(streamBytes({"-i", result}, "0:v", true, home) == frames) << "frames lost or changed";
+  EXPECT_TRUE(streamBytes({"-i", result}, "0:a", false, home) == sound) << "the sound changed";
+  const CliResult again = runCli({"--quiet", result}, home);
+  EXPECT_EQ(again.exitCode, 0) << again.err;
 }
 
 TEST(ToType2Refusals, NeverReplaceAFileAndNameTheReason) {

@@ -8,9 +8,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "modes/dv_audio_blocks.h"
 #include "tests/modes/modes_fixtures.h"
+#include "tests/support/avi_bytes.h"
+#include "tests/support/riff_chunks.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
@@ -339,6 +342,53 @@ TEST_F(ConvertAviTest, RefusalsBeforeAnyFrame) {
     EXPECT_EQ(convertAviToAvi(job.ctx), 0);
     EXPECT_EQ(job.job.jobFailed, 1);
     EXPECT_FALSE(std::filesystem::exists(folder() + "/newmovie.avi"));
+  }
+}
+
+// A compressed source whose video format (its bitmap header) gives another frame size than the
+// AVI main header is refused before anything is written: its decoder makes pictures of the
+// format's size, the loop reads them at the header's, and a smaller picture was read past its
+// end (a whole run "completed", or a crash that left the work file behind).
+TEST(ConvertAviFrameSizes, FormatSizeOtherThanTheHeadersIsRefused) {
+  if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  test::TempDir dir;
+  struct Codec {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Codec codecs[] = {{"mjpeg", {}},
+                          {"ffv1", {}},
+                          {"huffyuv", {}},
+                          {"rawvideo", {"-pix_fmt", "uyvy422", "-vtag", "UYVY"}}};
+  struct Change {
+    int width, height;  // added to the format's size
+  };
+  const Change changes[] = {{0, -1}, {0, -40}, {-16, 0}, {0, 8}};
+  for (const Codec& codec : codecs) {
+    const std::string made = dir.file(std::string(codec.name) + ".avi");
+    ASSERT_TRUE(test::makeCodecAvi(made, codec.name, "320x240", 3, codec.args)) << codec.name;
+    const std::string whole = test::readFile(made);
+    const size_t strf = whole.find("strf");
+    ASSERT_NE(strf, std::string::npos);
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::string(codec.name) + " format changed by " + std::to_string(change.width) +
+                   "x" + std::to_string(change.height));
+      std::string bytes = whole;
+      const auto put = [&](size_t at, uint32_t v) { bytes.replace(at, 4, test::le32(v)); };
+      put(strf + 12, test::le32At(whole, strf + 12) + change.width);
+      put(strf + 16, test::le32At(whole, strf + 16) + change.height);
+      const std::string src = dir.file("changed.avi");
+      test::writeFile(src, bytes);
+      ModeJob job(src, dir.path().string());
+      EXPECT_EQ(convertAviToAvi(job.ctx), 0);
+      EXPECT_EQ(job.job.jobFailed, 1);
+      const std::string expected =
+          "error: The video format's frame size " + std::to_string(320 + change.width) + "x" +
+          std::to_string(240 + change.height) + " differs from the AVI header's 320x240\n";
+      EXPECT_NE(job.messages().find(expected), std::string::npos) << job.messages();
+      EXPECT_FALSE(std::filesystem::exists(job.ctx.outputPath));
+      EXPECT_TRUE(test::readFile(src) == bytes) << "the source was changed";
+    }
   }
 }
 

@@ -179,6 +179,16 @@ size_t cameraDvEssenceOffset(const std::string& file) {
   return at;
 }
 
+size_t cameraSoundEssenceOffset(const std::string& file) {
+  size_t at = std::string::npos;
+  walk(file, [&](size_t key, size_t value, uint64_t) {
+    if (std::memcmp(file.data() + key, kSoundElementKey, 16) != 0) return false;
+    at = value;
+    return true;
+  });
+  return at;
+}
+
 bool rewriteToCameraSoundKeys(std::string& file, uint32_t rateNum, uint32_t rateDen,
                               int64_t frames) {
   // ffmpeg's WAVE descriptor and its clip-wrapped WAVE element.

@@ -61,6 +61,8 @@ bool rewriteToCameraDvKey(std::string& file);
 std::string cameraDvEssence(const std::string& file);
 // Where that value starts in file; npos when there is none.
 size_t cameraDvEssenceOffset(const std::string& file);
+// Where the value of the first clip-wrapped AES3 element starts in file; npos when there is none.
+size_t cameraSoundEssenceOffset(const std::string& file);
 // Turns an ffmpeg OP-Atom sound file into a camera's: its WAVE descriptor becomes an AES3
 // descriptor stating the clip's edit rate and frame count, its element the clip-wrapped AES3
 // element. False when the file holds no such descriptor and element.

@@ -95,11 +95,15 @@ TEST(AviReaderFrames, OtherChunksInMoviArePassedOver) {
   EXPECT_EQ(readFrame(src, &code), desc.frames[1]);
 }
 
-TEST(AviReaderFrames, AnyStreamNumberAndDbChunksAreFrames) {
-  const std::string hdrl = list("hdrl", avih(2, 4, 2) + list("strl", strh("vids", "DIB ", 1, 25) +
-                                                                     strfVideo(4, 2, 24, "", 24)));
-  const std::string movi = list("movi", chunk("03db", "first frame") + chunk("02wb", "sound") +
-                                            chunk("ab00", "not a frame") + chunk("00dc", "second"));
+// Frames are '##dc', '##db' and, as capture tools name a Type 1 file's frames, '##__'.
+TEST(AviReaderFrames, AnyStreamNumberAndDbAndCaptureToolChunksAreFrames) {
+  const std::string hdrl =
+      list("hdrl",
+           avih(3, 4, 2) + list("strl", strh("vids", "DIB ", 1, 25) + strfVideo(4, 2, 24, "", 24)));
+  const std::string movi =
+      list("movi", chunk("03db", "first frame") + chunk("02wb", "sound") +
+                       chunk("ab00", "not a frame") + chunk("ix__", "not a frame either") +
+                       chunk("00dc", "second") + chunk("00__", "third"));
   AviFile f(riff("AVI ", hdrl + movi));
   AviSource src;
   ASSERT_EQ(src.openAviSource(f.path), 0);
@@ -107,6 +111,7 @@ TEST(AviReaderFrames, AnyStreamNumberAndDbChunksAreFrames) {
   int64_t code = 0;
   EXPECT_EQ(readFrame(src, &code, &audio), "first frame");
   EXPECT_EQ(readFrame(src, &code, &audio), "second");
+  EXPECT_EQ(readFrame(src, &code, &audio), "third");
   ASSERT_EQ(audio.ids.size(), 1u);
   EXPECT_EQ(audio.ids[0], "02wb");
 }
