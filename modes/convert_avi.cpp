@@ -13,6 +13,7 @@
 #include "modes/mode_messages.h"
 #include "modes/movie_reader.h"
 #include "modes/movie_writer.h"
+#include "modes/picture_labels.h"
 #include "modes/resize_refusal.h"
 #include "platform/movie/image_codec.h"
 #include "platform/vfw/vfw_codec.h"
@@ -74,6 +75,8 @@ int convertAviToAvi(ModeContext& ctx) {
     // The sound blocks are copied as they are, so the output's sound header takes the source's
     // format (its own wave format when the sound is not PCM).
     plan.sound = format.sound;
+    applyPictureLabels(outputPictureLabels(format, outWidth, outHeight, ctx.options), plan,
+                       ctx.aviOutput);
 
     const int begun = beginAviOutput(ctx, compressor, plan);
 

@@ -12,6 +12,8 @@
 #include "core/fourcc.h"
 #include "core/job_state.h"
 #include "filters/frame_store.h"
+#include "modes/display_aspect.h"
+#include "modes/movie_reader.h"
 #include "options/processing_options.h"
 #include "platform/movie/standard_compression.h"
 
@@ -37,6 +39,10 @@ struct AviOutputSetup {
   int width = 0;                              // output frame width (the resize target when on)
   int height = 0;                             // output frame height
   VfwCompressor* compressor = nullptr;        // begun compressor for AviOutputForm::Compressor
+  // What the output's pictures are labelled as (modes/picture_labels): the DV frames the loop
+  // encodes say the same in their source-control packs.
+  DisplayAspect displayAspect;
+  FieldOrder fieldOrder = FieldOrder::Unknown;
 };
 
 // Optional calls back into the user interface; each may be left empty.

@@ -33,6 +33,8 @@ MovFieldOrder movFieldOrder(FieldOrder order) {
       return MovFieldOrder::kUpperFirst;
     case FieldOrder::LowerFirst:
       return MovFieldOrder::kLowerFirst;
+    case FieldOrder::Progressive:
+      return MovFieldOrder::kProgressive;
     case FieldOrder::Unknown:
       break;
   }
@@ -98,6 +100,10 @@ bool MovMovieWriter::begin(const std::string& path, const MovieOutputSpec& plan)
   video.width = plan.width;
   video.height = plan.height;
   video.fieldOrder = movFieldOrder(plan.fieldOrder);
+  // 'pasp': the spacing that shows the stored raster at the planned display aspect.
+  const PixelAspect pixels = pixelAspectFor(plan.displayAspect, plan.width, plan.height);
+  video.pixelAspectH = pixels.h;
+  video.pixelAspectV = pixels.v;
   r = movie_->newVideoTrack(video, timeScale_, &video_);
   if (r != kNoErr) {
     drop();

@@ -84,6 +84,9 @@ class MxfMovieReader : public MovieReader {
   bool framesForImages_ = false;
   bool soundFromFiles_ = false;
   bool framesHaveSound_ = false;  // frame 0 carries DV sound
+  bool firstFrameLabelled_ = false;  // frame 0 carries a source-control pack, which says:
+  DisplayAspect firstAspect_;        //   the display aspect
+  bool firstInterlaced_ = true;      //   and whether the fields are interlaced
   uint8_t soundIn_[kMxfMaxFrameSamples * 4];
   uint8_t soundOut_[kMxfMaxFrameSamples * 4 * 2];
 };

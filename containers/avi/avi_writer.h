@@ -62,6 +62,16 @@ struct AviAudioFormat {
   uint32_t streamSampleSize = 0;  //   per second and block align
 };
 
+// What the OpenDML video properties header ('vprp', inside the video stream's list) says of the
+// frames: the shape they are shown at and how their fields lie. No header is written while the
+// aspect is 0:0.
+struct AviVideoProperties {
+  uint16_t aspectX = 0;  // the whole frame's display aspect, x:y (16:9, 4:3)
+  uint16_t aspectY = 0;
+  bool progressive = false;      // one field per frame; else two
+  bool upperFieldFirst = false;  // two fields: the upper (first line's) field is shown first
+};
+
 // The id of every audio chunk written: the output's sound is stream 1.
 inline constexpr FourCC kAviAudioChunkId("01wb");
 
@@ -96,6 +106,8 @@ class AviWriter {
   void setAudioFormat(const AviAudioFormat& format);
   // The audio format in use.
   const AviAudioFormat& audioFormat() const { return audio_; }
+  // Sets what the video properties header of the next output begun says (that output only).
+  void setVideoProperties(const AviVideoProperties& properties) { videoProperties_ = properties; }
 
   // Opens path (created, truncated) and writes the header, the INFO and Tdat lists and the start
   // of the first movi list. startTimecode is in 100-ns units. Returns 1, or 0 after showing
@@ -191,8 +203,12 @@ class AviWriter {
   };
   AudioUnits audioUnits() const;
 
+  void writeVideoProperties(const AviBitmapHeader& header, uint32_t scale, uint32_t rate);
+  uint32_t videoPropertiesBytes() const;  // the 'vprp' chunk with its header, 0 for none
+
   std::unique_ptr<OutputFile> file_;
   AviAudioFormat audio_;
+  AviVideoProperties videoProperties_;
   int64_t audioUnitBytes_ = 4;  // bytes of one audio stream unit; 0: one per chunk; -1: none
   uint32_t outputFrameBytes_ = 120000;
   bool writeErrorShown_ = false;
