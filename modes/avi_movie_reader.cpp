@@ -63,6 +63,16 @@ std::string AviMovieReader::open(const std::string& path) {
   format_.imageSize = header.imageSize;
   format_.extraData = header.extra;
   format_.sound = avi_.audioFormat();
+  // The OpenDML properties header, where the file has one; DV frames say their own.
+  const AviVideoProperties& properties = avi_.videoProperties();
+  if (properties.aspectX != 0 && properties.aspectY != 0) {
+    format_.displayAspect = reducedAspect(properties.aspectX, properties.aspectY);
+    if (format_.codec != MovieCodec::Dv) {
+      format_.fieldOrder = properties.progressive       ? FieldOrder::Progressive
+                           : properties.upperFieldFirst ? FieldOrder::UpperFirst
+                                                        : FieldOrder::LowerFirst;
+    }
+  }
   if (format_.codec == MovieCodec::Dv) readFirstDvLabels(path, format_);
   return {};
 }

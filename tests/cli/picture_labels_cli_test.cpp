@@ -213,5 +213,54 @@ TEST(CliPictureLabels, FramesMadeProgressiveAreLabelledProgressive) {
   });
 }
 
+// Outputs read back as what they say: a 16:9 FFV1 AVI (labelled by its properties header only)
+// and a deinterlaced DV-AVI (labelled by its frames) stay 16:9 and progressive when converted
+// again with nothing done to them.
+TEST(CliPictureLabels, OutputsConvertedAgainKeepTheirLabels) {
+  if (!test::programOnPath("ffmpeg") || !test::programOnPath("ffprobe"))
+    GTEST_SKIP() << "ffmpeg is not installed";
+  TempDir dir;
+  const Sources sources = makeSources(dir);
+  ASSERT_FALSE(sources.ntsc169.empty());
+  struct Step {
+    const char* what;
+    std::vector<std::string> first, second;
+    const char* firstName;
+    const char* secondName;
+    const char* fieldOrder;
+  };
+  const Step steps[] = {
+      {"FFV1 into ProRes",
+       {"--compressor", "FFV1"},
+       movWith({"--compressor", "apcn"}),
+       "ntsc169.avi",
+       "ntsc169.mov",
+       "bt"},
+      {"deinterlaced DV into a movie",
+       {"--set", "deinterlace=1"},
+       kMov,
+       "ntsc169.avi",
+       "ntsc169.mov",
+       "progressive"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    TempDir first, second;
+    std::vector<std::string> args{"--quiet", "--output-folder", first.file("")};
+    args.insert(args.end(), s.first.begin(), s.first.end());
+    args.push_back(sources.ntsc169);
+    ASSERT_EQ(runCli(args, first).exitCode, 0);
+    args = {"--quiet", "--output-folder", second.file("")};
+    args.insert(args.end(), s.second.begin(), s.second.end());
+    args.push_back(first.file(s.firstName));
+    const test::CliResult r = runCli(args, second);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto video = probeVideo(second.file(s.secondName));
+    ASSERT_FALSE(video.empty());
+    EXPECT_EQ(video.at("display_aspect_ratio"), "16:9");
+    EXPECT_EQ(video.at("field_order"), s.fieldOrder);
+  }
+}
+
 }  // namespace
 }  // namespace kelvo
