@@ -1,7 +1,7 @@
 // Every output says the display aspect and the scan of what it holds: a 16:9 source stays 16:9
 // and a 4:3 one 4:3 in every container and codec, and frames the run made progressive are
 // labelled so, in the container ('fiel', read by ffprobe) and inside every DV frame (its
-// source-control pack, read back by our own readers from the output's first frame).
+// source-control pack, read from the output's first frame).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,6 +13,7 @@
 
 #include "containers/avi/avi_reader.h"
 #include "modes/avi_movie_reader.h"
+#include "modes/dv_audio_blocks.h"
 #include "modes/mov_movie_reader.h"
 #include "tests/app/driver_fixtures.h"
 #include "tests/cli/cli_runner.h"
@@ -48,20 +49,23 @@ std::map<std::string, std::string> probeVideo(const std::string& path) {
   return fields;
 }
 
-// What our own readers take from the output's first DV frame: its aspect and scan.
-MovieFormat firstDvFrameSays(const std::string& path) {
-  MovieFormat f;
+// What the output's first DV frame says in its own source-control pack: its aspect and whether
+// its fields are interlaced. false when the frame could not be read or has no pack.
+bool firstDvFrameSays(const std::string& path, DisplayAspect& aspect, bool& interlaced) {
+  std::vector<uint8_t> frame(1 << 20);
+  SampleRead read;
   if (path.size() > 4 && path.compare(path.size() - 4, 4, ".avi") == 0) {
     auto source = std::make_unique<AviSource>();
     AviMovieReader reader(*source);
-    if (reader.open(path).empty()) f = reader.format();
+    if (reader.open(path).empty()) read = reader.readSample(0, frame.data(), frame.size(), nullptr);
     reader.close();
   } else {
     MovMovieReader reader;
-    if (reader.open(path).empty()) f = reader.format();
+    if (reader.open(path).empty()) read = reader.readSample(0, frame.data(), frame.size(), nullptr);
     reader.close();
   }
-  return f;
+  return read.size > 0 &&
+         readDvFrameLabels(frame.data(), static_cast<size_t>(read.size), aspect, interlaced);
 }
 
 bool make(const std::vector<std::string>& args) { return test::ffmpegMakes(args); }
@@ -77,7 +81,7 @@ bool makeClip(const std::string& path, const std::string& size, const std::strin
 }
 
 struct Sources {
-  std::string ntsc169, pal169, ntsc43, prores169, mpeg169, dv50169;
+  std::string ntsc169, pal169, ntsc43, prores169, mpeg169, dv50169, hd720;
 };
 
 Sources makeSources(const TempDir& dir) {
@@ -95,6 +99,9 @@ Sources makeSources(const TempDir& dir) {
   if (makeClip(dir.file("dv50.mov"), "720x480", "30000/1001", "16:9",
                {"-c:v", "dvvideo", "-pix_fmt", "yuv422p"}))
     s.dv50169 = dir.file("dv50.mov");
+  if (makeClip(dir.file("hd720.mov"), "960x720", "60000/1001", "16:9",
+               {"-c:v", "dvvideo", "-pix_fmt", "yuv422p"}))
+    s.hd720 = dir.file("hd720.mov");
   if (makeClip(dir.file("m169.mpg"), "720x480", "30000/1001", "16:9",
                {"-c:v", "mpeg2video", "-flags", "+ildct+ilme", "-f", "dvd"}))
     s.mpeg169 = dir.file("m169.mpg");
@@ -133,10 +140,11 @@ void runCases(const std::vector<Case>& cases) {
     EXPECT_EQ(video.at("display_aspect_ratio"), c.aspect);
     if (*c.fieldOrder) EXPECT_EQ(video.at("field_order"), c.fieldOrder);
     if (c.dv >= 0) {
-      const MovieFormat frame = firstDvFrameSays(path);
-      const bool wide = std::string(c.aspect) == "16:9";
-      EXPECT_EQ(frame.displayAspect, wide ? kAspect16x9 : kAspect4x3);
-      EXPECT_EQ(frame.fieldOrder, c.dv ? FieldOrder::LowerFirst : FieldOrder::Progressive);
+      DisplayAspect aspect;
+      bool interlaced = false;
+      ASSERT_TRUE(firstDvFrameSays(path, aspect, interlaced));
+      EXPECT_EQ(aspect, std::string(c.aspect) == "16:9" ? kAspect16x9 : kAspect4x3);
+      EXPECT_EQ(interlaced, c.dv == 1);
     }
   }
 }
@@ -208,6 +216,9 @@ TEST(CliPictureLabels, FramesMadeProgressiveAreLabelledProgressive) {
        0},
       {"DVCPRO50 source into DV-AVI", &Sources::dv50169, deinterlace, "dv50.avi", "16:9", "", 0},
       {"MPEG-2 source into DV-AVI", &Sources::mpeg169, deinterlace, "m169.avi", "16:9", "", 0},
+      // Re-encoded (the red boost changes every picture), 720p frames stay progressive.
+      {"DVCPRO HD 720p movie", &Sources::hd720, movWith({"--set", "redBoost=1"}), "hd720.mov",
+       "16:9", "progressive", 0},
       {"MPEG-2 source into a DVCPRO50 movie", &Sources::mpeg169,
        movWith(with(deinterlace, {"--compressor", "dv50"})), "m169.mov", "16:9", "progressive", 0},
   });
