@@ -18,6 +18,7 @@
 #include "modes/avid_description.h"
 #include "modes/mode_messages.h"
 #include "modes/mxf_movie_reader.h"
+#include "modes/picture_labels.h"
 #include "modes/sound_steps.h"
 
 namespace kelvo {
@@ -121,20 +122,8 @@ bool AviFrameStages::allocate() {
   // them frame by frame where its frames are carried over.
   outputVaux_ = dvOutputFlags(ctx_.aviOutput.displayAspect, ctx_.aviOutput.fieldOrder);
   vaux_ = outputVaux_;
-  switch (ctx_.aviOutput.form) {
-    case AviOutputForm::DvAvi:
-      dvFrames_ = true;
-      break;
-    case AviOutputForm::Standard:
-      dvFrames_ = isDvCodecType(standardSettings().codecType);
-      break;
-    case AviOutputForm::Compressor:
-      dvFrames_ = ctx_.aviOutput.compressor && isDvCodecType(ctx_.aviOutput.compressor->handler());
-      break;
-    case AviOutputForm::UncompressedRgb:
-      dvFrames_ = false;
-      break;
-  }
+  dvFrames_ = outputFramesAreDv(ctx_.aviOutput.form, standardSettings().codecType,
+                                ctx_.aviOutput.compressor);
   // An MXF clip's reader hands decoded pictures unless asked for the frames as stored.
   // Its decoded pictures come straight into the working images when the loop decodes them.
   mxfImages_ = nullptr;

@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "modes/mode_messages.h"
 #include "modes/movie_writer.h"
+#include "modes/picture_labels.h"
 #include "platform/vfw/vfw_codec.h"
 
 namespace kelvo {
@@ -94,20 +95,9 @@ bool DecodedFrameOutput::begin(MovieWriter& writer, const DecodedOutputSetup& se
   end();
   writer_ = &writer;
   setup_ = setup;
-  switch (setup.form) {
-    case AviOutputForm::DvAvi:
-      dvFrames_ = true;
-      break;
-    case AviOutputForm::Standard:
-      dvFrames_ = isDvCodecType(setup.userSettings ? setup.settings.codecType : setup.codecType);
-      break;
-    case AviOutputForm::Compressor:
-      dvFrames_ = setup.compressor && isDvCodecType(setup.compressor->handler());
-      break;
-    case AviOutputForm::UncompressedRgb:
-      dvFrames_ = false;
-      break;
-  }
+  dvFrames_ = outputFramesAreDv(setup.form,
+                                setup.userSettings ? setup.settings.codecType : setup.codecType,
+                                setup.compressor);
   dvFlags_ = dvOutputFlags(setup.wide16x9 ? kAspect16x9 : kAspect4x3, setup.fieldOrder);
   written_ = 0;
   encodedCapacity_ = 0;

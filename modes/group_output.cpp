@@ -9,6 +9,7 @@
 #include "modes/dv_time_packs.h"
 #include "modes/mode_messages.h"
 #include "modes/movie_writer.h"
+#include "modes/picture_labels.h"
 #include "platform/vfw/vfw_codec.h"
 
 namespace kelvo {
@@ -95,20 +96,9 @@ bool GroupOutput::open(int width, int height, const char* maxSizeMessage, int en
   if (kind_ == Kind::Compressor && out.compressor)
     compressed_.resize(out.compressor->compressGetSize());
   dvFlags_ = dvOutputFlags(out.displayAspect, out.fieldOrder);
-  switch (kind_) {
-    case Kind::Codec:
-      dvFrames_ = !dvType_.isZero();
-      break;
-    case Kind::Standard:
-      dvFrames_ = isDvCodecType(ctx_.movieCompression.codecType);
-      break;
-    case Kind::Compressor:
-      dvFrames_ = out.compressor && isDvCodecType(out.compressor->handler());
-      break;
-    case Kind::Bitmap:
-      dvFrames_ = false;
-      break;
-  }
+  dvFrames_ = kind_ == Kind::Codec ? !dvType_.isZero()
+                                   : outputFramesAreDv(out.form, ctx_.movieCompression.codecType,
+                                                       out.compressor);
   const bool sourcePal = window_->sourcePal();
   carryDvAudio_ = window_->codec() == MovieCodec::Dv && !window_->readerDecodes() &&
                   out.form == AviOutputForm::DvAvi && (out.codecType == kCodecDvPal) == sourcePal;

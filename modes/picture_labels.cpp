@@ -4,6 +4,8 @@
 #include "modes/mode_context.h"
 #include "modes/movie_writer.h"
 #include "modes/source_field_order.h"
+#include "platform/movie/image_codec.h"
+#include "platform/vfw/vfw_codec.h"
 
 namespace kelvo {
 namespace {
@@ -53,6 +55,20 @@ PictureLabels outputPictureLabels(const MovieFormat& source, int outWidth, int o
   labels.displayAspect = outputDisplayAspect(source, outWidth, outHeight, o);
   labels.fieldOrder = outputFieldOrder(source.fieldOrder, source.width, source.height, o);
   return labels;
+}
+
+bool outputFramesAreDv(AviOutputForm form, FourCC platformType, const VfwCompressor* compressor) {
+  switch (form) {
+    case AviOutputForm::DvAvi:
+      return true;
+    case AviOutputForm::Standard:
+      return isDvCodecType(platformType);
+    case AviOutputForm::Compressor:
+      return compressor && isDvCodecType(compressor->handler());
+    case AviOutputForm::UncompressedRgb:
+      break;
+  }
+  return false;
 }
 
 void applyPictureLabels(const PictureLabels& labels, MovieOutputSpec& plan, AviOutputSetup& out) {

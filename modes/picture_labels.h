@@ -4,6 +4,7 @@
 // an AVI's 'vprp', and the source-control pack inside every DV frame.
 #pragma once
 
+#include "core/fourcc.h"
 #include "modes/display_aspect.h"
 #include "modes/movie_reader.h"
 #include "options/processing_options.h"
@@ -12,6 +13,8 @@ namespace kelvo {
 
 struct MovieOutputSpec;
 struct AviOutputSetup;
+enum class AviOutputForm;
+class VfwCompressor;
 
 // The labels of one output.
 struct PictureLabels {
@@ -41,6 +44,10 @@ DisplayAspect outputDisplayAspect(const MovieFormat& source, int outWidth, int o
 // Both labels of an output of outWidth x outHeight made from source.
 PictureLabels outputPictureLabels(const MovieFormat& source, int outWidth, int outHeight,
                                   const ProcessingOptions& options);
+
+// True when the frames a loop makes in this form are DV, which then say the labels inside:
+// DV-AVI always, the platform's compressor for a DV type, the user's compressor when it is DV.
+bool outputFramesAreDv(AviOutputForm form, FourCC platformType, const VfwCompressor* compressor);
 
 // Hands the labels to the writer's plan and to the loop's output setup.
 void applyPictureLabels(const PictureLabels& labels, MovieOutputSpec& plan, AviOutputSetup& out);
