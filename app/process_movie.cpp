@@ -12,13 +12,13 @@
 #include "app/driver_texts.h"
 #include "app/engine.h"
 #include "app/job_texts.h"
-#include "app/output_timing.h"
 #include "app/mpeg2_movie.h"
+#include "app/output_timing.h"
 #include "app/process_movie_mpeg2.h"
 #include "app/process_movie_mxf.h"
-#include "containers/mpeg2/mpeg2_movie_reader.h"
 #include "app/work_file.h"
 #include "containers/avi/avi_reader.h"
+#include "containers/mpeg2/mpeg2_movie_reader.h"
 #include "containers/quicktime/mov_timecode.h"
 #include "core/messages.h"
 #include "core/result_codes.h"
@@ -28,6 +28,7 @@
 #include "modes/make_video_track.h"
 #include "modes/mode_messages.h"
 #include "modes/mov_messages.h"
+#include "modes/picture_labels.h"
 #include "modes/resize_refusal.h"
 #include "platform/movie/image_codec.h"
 #include "platform/vfw/vfw_codec.h"
@@ -359,7 +360,7 @@ Step Driver::beginOutput() {
   spec.frameDuration = timing.frameDuration;
   spec.frameCount = expectedOutputFrames(o_, ctx_.reader.frameCount());
   spec.tapeName = ctx_.tapeName;
-  spec.fieldOrder = f.fieldOrder;
+  applyPictureLabels(outputPictureLabels(f, spec.width, spec.height, o_), spec, ctx_.aviOutput);
   spec.writeTimecode = plan_.haveTimecode && startTimecodeFits(plan_.timecode, timing);
   spec.startTimecode =
       timecodeAtOutputRate(plan_.timecode, timing.timeScale, timing.frameDuration);

@@ -20,6 +20,7 @@
 #include "modes/decoded_frame_output.h"
 #include "modes/mode_messages.h"
 #include "modes/mpeg2_shared_writer.h"
+#include "modes/picture_labels.h"
 #include "modes/sound_rates.h"
 #include "platform/movie/image_codec.h"
 
@@ -114,8 +115,15 @@ void planMpeg2AviOutput(CQuickTime& e, const Mpeg2Prepared& p, MovieOutputSpec& 
   spec.scale = static_cast<uint32_t>(r.job.outputFrameDuration);
   spec.frameCount = static_cast<uint32_t>(mpeg2Worker().pictureCount());
   spec.sound = AviAudioFormat(2, static_cast<int>(outputAudioRate(r.options, true, 48000)), 16);
-  spec.fieldOrder = dv ? FieldOrder::LowerFirst : FieldOrder::Unknown;
   output = AviOutputSetup{};
+  Mpeg2MovieReader stream(mpeg2Worker());
+  stream.describe();
+  PictureLabels labels =
+      outputPictureLabels(stream.format(), p.outputWidth, p.outputHeight, r.options);
+  // Interlaced pictures go into DV frames as DV's own, lower field first.
+  if (dv && labels.fieldOrder != FieldOrder::Progressive)
+    labels.fieldOrder = FieldOrder::LowerFirst;
+  applyPictureLabels(labels, spec, output);
   output.form = dv ? AviOutputForm::DvAvi : AviOutputForm::UncompressedRgb;
   output.codecType = p.outputHeight == 576 ? kCodecDvPal : kCodecDvNtsc;
   output.width = p.outputWidth;
@@ -195,7 +203,8 @@ int runMpeg2Passes(CQuickTime& e, ModeContext& ctx, const Mpeg2Prepared& p, Mpeg
   setup.compressor = ctx.aviOutput.compressor;
   setup.userSettings = o.userSelectsCompression && !r.job.outputIsAvi;
   setup.settings = ctx.movieCompression;
-  setup.wide16x9 = p.wide16x9;
+  setup.wide16x9 = ctx.aviOutput.displayAspect.wide();
+  setup.fieldOrder = ctx.aviOutput.fieldOrder;
   setup.yuvProcessing = o.yuvProcessing;
   DecodedFrameOutput output;
   // Frames are encoded side by side on a few lanes (the DV encoder runs one thread each).

@@ -18,6 +18,7 @@
 #include "modes/avid_description.h"
 #include "modes/mode_messages.h"
 #include "modes/mxf_movie_reader.h"
+#include "modes/picture_labels.h"
 #include "modes/sound_steps.h"
 
 namespace kelvo {
@@ -117,6 +118,12 @@ bool AviFrameStages::allocate() {
   carryDvAudio_ = sourceCodec_ == SourceCodec::Dv && ctx_.aviOutput.form == AviOutputForm::DvAvi &&
                   (outHeight_ > 500) == sourcePal_;
   passThrough_ = allowPassThrough_ && samplesPassThrough();
+  // Every DV frame made says the output's aspect and scan; a DV source's own flags replace
+  // them frame by frame where its frames are carried over.
+  outputVaux_ = dvOutputFlags(ctx_.aviOutput.displayAspect, ctx_.aviOutput.fieldOrder);
+  vaux_ = outputVaux_;
+  dvFrames_ = outputFramesAreDv(ctx_.aviOutput.form, standardSettings().codecType,
+                                ctx_.aviOutput.compressor);
   // An MXF clip's reader hands decoded pictures unless asked for the frames as stored.
   // Its decoded pictures come straight into the working images when the loop decodes them.
   mxfImages_ = nullptr;
@@ -212,6 +219,7 @@ StandardCompressionSettings AviFrameStages::standardSettings() const {
   s.quality = kCodecNormalQuality;
   // Frames up to 900 pixels wide are lower field first, wider ones upper field first.
   s.encoder.lowerFieldFirst = outWidth_ <= 900;
+  s.encoder.wide16x9 = ctx_.aviOutput.displayAspect.wide();
   s.codecType = ctx_.aviOutput.codecType;
   if (s.codecType == kCodecAvidDv) {
     const bool rate25 = ctx_.job.outputFrameDuration > 0 &&
@@ -284,6 +292,7 @@ bool AviFrameStages::openDecoder() {
     if (ctx_.aviOutput.form == AviOutputForm::DvAvi) {
       CompressSettings settings;
       settings.lowerFieldFirst = true;  // DV25, 525 and 625 lines alike, is lower field first
+      settings.wide16x9 = ctx_.aviOutput.displayAspect.wide();
       if (reportStatus(worker->dvEncoder.open(ctx_.aviOutput.codecType, outWidth_, outHeight_, settings),
                        ctx_.options.yuvProcessing ? kMsgCompressYuv : kMsgCompress))
         return false;
@@ -622,20 +631,23 @@ bool AviFrameStages::encodeFrame(int64_t, int, int current, int workerIndex) {
       const int status = worker.dvEncoder.CompressImage(img, worker.encoded.get(), encodedCapacity_, size);
       if (status != 0) return failStatus(status, yuv ? kMsgCompressYuv : kMsgCompress);
       if (carryDvAudio_) {
-        if (frame.dvAudioValid) restoreDvAudioBlocks(frame.dvAudio, worker.encoded.get(), size, sourcePal_);
-        patchDvSourceControl(frame.vaux, worker.encoded.get(), size, sourcePal_);
+        if (frame.dvAudioValid)
+          restoreDvAudioBlocks(frame.dvAudio, worker.encoded.get(), size, sourcePal_);
         restoreDvTimePacks(frame.dvTime, worker.encoded.get(), size, sourcePal_);
       }
+      patchDvSourceControl(carryDvAudio_ && frame.vaux.known ? frame.vaux : outputVaux_,
+                           worker.encoded.get(), size, sourcePal_);
       worker.data = worker.encoded.get();
       worker.size = size;
       break;
     }
     case AviOutputForm::Standard: {
       const Image img = workingImage(frame.image.get(), outWidth_, outHeight_);
-      const uint8_t* data = nullptr;
+      uint8_t* data = nullptr;
       size_t size = 0;
       const int status = worker.standard->SCCompressImage(img, data, size);
       if (status != 0) return failStatus(status, yuv ? kMsgCompressYuv : kMsgCompress);
+      if (dvFrames_) patchDvSourceControl(outputVaux_, data, size, outHeight_ > 500);
       worker.data = data;
       worker.size = size;
       break;
@@ -670,6 +682,7 @@ bool AviFrameStages::writeFrame(int64_t n, int, EmittedFrame kind, int current, 
         c->compress(worker.bitmap.get(), worker.encoded.get(), encodedCapacity_, size, key) != 0 ||
         size == 0)
       return fail(ctx_.options.yuvProcessing ? kMsgCompressYuv : kMsgCompress);
+    if (dvFrames_) patchDvSourceControl(outputVaux_, worker.encoded.get(), size, outHeight_ > 500);
     worker.data = worker.encoded.get();
     worker.size = size;
   }

@@ -186,6 +186,8 @@ class AviFrameStages : public FrameStages {
   RingAudioSink ringSink_;
   int64_t audioWrittenThrough_ = -1;    // the reads whose passed audio has been written
   DvVauxFlags vaux_;                    // remembered across source frames (reader thread)
+  DvVauxFlags outputVaux_;              // the output's own, for DV frames no source frame labels
+  bool dvFrames_ = false;               // the frames written are DV, whoever encodes them
 
   int decodeThreads_ = 0;
   std::vector<std::unique_ptr<ImageDecompressor>> dvDecoders_;  // one per decode thread

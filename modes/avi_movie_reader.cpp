@@ -1,8 +1,32 @@
 #include "modes/avi_movie_reader.h"
 
+#include <memory>
+#include <vector>
+
 #include "modes/avi_source_checks.h"
+#include "modes/dv_audio_blocks.h"
 
 namespace kelvo {
+namespace {
+
+// The display aspect and scan a DV-AVI's first frame says, read through a second view of the
+// file so that the walk of the frames still starts at the first one with its sound.
+void readFirstDvLabels(const std::string& path, MovieFormat& format) {
+  auto view = std::make_unique<AviSource>();
+  if (view->openAviSource(path) != kAviOpenOk) return;
+  std::vector<uint8_t> frame(2 * dvFrameBytes(true));
+  const int64_t size = view->readAviFrame(frame.data(), frame.size(), nullptr);
+  view->closeAviSource();
+  DisplayAspect aspect;
+  bool interlaced = true;
+  if (size <= 0 || !readDvFrameLabels(frame.data(), static_cast<size_t>(size), aspect, interlaced))
+    return;
+  format.displayAspect = aspect;
+  // Interlaced DV is lower field first on both systems.
+  format.fieldOrder = interlaced ? FieldOrder::LowerFirst : FieldOrder::Progressive;
+}
+
+}  // namespace
 
 bool AviMovieReader::SoundForward::audioChunk(FourCC, const uint8_t* data, size_t size) {
   // The output's sound is one stream, whatever number the source gave it.
@@ -39,6 +63,17 @@ std::string AviMovieReader::open(const std::string& path) {
   format_.imageSize = header.imageSize;
   format_.extraData = header.extra;
   format_.sound = avi_.audioFormat();
+  // The OpenDML properties header, where the file has one; DV frames say their own.
+  const AviVideoProperties& properties = avi_.videoProperties();
+  if (properties.aspectX != 0 && properties.aspectY != 0) {
+    format_.displayAspect = reducedAspect(properties.aspectX, properties.aspectY);
+    if (format_.codec != MovieCodec::Dv) {
+      format_.fieldOrder = properties.progressive       ? FieldOrder::Progressive
+                           : properties.upperFieldFirst ? FieldOrder::UpperFirst
+                                                        : FieldOrder::LowerFirst;
+    }
+  }
+  if (format_.codec == MovieCodec::Dv) readFirstDvLabels(path, format_);
   return {};
 }
 

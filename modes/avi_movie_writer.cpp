@@ -1,6 +1,35 @@
 #include "modes/avi_movie_writer.h"
 
+#include "filters/retiming.h"
+
 namespace kelvo {
+namespace {
+
+// The plan's labels as the video properties header states them.
+AviVideoProperties videoPropertiesOf(const MovieOutputSpec& plan) {
+  AviVideoProperties p;
+  const DisplayAspect a = reducedAspect(plan.displayAspect.num, plan.displayAspect.den);
+  if (!a.known() || a.num > 0xFFFF || a.den > 0xFFFF) return p;
+  p.aspectX = static_cast<uint16_t>(a.num);
+  p.aspectY = static_cast<uint16_t>(a.den);
+  switch (plan.fieldOrder) {
+    case FieldOrder::Progressive:
+      p.progressive = true;
+      break;
+    case FieldOrder::UpperFirst:
+      p.upperFieldFirst = true;
+      break;
+    case FieldOrder::LowerFirst:
+      break;
+    case FieldOrder::Unknown:
+      // Interlaced as video is, in the order of the frame's width (DV and SD lower first).
+      p.upperFieldFirst = fieldOrderForWidth(plan.width) == kUpperFieldFirst;
+      break;
+  }
+  return p;
+}
+
+}  // namespace
 
 bool AviMovieWriter::begin(const std::string& path, const MovieOutputSpec& plan) {
   // The sound chunks are copied as they are, so the sound header takes the source's format.
@@ -11,6 +40,7 @@ bool AviMovieWriter::begin(const std::string& path, const MovieOutputSpec& plan)
     timecode = AviTimecode{t.hours, t.minutes, t.seconds, t.frames, t.dropFrame};
   }
   writer_.setStartTimecode(timecode);
+  writer_.setVideoProperties(videoPropertiesOf(plan));
   int begun = 0;
   bool fullFrames = false;
   switch (plan.form) {

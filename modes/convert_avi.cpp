@@ -14,6 +14,7 @@
 #include "modes/mode_messages.h"
 #include "modes/movie_reader.h"
 #include "modes/movie_writer.h"
+#include "modes/picture_labels.h"
 #include "modes/resize_refusal.h"
 #include "platform/movie/image_codec.h"
 #include "platform/vfw/vfw_codec.h"
@@ -83,6 +84,8 @@ int convertAviToAvi(ModeContext& ctx) {
           timecodeAtOutputRate(plan.startTimecode, static_cast<int>(rate), static_cast<int>(scale));
       plan.writeTimecode = true;
     }
+    applyPictureLabels(outputPictureLabels(format, outWidth, outHeight, ctx.options), plan,
+                       ctx.aviOutput);
 
     const int begun = beginAviOutput(ctx, compressor, plan);
 

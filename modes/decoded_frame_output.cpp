@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "modes/mode_messages.h"
 #include "modes/movie_writer.h"
+#include "modes/picture_labels.h"
 #include "platform/vfw/vfw_codec.h"
 
 namespace kelvo {
@@ -86,10 +87,18 @@ bool DecodedFrameOutput::openLane(Lane& lane) {
   return true;
 }
 
+void DecodedFrameOutput::labelDvFrame(uint8_t* frame, size_t size) const {
+  if (dvFrames_) patchDvSourceControl(dvFlags_, frame, size, setup_.height > 500);
+}
+
 bool DecodedFrameOutput::begin(MovieWriter& writer, const DecodedOutputSetup& setup, int lanes) {
   end();
   writer_ = &writer;
   setup_ = setup;
+  dvFrames_ = outputFramesAreDv(setup.form,
+                                setup.userSettings ? setup.settings.codecType : setup.codecType,
+                                setup.compressor);
+  dvFlags_ = dvOutputFlags(setup.wide16x9 ? kAspect16x9 : kAspect4x3, setup.fieldOrder);
   written_ = 0;
   encodedCapacity_ = 0;
   if (setup.width <= 0 || setup.height <= 0 ||
@@ -125,6 +134,7 @@ bool DecodedFrameOutput::encode(int laneIndex, const Image& frame, const uint8_t
               lane.encoder.CompressImage(frame, lane.encoded.get(), encodedCapacity_, size),
               compressText))
         return false;
+      labelDvFrame(lane.encoded.get(), size);
       data = lane.encoded.get();
       break;
     case AviOutputForm::UncompressedRgb:
@@ -141,13 +151,18 @@ bool DecodedFrameOutput::encode(int laneIndex, const Image& frame, const uint8_t
         errorBox(compressText);
         return false;
       }
+      labelDvFrame(lane.encoded.get(), size);
       data = lane.encoded.get();
       break;
     }
-    case AviOutputForm::Standard:
-      if (reportStatus(lane.standard->SCCompressImage(frame, data, size), compressText))
+    case AviOutputForm::Standard: {
+      uint8_t* made = nullptr;
+      if (reportStatus(lane.standard->SCCompressImage(frame, made, size), compressText))
         return false;
+      labelDvFrame(made, size);
+      data = made;
       break;
+    }
   }
   return true;
 }

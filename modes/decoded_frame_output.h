@@ -20,6 +20,7 @@
 
 #include "core/image.h"
 #include "filters/frame_store.h"
+#include "modes/dv_audio_blocks.h"
 #include "modes/mode_context.h"
 #include "platform/movie/image_codec.h"
 #include "platform/movie/standard_compression.h"
@@ -38,6 +39,7 @@ struct DecodedOutputSetup {
   bool userSettings = false;            // Standard: encode with `settings`
   StandardCompressionSettings settings;
   bool wide16x9 = false;  // the picture is 16:9 (DV aspect flag)
+  FieldOrder fieldOrder = FieldOrder::Unknown;  // Progressive: DV frames say so
   int yuvProcessing = 0;  // picks the encoder failure text
 };
 
@@ -75,11 +77,15 @@ class DecodedFrameOutput {
   };
 
   bool openLane(Lane& lane);
+  // Labels a DV frame the lane made as the output is labelled.
+  void labelDvFrame(uint8_t* frame, size_t size) const;
 
   MovieWriter* writer_ = nullptr;
   DecodedOutputSetup setup_;
   std::vector<std::unique_ptr<Lane>> lanes_;
   size_t encodedCapacity_ = 0;
+  bool dvFrames_ = false;  // the output's frames are DV (any of its types)
+  DvVauxFlags dvFlags_;    // what their source-control packs say
   int64_t written_ = 0;
   bool begun_ = false;
 };

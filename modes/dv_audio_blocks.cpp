@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "modes/picture_labels.h"
+
 namespace kelvo {
 namespace {
 
@@ -45,29 +47,43 @@ void readDvSourceControl(DvVauxFlags& flags, const uint8_t* frame, size_t frameB
   const uint8_t* pack = frame + kSourceControlPos;
   flags.known = true;
   flags.displayFormat = pack[2] & 7;
-  int interlace = (pack[3] >> 4) & 1;
-  if (isPal) {
-    if (options.deinterlace) interlace = 0;
-  } else if (options.remove32 || options.remove2332 || options.convert60iTo24p) {
-    interlace = 0;
-  } else if (options.filmMotion24 || options.add32 || options.add2332) {
-    interlace = 1;
-  } else if (options.deinterlace) {
-    interlace = 0;
-  }
+  const bool sourceInterlaced = ((pack[3] >> 4) & 1) != 0;
+  const int interlace = outputInterlaced(sourceInterlaced, isPal, options) ? 1 : 0;
   flags.interlace = interlace;
   if (options.letterboxSqueeze) flags.displayFormat = 0;
 }
 
-void patchDvSourceControl(const DvVauxFlags& flags, uint8_t* frame, size_t frameBytes, bool isPal) {
+DvVauxFlags dvOutputFlags(DisplayAspect displayAspect, FieldOrder fieldOrder) {
+  DvVauxFlags flags;
+  flags.known = true;
+  flags.displayFormat = displayAspect.wide() ? 2 : 0;
+  flags.interlace = fieldOrder == FieldOrder::Progressive ? 0 : 1;
+  return flags;
+}
+
+bool readDvFrameLabels(const uint8_t* frame, size_t frameBytes, DisplayAspect& aspect,
+                       bool& interlaced) {
+  if (!frame || frameBytes < kSourceControlPos + 5 ||
+      frame[kSourceControlPos] != kSourceControlPack)
+    return false;
+  const uint8_t* pack = frame + kSourceControlPos;
+  const int display = pack[2] & 7;
+  const int applicationId = frame[4] & 7;  // APT of the header block
+  aspect = display == 2 || (display == 7 && applicationId == 0) ? kAspect16x9 : kAspect4x3;
+  interlaced = ((pack[3] >> 4) & 1) != 0;
+  return true;
+}
+
+void patchDvSourceControl(const DvVauxFlags& flags, uint8_t* frame, size_t frameBytes, bool) {
   if (!flags.known) return;
   // Every source-control pack of the auxiliary blocks (3 to 5, 15 packs each), among them those
   // at 248 of odd and 453 of even sequences: the encoder repeats the pack, and a frame whose
   // copies disagree would say both interlaced and progressive.
-  for (int s = 0; s < dvSequences(isPal); ++s) {
+  const size_t sequences = frameBytes / kDvSequenceBytes;
+  for (size_t s = 0; s < sequences; ++s) {
     for (size_t at = kAuxBlocksPos; at < kAuxBlocksPos + 3 * kDvBlockBytes; at += kDvBlockBytes) {
       for (size_t i = 0; i < 15; ++i) {
-        const size_t pos = static_cast<size_t>(s) * kDvSequenceBytes + at + 3 + 5 * i;
+        const size_t pos = s * kDvSequenceBytes + at + 3 + 5 * i;
         if (pos + 5 > frameBytes || frame[pos] != kSourceControlPack) continue;
         uint8_t* pack = frame + pos;
         pack[2] = static_cast<uint8_t>((pack[2] & ~7) | (flags.displayFormat != 0 ? 2 : 0));

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "modes/display_aspect.h"
+#include "modes/movie_reader.h"
 #include "options/processing_options.h"
 
 namespace kelvo {
@@ -32,6 +34,16 @@ struct DvVauxFlags {
   int interlace = 1;      // the output's interlace flag (1 interlaced, 0 progressive)
 };
 
+// The flags of an output whose DV frames come from no DV source frame: 16:9 for a wide display
+// aspect, and progressive when the output's field order is.
+DvVauxFlags dvOutputFlags(DisplayAspect displayAspect, FieldOrder fieldOrder);
+
+// What a DV frame's own source-control pack says of its picture: 16:9 (display-format code 2,
+// or 7 under application id 0) or 4:3, and whether its fields are interlaced. false, leaving
+// both, when the frame carries no pack at offset 12248.
+bool readDvFrameLabels(const uint8_t* frame, size_t frameBytes, DisplayAspect& aspect,
+                       bool& interlaced);
+
 // Copies the audio blocks of frame (frameBytes long) into save. Missing sequences of a short
 // frame are zero-filled.
 void saveDvAudioBlocks(DvAudioSave& save, const uint8_t* frame, size_t frameBytes, bool isPal);
@@ -45,7 +57,7 @@ void readDvSourceControl(DvVauxFlags& flags, const uint8_t* frame, size_t frameB
                          const ProcessingOptions& options);
 
 // Rewrites every source-control pack of an encoded frame from flags (nothing when
-// !flags.known).
+// !flags.known): every DIF sequence of the frame, both channels of a DVCPRO50 frame too.
 void patchDvSourceControl(const DvVauxFlags& flags, uint8_t* frame, size_t frameBytes, bool isPal);
 
 }  // namespace kelvo

@@ -10,6 +10,7 @@
 #include "modes/dv_time_packs.h"
 #include "modes/mode_messages.h"
 #include "modes/movie_writer.h"
+#include "modes/picture_labels.h"
 #include "platform/vfw/vfw_codec.h"
 
 namespace kelvo {
@@ -70,6 +71,7 @@ bool GroupOutput::open(int width, int height, const char* maxSizeMessage, int en
       return false;
     CompressSettings settings;
     settings.lowerFieldFirst = height <= 576;  // SD DV is lower field first, HD upper
+    settings.wide16x9 = out.displayAspect.wide();
     for (int w = 0; w < workers; ++w) {
       auto encoder = std::make_unique<ImageCompressor>();
       encoder->setCodecThreads(1);
@@ -96,6 +98,10 @@ bool GroupOutput::open(int width, int height, const char* maxSizeMessage, int en
   for (auto& o : out_) o.clear();
   if (kind_ == Kind::Compressor && out.compressor)
     compressed_.resize(out.compressor->compressGetSize());
+  dvFlags_ = dvOutputFlags(out.displayAspect, out.fieldOrder);
+  dvFrames_ = kind_ == Kind::Codec ? !dvType_.isZero()
+                                   : outputFramesAreDv(out.form, ctx_.movieCompression.codecType,
+                                                       out.compressor);
   const bool sourcePal = window_->sourcePal();
   carryDvAudio_ = window_->codec() == MovieCodec::Dv && !window_->readerDecodes() &&
                   out.form == AviOutputForm::DvAvi && (out.codecType == kCodecDvPal) == sourcePal;
@@ -120,17 +126,19 @@ int GroupOutput::encodeOne(const GroupFrame& f, int i, int worker) {
       const int status =
           encoders_[static_cast<size_t>(worker)]->CompressImage(img, dst.data(), dst.size(), size);
       if (status != 0) return status;
+      const bool pal = window_->sourcePal();
+      // A source frame's own flags where they travel with it; the output's everywhere else.
+      const DvVauxFlags* flags = dvFrames_ ? &dvFlags_ : nullptr;
       if (carryDvAudio_ && f.dvFrom >= 0) {
         const GroupSlot& from = window_->slot(f.dvFrom);
-        const bool pal = window_->sourcePal();
         if (from.dvAudioValid && !from.pastEnd)
           restoreDvAudioBlocks(from.dvAudio, dst.data(), size, pal);
-        patchDvSourceControl(from.vaux, dst.data(), size, pal);
+        if (from.vaux.known) flags = &from.vaux;
         if (!from.pastEnd) restoreDvTimePacks(from.dvTime, dst.data(), size, pal);
-      } else if (carryDvAudio_ && f.vauxFrom >= 0) {
-        patchDvSourceControl(window_->slot(f.vauxFrom).vaux, dst.data(), size,
-                             window_->sourcePal());
+      } else if (carryDvAudio_ && f.vauxFrom >= 0 && window_->slot(f.vauxFrom).vaux.known) {
+        flags = &window_->slot(f.vauxFrom).vaux;
       }
+      if (flags) patchDvSourceControl(*flags, dst.data(), size, pal);
       sizes_[i] = size;
       return 0;
     }
@@ -141,6 +149,7 @@ int GroupOutput::encodeOne(const GroupFrame& f, int i, int worker) {
       if (status != 0) return status;
       if (size > dst.size()) dst.resize(size);  // grows once, to the codec's largest frame
       std::memcpy(dst.data(), data, size);
+      if (dvFrames_) patchDvSourceControl(dvFlags_, dst.data(), size, window_->sourcePal());
       sizes_[i] = size;
       return 0;
     }
@@ -210,6 +219,7 @@ bool GroupOutput::writeOne(const GroupFrame* frames, int i, bool preview) {
       errorBox(ctx_.options.yuvProcessing ? kMsgCompressYuv : kMsgCompress);
       return false;
     }
+    if (dvFrames_) patchDvSourceControl(dvFlags_, compressed_.data(), size, window_->sourcePal());
     return ctx_.writer.writeEncodedFrame(compressed_.data(), size);
   }
   return ctx_.writer.writeEncodedFrame(out_[i].data(), sizes_[i]);

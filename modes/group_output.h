@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "modes/dv_audio_blocks.h"
 #include "modes/dv_time_packs.h"
 #include "modes/group_window.h"
 #include "modes/mode_context.h"
@@ -87,6 +88,8 @@ class GroupOutput {
   FourCC dvType_;
   bool userCompression_ = false;
   bool carryDvAudio_ = false;
+  bool dvFrames_ = false;  // every frame made is DV (the platform's encoder or the user's)
+  DvVauxFlags dvFlags_;    // what a made DV frame's source-control packs say without a source's
   size_t capacity_ = 0;
   size_t frameRoom_ = 0;                        // bytes each output frame's buffer holds once used
   int encoderWorkers_ = 1;                      // workers with an encoder of their own

@@ -12,6 +12,8 @@
 #include "core/fourcc.h"
 #include "core/job_state.h"
 #include "filters/frame_store.h"
+#include "modes/display_aspect.h"
+#include "modes/movie_reader.h"
 #include "modes/movie_writer.h"
 #include "options/processing_options.h"
 #include "platform/movie/standard_compression.h"
@@ -43,6 +45,10 @@ struct AviOutputSetup {
   // number, counted at dvTimecodeFps. 0: every frame keeps its source frame's timecode.
   int dvTimecodeFps = 0;
   MovieTimecode dvTimecodeStart;
+  // What the output's pictures are labelled as (modes/picture_labels): the DV frames the loop
+  // encodes say the same in their source-control packs.
+  DisplayAspect displayAspect;
+  FieldOrder fieldOrder = FieldOrder::Unknown;
 };
 
 // Optional calls back into the user interface; each may be left empty.

@@ -6,8 +6,10 @@
 
 #include "core/result_codes.h"
 #include "filters/frame_store.h"
+#include "modes/dv_audio_blocks.h"
 #include "modes/mode_messages.h"
 #include "modes/mov_messages.h"
+#include "platform/movie/image_codec.h"
 
 namespace kelvo {
 
@@ -117,12 +119,24 @@ std::string MovMovieReader::open(const std::string& path) {
       format_.fieldOrder = FieldOrder::UpperFirst;
     else if (image.fieldOrder == ImageFieldOrder::LowerFirst)
       format_.fieldOrder = FieldOrder::LowerFirst;
+    else if (image.fieldOrder == ImageFieldOrder::Progressive || (hdDv_ && image.height == 720))
+      format_.fieldOrder = FieldOrder::Progressive;
+    // The shape the movie says its pictures are shown at ('pasp' over the stored raster).
+    if (image.pixelAspectH > 0 && image.pixelAspectV > 0 && image.width > 0 && image.height > 0) {
+      format_.displayAspect = reducedAspect(int64_t{image.width} * image.pixelAspectH,
+                                            int64_t{image.height} * image.pixelAspectV);
+    }
+    // HD DV is 16:9 whatever its stored raster.
+    if (hdDv_) format_.displayAspect = kAspect16x9;
     // DVCPRO HD stores its pictures narrower than they are shown (960 or 1280 x 720, 1280 or
     // 1440 x 1080); the loops work on the shown picture, which the HD DV decoder scales to, and
     // the output's description names the stored raster again.
     if (hdDv_ && format_.height == 1080 && format_.width < 1920) format_.width = 1920;
     if (hdDv_ && format_.height == 720 && format_.width < 1280) format_.width = 1280;
   }
+
+  // DV25 and DVCPRO50 frames say their own shape and scan.
+  if (format_.codec == MovieCodec::Dv || (isDvCodecType(image.codecType) && !hdDv_)) readDvLabels();
 
   sound_ = movie_->GetMovieIndTrackType(MediaType::Sound);
   if (sound_ && soundReadable(sound_->soundDescription())) {
@@ -133,6 +147,19 @@ std::string MovMovieReader::open(const std::string& path) {
     format_.sound.channels = 0;  // no sound is handed on
   }
   return {};
+}
+
+void MovMovieReader::readDvLabels() {
+  // The first frame's own source-control pack says 4:3 or 16:9, interlaced or progressive.
+  MediaSample got;
+  if (video_->GetMediaSample(video_->sampleTime(0), 1, sample_, got) != kNoErr) return;
+  DisplayAspect aspect;
+  bool interlaced = true;
+  if (!readDvFrameLabels(sample_.data(), std::min(got.size, sample_.size()), aspect, interlaced))
+    return;
+  format_.displayAspect = aspect;
+  // Interlaced DV is lower field first on both systems.
+  format_.fieldOrder = interlaced ? FieldOrder::LowerFirst : FieldOrder::Progressive;
 }
 
 std::string MovMovieReader::check(bool) {

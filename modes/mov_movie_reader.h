@@ -56,6 +56,8 @@ class MovMovieReader : public MovieReader {
 
  private:
   int decodeHdDv(const uint8_t* sample, size_t size, const Image& image);
+  // Takes the display aspect and scan of DV frames from the first frame's source-control pack.
+  void readDvLabels();
 
   // Hands the sound from the sound position up to sample frame end (-1: the media's end).
   // false when the sink refused a block; a read error ends the sound silently.

@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/result_codes.h"
 #include "modes/mov_messages.h"
+#include "platform/movie/image_codec.h"
 
 namespace kelvo {
 
@@ -33,6 +34,8 @@ MovFieldOrder movFieldOrder(FieldOrder order) {
       return MovFieldOrder::kUpperFirst;
     case FieldOrder::LowerFirst:
       return MovFieldOrder::kLowerFirst;
+    case FieldOrder::Progressive:
+      return MovFieldOrder::kProgressive;
     case FieldOrder::Unknown:
       break;
   }
@@ -98,6 +101,14 @@ bool MovMovieWriter::begin(const std::string& path, const MovieOutputSpec& plan)
   video.width = plan.width;
   video.height = plan.height;
   video.fieldOrder = movFieldOrder(plan.fieldOrder);
+  // 'pasp': the spacing that shows the raster at the planned display aspect. DVCPRO HD frames
+  // are stored narrower than the raster the description names and say 16:9 themselves; a
+  // spacing for the named raster would be wrong for the stored one, so they get none.
+  if (!(plan.height > 576 && isDvCodecType(video.codec))) {
+    const PixelAspect pixels = pixelAspectFor(plan.displayAspect, plan.width, plan.height);
+    video.pixelAspectH = pixels.h;
+    video.pixelAspectV = pixels.v;
+  }
   r = movie_->newVideoTrack(video, timeScale_, &video_);
   if (r != kNoErr) {
     drop();

@@ -12,6 +12,7 @@
 #include "core/fourcc.h"
 #include "core/image.h"
 #include "core/result_codes.h"
+#include "modes/display_aspect.h"
 
 namespace kelvo {
 
@@ -22,8 +23,8 @@ enum class MovieCodec {
   Compressed,    // another codec, named by MovieFormat::handler and its description
 };
 
-// Which field of an interlaced frame is shown first.
-enum class FieldOrder { Unknown, UpperFirst, LowerFirst };
+// Which field of an interlaced frame is shown first, or that both fields are one instant.
+enum class FieldOrder { Unknown, UpperFirst, LowerFirst, Progressive };
 
 // What the loops need to know of an opened source's pictures.
 struct MovieFormat {
@@ -33,6 +34,7 @@ struct MovieFormat {
   uint32_t scale = 0;        // time units per frame
   MovieCodec codec = MovieCodec::Dv;
   FieldOrder fieldOrder = FieldOrder::Unknown;
+  DisplayAspect displayAspect;  // what the source says its frames are shown at
   int bitsPerPixel = 24;     // of an uncompressed sample
   // The sample description a decoder is opened with (compressed sources).
   FourCC handler;                  // the codec's handler code

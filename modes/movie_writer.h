@@ -65,7 +65,10 @@ struct MovieOutputSpec {
   // The video sample description's codec type ('dvc ', 'dvcp', 'dv50', 'AVd1', ...); zero takes
   // the form's: DV by frame height, 'raw ' for uncompressed, else compression.
   FourCC codecType;
+  // How the pictures are labelled (both outputs): the field order and the display aspect, from
+  // which the pixel aspect of the output raster follows (modes/picture_labels).
   FieldOrder fieldOrder = FieldOrder::Unknown;
+  DisplayAspect displayAspect;
   // A timecode track starting at startTimecode.
   bool writeTimecode = false;
   MovieTimecode startTimecode;

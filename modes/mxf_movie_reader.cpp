@@ -6,6 +6,7 @@
 #include "containers/mxf/mxf_dv_audio.h"
 #include "core/messages.h"
 #include "core/result_codes.h"
+#include "modes/dv_audio_blocks.h"
 #include "modes/mode_messages.h"
 #include "modes/mxf_sound.h"
 #include "modes/mxf_source_checks.h"
@@ -25,7 +26,7 @@ FieldOrder fieldOrderOf(int formatCode) {
       return FieldOrder::UpperFirst;
     case kMxfFormatHd720A:
     case kMxfFormatHd720B:
-      return FieldOrder::Unknown;  // progressive frames
+      return FieldOrder::Progressive;
     default:
       return FieldOrder::LowerFirst;  // DV25 and DVCPRO50
   }
@@ -74,9 +75,15 @@ std::string MxfMovieReader::open(const std::string& path) {
   }
   decodes_ = src_.decoder.decoder != MxfDecoder::kDv;
   framesHaveSound_ = false;
-  if (readMxfFrame(src_, 0, src_.compressedFrame.data(), src_.compressedFrame.size()) > 0)
+  firstFrameLabelled_ = false;
+  if (readMxfFrame(src_, 0, src_.compressedFrame.data(), src_.compressedFrame.size()) > 0) {
     framesHaveSound_ = extractDvAudio(src_.compressedFrame.data(),
                                       static_cast<size_t>(src_.frameBytes), soundOut_) > 0;
+    const size_t bytes =
+        std::min(static_cast<size_t>(src_.frameBytes), src_.compressedFrame.size());
+    firstFrameLabelled_ =
+        readDvFrameLabels(src_.compressedFrame.data(), bytes, firstAspect_, firstInterlaced_);
+  }
   publishFormat();
   return {};
 }
@@ -87,6 +94,13 @@ void MxfMovieReader::publishFormat() {
   format_.height = src_.height;
   mxfRateAndScale(src_.rate, format_.rate, format_.scale);
   format_.fieldOrder = fieldOrderOf(src_.formatCode);
+  if (src_.height > 576) {
+    format_.displayAspect = kAspect16x9;  // HD DV is 16:9 whatever its stored raster
+  } else if (firstFrameLabelled_) {
+    // DV25 and DVCPRO50 frames say their own shape and scan.
+    format_.displayAspect = firstAspect_;
+    if (!firstInterlaced_) format_.fieldOrder = FieldOrder::Progressive;
+  }
   const bool stored = !decodes_ || passSamples_;
   if (!decodes_) {
     format_.codec = MovieCodec::Dv;

@@ -88,6 +88,9 @@ class MxfMovieReader : public MovieReader {
   bool soundFromFiles_ = false;
   bool framesHaveSound_ = false;  // frame 0 carries DV sound
   bool salvaged_ = false;         // check kept only the whole frames of a cut clip
+  bool firstFrameLabelled_ = false;  // frame 0 carries a source-control pack, which says:
+  DisplayAspect firstAspect_;        //   the display aspect
+  bool firstInterlaced_ = true;      //   and whether the fields are interlaced
   uint8_t soundIn_[kMxfMaxFrameSamples * 4];
   uint8_t soundOut_[kMxfMaxFrameSamples * 4 * 2];
 };

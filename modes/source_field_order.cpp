@@ -12,6 +12,7 @@ int sourceFieldOrder(FieldOrder stated, int frameWidth) {
     case FieldOrder::LowerFirst:
       return kLowerFieldFirst;
     case FieldOrder::Unknown:
+    case FieldOrder::Progressive:
       break;
   }
   return fieldOrderForWidth(frameWidth);

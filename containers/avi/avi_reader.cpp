@@ -23,6 +23,7 @@ constexpr FourCC kOdml("odml");
 constexpr FourCC kStrh("strh");
 constexpr FourCC kStrf("strf");
 constexpr FourCC kIndx("indx");
+constexpr FourCC kVprp("vprp");
 constexpr FourCC kVids("vids");
 constexpr FourCC kAuds("auds");
 constexpr FourCC kIavs("iavs");
@@ -161,6 +162,7 @@ void AviSource::resetForOpen() {
   audioStream_ = AviStreamHeader{};
   wave_ = AviWaveFormat{};
   bitmap_ = AviBitmapHeader{};
+  videoProperties_ = AviVideoProperties{};
   std::fill(std::begin(superIndex_), std::end(superIndex_), AviSuperIndexEntry{});
   superIndexCount_ = 0;
   streamsSeen_ = 0;
@@ -449,6 +451,8 @@ void AviSource::parseStreamList(uint32_t listSize, int n) {
       audioBitsPerSample_ = wave_.bitsPerSample;
     } else if (id == kIndx && isVideo) {
       ok = readSuperIndex(size);
+    } else if (id == kVprp && isVideo) {
+      ok = readVideoProperties(size);
     } else {
       ok = skip(size);
     }
@@ -459,6 +463,32 @@ void AviSource::parseStreamList(uint32_t listSize, int n) {
     left -= static_cast<int64_t>(size) + 8 + skipPad(size);
   }
   log("End get strl\n");
+}
+
+// Reads the video properties header: the frame's aspect, and its fields in the order shown (a
+// field whose first line is the raster's first is the upper one). Only what is stated whole is
+// kept.
+bool AviSource::readVideoProperties(uint32_t size) {
+  constexpr uint32_t kFixed = 36, kField = 32;
+  uint8_t b[kFixed + 2 * kField] = {};
+  const uint32_t kept = std::min<uint32_t>(size, sizeof b);
+  if (!readBytes(b, kept)) return false;
+  if (size > kept && !skip(size - kept)) return false;
+  if (kept < kFixed) return true;
+  auto u32 = [&b](uint32_t at) {
+    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+  };
+  const uint32_t aspect = u32(20);
+  const uint32_t fields = u32(32);
+  AviVideoProperties p;
+  p.aspectX = static_cast<uint16_t>(aspect >> 16);
+  p.aspectY = static_cast<uint16_t>(aspect & 0xFFFF);
+  p.progressive = fields == 1;
+  if (fields == 2 && kept >= kFixed + 2 * kField)
+    p.upperFieldFirst = u32(kFixed + 28) < u32(kFixed + kField + 28);
+  if (p.aspectX != 0 && p.aspectY != 0) videoProperties_ = p;
+  return true;
 }
 
 // Reads a stream header into h; fields beyond a short chunk keep their values.

@@ -208,6 +208,9 @@ struct AviSource {
   const AviWaveFormat& waveFormat() const { return wave_; }
   // The video bitmap header with the bytes behind its first 40 (colour table, codec data).
   const AviBitmapHeader& bitmapHeader() const { return bitmap_; }
+  // What the video stream's OpenDML properties header says of the frames (aspect 0:0 when the
+  // file has none).
+  const AviVideoProperties& videoProperties() const { return videoProperties_; }
   // The audio format as the writer takes it: PCM from the wave format, any other sound with
   // the source's own wave format and stream units, since its chunks are copied as they are.
   AviAudioFormat audioFormat() const;
@@ -281,6 +284,7 @@ struct AviSource {
   void parseOdmlList(uint32_t listSize);
   bool readStreamHeader(uint32_t size, AviStreamHeader& h);
   bool readBitmapHeader(uint32_t size);
+  bool readVideoProperties(uint32_t size);
   bool readWaveFormat(uint32_t size);
   bool readSuperIndex(uint32_t size);
   int finishOpen();
@@ -336,6 +340,7 @@ struct AviSource {
   AviStreamHeader audioStream_;  // header of the first 'auds' stream
   AviWaveFormat wave_;           // wave format of the first 'auds' stream
   AviBitmapHeader bitmap_;
+  AviVideoProperties videoProperties_;
   AviSuperIndexEntry superIndex_[kAviMaxSuperIndex];
   uint32_t superIndexCount_ = 0;
   int streamsSeen_ = 0;         // stream lists parsed so far

@@ -19,6 +19,8 @@ constexpr uint32_t kAudioStreamListSize = 32360;
 constexpr uint32_t kOdmlListSize = 260;
 constexpr uint32_t kDmlhSize = 248;
 constexpr uint32_t kMainHeaderSize = 56;
+constexpr uint32_t kVprpFixedSize = 36;  // the video properties header before its fields
+constexpr uint32_t kVprpFieldSize = 32;  // one field's description
 constexpr uint32_t kStreamHeaderSize = 56;
 constexpr size_t kMaxInfoTapeName = 2048;       // keeps the INFO list inside its fixed size
 constexpr int32_t kDefaultPelsPerMeter = 2835;  // 72 dpi
@@ -210,6 +212,7 @@ int AviWriter::beginAviOutput(const std::string& path, uint32_t frameCount, uint
   writeInfoLists(tapeName, startTimecode, timecode, frameCount, scale, rate);
   writeMoviStart();
   moviDataStart_ = videoIndexSlotPos_;
+  videoProperties_ = AviVideoProperties{};  // what was set describes this output alone
   return writeFailed_ ? 0 : 1;
 }
 
@@ -244,7 +247,7 @@ void AviWriter::writeHeaderList(uint32_t frameCount, uint32_t scale, uint32_t ra
 
   // Video stream.
   putFourCC("LIST");
-  put32(kStreamListFixedSize + strfSize + strfPad);
+  put32(kStreamListFixedSize + strfSize + strfPad + videoPropertiesBytes());
   putFourCC("strl");
   putFourCC("strh");
   put32(kStreamHeaderSize);
@@ -296,6 +299,7 @@ void AviWriter::writeHeaderList(uint32_t frameCount, uint32_t scale, uint32_t ra
   put32(expectedPieces);
   putFourCC("00db");
   putZeros(kAviIndexSlotSize - 12);
+  writeVideoProperties(header, scale, rate);
 
   // Audio stream. Its list grows by the format data a sound other than PCM carries.
   const AudioUnits units = audioUnits();
@@ -366,6 +370,56 @@ void AviWriter::writeHeaderList(uint32_t frameCount, uint32_t scale, uint32_t ra
   const int64_t junk = static_cast<int64_t>(kAviHeaderListSize) - used - 8;
   put32(static_cast<uint32_t>(junk));
   putZeros(static_cast<size_t>(junk));
+}
+
+uint32_t AviWriter::videoPropertiesBytes() const {
+  const AviVideoProperties& p = videoProperties_;
+  if (p.aspectX == 0 || p.aspectY == 0) return 0;
+  return 8 + kVprpFixedSize + (p.progressive ? 1 : 2) * kVprpFieldSize;
+}
+
+void AviWriter::writeVideoProperties(const AviBitmapHeader& header, uint32_t scale, uint32_t rate) {
+  const uint32_t bytes = videoPropertiesBytes();
+  if (bytes == 0) return;
+  const AviVideoProperties& p = videoProperties_;
+  const auto width = static_cast<uint32_t>(header.width);
+  const auto height = static_cast<uint32_t>(header.height < 0 ? -header.height : header.height);
+  const uint32_t fields = p.progressive ? 1 : 2;
+  // The two line systems by their rasters; any other is left unnamed.
+  uint32_t token = 0, standard = 0;
+  if (width == 720 && height == 480) {
+    token = 4;  // NTSC, Rec. 601 sampling
+    standard = 2;
+  } else if (width == 720 && height == 576) {
+    token = 2;  // PAL, Rec. 601 sampling
+    standard = 1;
+  }
+  putFourCC("vprp");
+  put32(bytes - 8);
+  put32(token);
+  put32(standard);
+  // Pictures (fields or frames) per second.
+  put32(scale != 0
+            ? static_cast<uint32_t>((static_cast<uint64_t>(rate) * fields + scale / 2) / scale)
+            : 0);
+  put32(width);  // total width and height of the raster
+  put32(height);
+  put32(static_cast<uint32_t>(p.aspectX) << 16 | p.aspectY);
+  put32(width);  // the frame's width and height
+  put32(height);
+  put32(fields);
+  for (uint32_t f = 0; f < fields; ++f) {
+    // Listed in the order shown: the first field is the upper one (line 0) when it comes first.
+    const bool upper = fields == 1 || (f == 0) == p.upperFieldFirst;
+    put32(height / fields);  // compressed bitmap height and width
+    put32(width);
+    put32(height / fields);  // valid bitmap height and width
+    put32(width);
+    put32(0);  // valid bitmap x and y offsets
+    put32(0);
+    put32(0);                             // x offset in the raster
+    put32(fields == 1 || upper ? 0 : 1);  // first valid line
+  }
 }
 
 void AviWriter::writeInfoLists(const std::string& tapeName, int64_t startTimecode,

@@ -72,6 +72,16 @@ struct AviTimecode {
   bool dropFrame = false;  // counted drop-frame (shown with ';' before the frames)
 };
 
+// What the OpenDML video properties header ('vprp', inside the video stream's list) says of the
+// frames: the shape they are shown at and how their fields lie. No header is written while the
+// aspect is 0:0.
+struct AviVideoProperties {
+  uint16_t aspectX = 0;  // the whole frame's display aspect, x:y (16:9, 4:3)
+  uint16_t aspectY = 0;
+  bool progressive = false;      // one field per frame; else two
+  bool upperFieldFirst = false;  // two fields: the upper (first line's) field is shown first
+};
+
 // The id of every audio chunk written: the output's sound is stream 1.
 inline constexpr FourCC kAviAudioChunkId("01wb");
 
@@ -106,6 +116,8 @@ class AviWriter {
   void setAudioFormat(const AviAudioFormat& format);
   // The audio format in use.
   const AviAudioFormat& audioFormat() const { return audio_; }
+  // Sets what the video properties header of the next output begun says (that output only).
+  void setVideoProperties(const AviVideoProperties& properties) { videoProperties_ = properties; }
 
   // Sets the recording timecode of the next output's first frame (none: the output has no
   // timecode). The INFO list then carries it as an 'ISMP' text ("01:00:00;00"), where readers
@@ -208,9 +220,13 @@ class AviWriter {
   };
   AudioUnits audioUnits() const;
 
+  void writeVideoProperties(const AviBitmapHeader& header, uint32_t scale, uint32_t rate);
+  uint32_t videoPropertiesBytes() const;  // the 'vprp' chunk with its header, 0 for none
+
   std::unique_ptr<OutputFile> file_;
   std::optional<AviTimecode> timecode_;  // the next output's recording timecode
   AviAudioFormat audio_;
+  AviVideoProperties videoProperties_;
   int64_t audioUnitBytes_ = 4;  // bytes of one audio stream unit; 0: one per chunk; -1: none
   uint32_t outputFrameBytes_ = 120000;
   bool writeErrorShown_ = false;

@@ -21,7 +21,11 @@ class Mpeg2MovieReader : public MovieReader {
     format_.rate = static_cast<uint32_t>(s.frameRateNum);
     format_.scale = static_cast<uint32_t>(s.frameRateDen);
     format_.codec = MovieCodec::Compressed;
-    format_.fieldOrder = s.progressiveSequence ? FieldOrder::Unknown : FieldOrder::UpperFirst;
+    format_.fieldOrder = s.progressiveSequence ? FieldOrder::Progressive : FieldOrder::UpperFirst;
+    // The sequence header's aspect code: 2 is 4:3, 3 is 16:9, 1 square pixels.
+    if (s.aspectCode == 2) format_.displayAspect = kAspect4x3;
+    if (s.aspectCode == 3) format_.displayAspect = kAspect16x9;
+    if (s.aspectCode == 1) format_.displayAspect = reducedAspect(s.width, s.height);
     format_.sound.channels = 0;
   }
 

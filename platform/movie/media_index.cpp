@@ -135,6 +135,10 @@ void describeImage(MediaTables& t, const AVCodecParameters* cp) {
       t.image.fieldOrder = ImageFieldOrder::Unstated;
       break;
   }
+  if (cp->sample_aspect_ratio.num > 0 && cp->sample_aspect_ratio.den > 0) {
+    t.image.pixelAspectH = cp->sample_aspect_ratio.num;
+    t.image.pixelAspectV = cp->sample_aspect_ratio.den;
+  }
   const AVCodecDescriptor* d = avcodec_descriptor_get(cp->codec_id);
   t.interFrame = !d || !(d->props & AV_CODEC_PROP_INTRA_ONLY);
 }

@@ -11,6 +11,13 @@ StandardCompressor::StandardCompressor(const StandardCompressionSettings& settin
 }
 
 int StandardCompressor::SCCompressImage(const WorkingImage& src, const uint8_t*& data, size_t& dataSize) {
+  uint8_t* made = nullptr;
+  const int err = SCCompressImage(src, made, dataSize);
+  data = made;
+  return err;
+}
+
+int StandardCompressor::SCCompressImage(const WorkingImage& src, uint8_t*& data, size_t& dataSize) {
   data = nullptr;
   dataSize = 0;
   if (!encoder_.isOpen() || src.width != width_ || src.height != height_) {

@@ -28,6 +28,8 @@ class StandardCompressor {
   // Encodes src. On success data points at the encoded sample (valid until the next call) and
   // dataSize holds its size; kErrNoCodec when the chosen type has no encoder.
   int SCCompressImage(const WorkingImage& src, const uint8_t*& data, size_t& dataSize);
+  // The same, the sample handed out writable (for a caller that labels it before storing it).
+  int SCCompressImage(const WorkingImage& src, uint8_t*& data, size_t& dataSize);
 
   // The settings given at construction.
   const StandardCompressionSettings& settings() const { return settings_; }

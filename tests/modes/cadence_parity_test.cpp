@@ -33,7 +33,8 @@ TEST(CadenceParity, MoviesStateTheirFieldOrderDvKeepsItsOwn) {
       {"lower first", with(raw, {"-field_order", "bb"}), FieldOrder::LowerFirst},
       // Stored upper field first, shown lower field first: the order shown is what counts.
       {"lower shown first", with(raw, {"-field_order", "tb"}), FieldOrder::LowerFirst},
-      {"not stated", raw, FieldOrder::Unknown},
+      // ffmpeg's own 'fiel' of one field: whole frames, which the loops weave by the width rule.
+      {"progressive", raw, FieldOrder::Progressive},
       // NTSC DV is lower field first whatever the file's atom says.
       {"dv flagged upper first",
        {"-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-flags", "+ilme+ildct", "-top", "1",

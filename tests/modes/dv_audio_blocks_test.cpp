@@ -111,6 +111,55 @@ TEST(DvAudioBlocks, SourceControlFollowsTheSourceAndTheOptions) {
   }
 }
 
+// A DVCPRO50 frame is two DV25 channels, each with its own packs: both say the output's flags.
+TEST(DvAudioBlocks, EveryChannelOfADvcpro50FrameIsRelabelled) {
+  for (bool pal : {false, true}) {
+    std::vector<uint8_t> frame(2 * dvFrameBytes(pal), 0xFF);
+    const int sequences = 2 * dvSequences(pal);
+    for (int s = 0; s < sequences; ++s) {
+      uint8_t* p = frame.data() + s * 12000 + ((s & 1) ? 248 : 453);
+      p[0] = 0x61;
+      p[2] = 0xC8;
+      p[3] = 0xBC;
+    }
+    patchDvSourceControl(dvOutputFlags(kAspect16x9, FieldOrder::Progressive), frame.data(),
+                         frame.size(), pal);
+    for (int s = 0; s < sequences; ++s) {
+      const uint8_t* p = frame.data() + s * 12000 + ((s & 1) ? 248 : 453);
+      EXPECT_EQ(p[2] & 7, 2) << (pal ? "PAL" : "NTSC") << " sequence " << s;
+      EXPECT_EQ(p[3] & 0x10, 0) << (pal ? "PAL" : "NTSC") << " sequence " << s;
+    }
+  }
+}
+
+// What a frame's own pack says of it, as the readers take it from a source's first frame.
+TEST(DvAudioBlocks, AFramesOwnPackSaysItsAspectAndScan) {
+  struct Case {
+    int display, interlace, applicationId;
+    DisplayAspect aspect;
+    bool interlaced;
+  };
+  const Case cases[] = {
+      {0, 1, 0, kAspect4x3, true},  {2, 1, 0, kAspect16x9, true}, {2, 0, 1, kAspect16x9, false},
+      {7, 1, 0, kAspect16x9, true}, {7, 1, 1, kAspect4x3, true},  {1, 0, 0, kAspect4x3, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> f = frameWithPacks(false, c.display, c.interlace);
+    f[4] = static_cast<uint8_t>((f[4] & ~7) | c.applicationId);
+    DisplayAspect aspect;
+    bool interlaced = !c.interlaced;
+    ASSERT_TRUE(readDvFrameLabels(f.data(), f.size(), aspect, interlaced));
+    EXPECT_EQ(aspect, c.aspect) << "display " << c.display << " id " << c.applicationId;
+    EXPECT_EQ(interlaced, c.interlaced) << "display " << c.display;
+  }
+  std::vector<uint8_t> none = frameWithPacks(false, 0, 1);
+  none[12248] = 0x60;
+  DisplayAspect aspect;
+  bool interlaced = true;
+  EXPECT_FALSE(readDvFrameLabels(none.data(), none.size(), aspect, interlaced));
+  EXPECT_FALSE(readDvFrameLabels(none.data(), 12000, aspect, interlaced));
+}
+
 TEST(DvAudioBlocks, NoSourceControlPackMeansNoPatch) {
   ProcessingOptions opt;
   opt.deinterlace = 1;

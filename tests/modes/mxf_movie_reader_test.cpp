@@ -84,7 +84,7 @@ TEST_P(MxfClipReadBack, EveryFrameAndItsSound) {
   const bool dv25 = spec.formatCode == 5 || spec.formatCode == 6;
   EXPECT_EQ(f.codec, dv25 ? MovieCodec::Dv : MovieCodec::Uncompressed);
   EXPECT_EQ(f.fieldOrder, spec.width > 900 ? (spec.height == 1080 ? FieldOrder::UpperFirst
-                                                                  : FieldOrder::Unknown)
+                                                                  : FieldOrder::Progressive)
                                            : FieldOrder::LowerFirst);
 
   const size_t pictureBytes = static_cast<size_t>(spec.width) * spec.height * 3;
