@@ -79,7 +79,8 @@ TEST_P(Mpeg2Driver, WritesADvAviWithItsSoundInStep) {
   ASSERT_TRUE(r.aviWriter.begin(out, spec));
   Mpeg2TsSound ts;
   ASSERT_EQ(prepareMpeg2TsSound(engine, path, dir.path().string() + "/", ts), 1);
-  EXPECT_EQ(ts.extracted, c.stream == TestStream::kHdvTs || c.stream == TestStream::kSdTs);
+  EXPECT_EQ(ts.extracted, c.stream == TestStream::kHdvTs || c.stream == TestStream::kSdTs ||
+                              c.stream == TestStream::kSdTsMono);
 
   Mpeg2MovieReader reader(mpeg2Worker());
   ModeContext ctx{
@@ -119,6 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                      o.resizeHeight = 480;
                    },
                    25, 25.0, true},
+        // Mono MP2 comes out as stereo, as long as the pictures.
+        DriverCase{"sd_ts_mono", TestStream::kSdTsMono, [](ProcessingOptions&) {}, 30,
+                   30000.0 / 1001, true},
         DriverCase{"dvd_ac3", TestStream::kDvdAc3, [](ProcessingOptions&) {}, 30, 30000.0 / 1001,
                    true},
         DriverCase{"dvd_lpcm", TestStream::kDvdLpcm, [](ProcessingOptions&) {}, 30, 30000.0 / 1001,
