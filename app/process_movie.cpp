@@ -12,13 +12,13 @@
 #include "app/driver_texts.h"
 #include "app/engine.h"
 #include "app/job_texts.h"
-#include "app/output_timing.h"
 #include "app/mpeg2_movie.h"
+#include "app/output_timing.h"
 #include "app/process_movie_mpeg2.h"
 #include "app/process_movie_mxf.h"
-#include "containers/mpeg2/mpeg2_movie_reader.h"
 #include "app/work_file.h"
 #include "containers/avi/avi_reader.h"
+#include "containers/mpeg2/mpeg2_movie_reader.h"
 #include "containers/quicktime/mov_timecode.h"
 #include "core/messages.h"
 #include "core/result_codes.h"
@@ -95,7 +95,7 @@ class Driver {
   DriverSound sound_;
   MxfEntryPlan mxfPlan_;  // what the MXF steps decided (MXF clips)
   Mpeg2Prepared mpeg2_;   // the stream's size and timing (MPEG-2 streams)
-  Mpeg2TsSound tsSound_;  // a transport stream's sound, decoded into its work file
+  Mpeg2TsSound tsSound_;  // the stream's MPEG audio, decoded into its work file
   bool readerOpen_ = false;
   bool writerBegun_ = false;
   bool soundBegun_ = false;
@@ -258,9 +258,10 @@ Step Driver::prepareVfwSource() {
 // hands its sound with its frames.
 Step Driver::prepareMxfSource() {
   MxfDriverHooks hooks;
-  if (engine_.hooks().chooseStandardCompression) hooks.chooseCompression = engine_.hooks().chooseStandardCompression;
-  if (!kelvo::prepareMxfSource(r_.mxfReader, ctx_.moviePath, o_, job_, ctx_.movieCompression,
-                               hooks, mxfPlan_))
+  if (engine_.hooks().chooseStandardCompression)
+    hooks.chooseCompression = engine_.hooks().chooseStandardCompression;
+  if (!kelvo::prepareMxfSource(r_.mxfReader, ctx_.moviePath, o_, job_, ctx_.movieCompression, hooks,
+                               mxfPlan_))
     return job_.stopRequest ? Step::Return : Step::Finish;
   readerOpen_ = true;
   const MovieFormat& f = ctx_.reader.format();
@@ -283,8 +284,9 @@ Step Driver::prepareMxfSource() {
   return Step::Go;
 }
 
-// MPEG-2 streams: the worker decodes the pictures; a transport stream's sound is taken out and
-// decoded first, a program stream's comes through the decoding path itself.
+// MPEG-2 streams: the worker decodes the pictures; a transport stream's sound and a program
+// stream's MPEG audio are taken out and decoded first, a program stream's AC-3 and LPCM come
+// through the decoding path itself.
 Step Driver::prepareMpeg2Source() {
   if (!kelvo::prepareMpeg2Source(engine_, mpeg2_)) return Step::Finish;
   plan_.width = mpeg2_.width;
@@ -299,13 +301,14 @@ Step Driver::prepareMpeg2Source() {
     plan_.showSettings = true;
     if (const Step s = askCompression(); s != Step::Go) return s;
   }
-  if (mpeg2_.transportStream) {
+  if (mpeg2_.transportStream || mpeg2_.programStream) {
     std::string folder = engine_.sourceDirectory();
     if (o_.userSelectsOutputFolder && !o_.outputFolderText().empty()) {
       folder = std::string(o_.outputFolderText());
       if (folder.back() != '/') folder += '/';
     }
-    if (!prepareMpeg2TsSound(engine_, ctx_.moviePath, folder, tsSound_)) return Step::Finish;
+    const auto prepare = mpeg2_.transportStream ? prepareMpeg2TsSound : prepareMpeg2PsSound;
+    if (!prepare(engine_, ctx_.moviePath, folder, tsSound_)) return Step::Finish;
   }
   return Step::Go;
 }
@@ -361,8 +364,7 @@ Step Driver::beginOutput() {
   spec.tapeName = ctx_.tapeName;
   spec.fieldOrder = f.fieldOrder;
   spec.writeTimecode = plan_.haveTimecode && startTimecodeFits(plan_.timecode, timing);
-  spec.startTimecode =
-      timecodeAtOutputRate(plan_.timecode, timing.timeScale, timing.frameDuration);
+  spec.startTimecode = timecodeAtOutputRate(plan_.timecode, timing.timeScale, timing.frameDuration);
   ctx_.aviOutput.dvTimecodeFps = 0;
   if (spec.writeTimecode && changesFrameCount(o_)) {
     ctx_.aviOutput.dvTimecodeStart = spec.startTimecode;

@@ -28,6 +28,7 @@ inline constexpr uint16_t kHdvAudioPid = 0x814;
 // MPEG audio streams of a program stream.
 inline constexpr int kMpegAudioFirstId = 0xC0;
 inline constexpr int kMpegAudioLastId = 0xDF;
+inline constexpr int kMpegAudioLastDvdId = 0xC7;  // a DVD's MPEG audio streams end here
 // Audio tracks of a program stream: sub-streams 0x80-0x87 (AC-3) and 0xA0-0xA7 (LPCM).
 inline constexpr int kMpegAudioTracks = 8;
 // PCM on the MPEG-2 path: 16-bit stereo at 48000 Hz.

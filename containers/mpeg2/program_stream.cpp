@@ -82,7 +82,9 @@ int64_t nextProgramStreamPayload(MpegStreamReader& reader, MpegStreamState& stat
       return static_cast<int64_t>(reader.setPayload(payload, size));
     }
     if (id >= kMpegAudioFirstId && id <= kMpegAudioLastId) {
-      state.meetAudio(kMpegAudioMpeg);
+      // The kind the driver warns of is that of the DVD's MPEG audio streams (0xC0-0xC7); an
+      // output that takes MPEG audio gets every MPEG audio stream.
+      if (id <= kMpegAudioLastDvdId) state.meetAudio(kMpegAudioMpeg);
       if (audio != nullptr && audio->takesMpegAudio()) {
         const size_t packet = readPesPacket(reader);
         if (packet == 0) return 0;
