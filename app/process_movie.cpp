@@ -12,13 +12,13 @@
 #include "app/driver_texts.h"
 #include "app/engine.h"
 #include "app/job_texts.h"
-#include "app/mpeg2_movie.h"
 #include "app/output_timing.h"
+#include "app/mpeg2_movie.h"
 #include "app/process_movie_mpeg2.h"
 #include "app/process_movie_mxf.h"
+#include "containers/mpeg2/mpeg2_movie_reader.h"
 #include "app/work_file.h"
 #include "containers/avi/avi_reader.h"
-#include "containers/mpeg2/mpeg2_movie_reader.h"
 #include "containers/quicktime/mov_timecode.h"
 #include "core/messages.h"
 #include "core/result_codes.h"
@@ -258,10 +258,9 @@ Step Driver::prepareVfwSource() {
 // hands its sound with its frames.
 Step Driver::prepareMxfSource() {
   MxfDriverHooks hooks;
-  if (engine_.hooks().chooseStandardCompression)
-    hooks.chooseCompression = engine_.hooks().chooseStandardCompression;
-  if (!kelvo::prepareMxfSource(r_.mxfReader, ctx_.moviePath, o_, job_, ctx_.movieCompression, hooks,
-                               mxfPlan_))
+  if (engine_.hooks().chooseStandardCompression) hooks.chooseCompression = engine_.hooks().chooseStandardCompression;
+  if (!kelvo::prepareMxfSource(r_.mxfReader, ctx_.moviePath, o_, job_, ctx_.movieCompression,
+                               hooks, mxfPlan_))
     return job_.stopRequest ? Step::Return : Step::Finish;
   readerOpen_ = true;
   const MovieFormat& f = ctx_.reader.format();
@@ -364,7 +363,8 @@ Step Driver::beginOutput() {
   spec.tapeName = ctx_.tapeName;
   spec.fieldOrder = f.fieldOrder;
   spec.writeTimecode = plan_.haveTimecode && startTimecodeFits(plan_.timecode, timing);
-  spec.startTimecode = timecodeAtOutputRate(plan_.timecode, timing.timeScale, timing.frameDuration);
+  spec.startTimecode =
+      timecodeAtOutputRate(plan_.timecode, timing.timeScale, timing.frameDuration);
   ctx_.aviOutput.dvTimecodeFps = 0;
   if (spec.writeTimecode && changesFrameCount(o_)) {
     ctx_.aviOutput.dvTimecodeStart = spec.startTimecode;

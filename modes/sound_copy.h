@@ -5,9 +5,8 @@
 // One SoundCopyState holds everything a run's copy keeps between steps; the caller owns it and
 // passes it by reference. Its buffers grow to the largest step and are reused, so a steady copy
 // allocates nothing. Samples are never resampled: a step moves the bytes it read (two mono
-// tracks interleaved into stereo, big-endian 16-bit sound byte-swapped for AVI output, 8- and
-// 24-bit PCM made 16-bit stereo for AVI output), and in
-// a 24P edit only the rate in the description is changed.
+// tracks interleaved into stereo; for AVI output big-endian 16-bit sound byte-swapped and 8- and
+// 24-bit PCM made 16-bit stereo), and in a 24P edit only the rate in the description is changed.
 //
 // The skip count carries "Delay Audio": positive, that many bytes of source sound are dropped
 // before any is written; negative, that many bytes of silence are written first.
@@ -25,23 +24,23 @@ namespace kelvo {
 class MovieWriter;
 
 struct SoundCopyState {
-  bool active = false;            // a copy is running; off at the sound's end or an unusable format
-  bool firstCall = false;         // no copy step has completed yet; only then are messages shown
-  SoundSource* source = nullptr;  // the source sound media
+  bool active = false;     // a copy is running; off at the sound's end or an unusable format
+  bool firstCall = false;  // no copy step has completed yet; only then are messages shown
+  SoundSource* source = nullptr;        // the source sound media
   SoundSource* secondSource = nullptr;  // the right channel, when stereo comes as two mono tracks
   int64_t soundTime = 0;                // sample frame of the source read next
   SoundDescription description;         // of the samples in the buffer, as the output gets them
-  int bytesPerFrame = 0;                // one sample frame of all channels, as written
-  int trackBytesPerFrame = 0;           // one sample frame of one source track, as read
-  uint32_t sourceRateHz = 0;            // the source's rate, rounded down to a multiple of 100
-  int channels = 0;                     // the source's channels (2 for two mono tracks)
-  int sampleSize = 0;                   // bits per channel sample
-  SoundBuffer buffer;                   // the samples of one step
-  size_t dataSize = 0;                  // bytes in buffer
-  int64_t sampleCount = 0;              // sample frames in buffer
-  int64_t skipCount = 0;                // see above
-  uint32_t outputAudioRate = 0;         // the output's rate (outputAudioRate()); set by the caller
-  int64_t totalSamplesAdded = 0;        // sample frames given to the output so far
+  int bytesPerFrame = 0;       // one sample frame of all channels, as written
+  int trackBytesPerFrame = 0;  // one sample frame of one source track, as read
+  uint32_t sourceRateHz = 0;   // the source's rate, rounded down to a multiple of 100
+  int channels = 0;            // the source's channels (2 for two mono tracks)
+  int sampleSize = 0;          // bits per channel sample
+  SoundBuffer buffer;          // the samples of one step
+  size_t dataSize = 0;         // bytes in buffer
+  int64_t sampleCount = 0;     // sample frames in buffer
+  int64_t skipCount = 0;       // see above
+  uint32_t outputAudioRate = 0;   // the output's rate (outputAudioRate()); set by the caller
+  int64_t totalSamplesAdded = 0;  // sample frames given to the output so far
 
   // Scratch of the two-mono-track interleave and the silence written for a delay.
   SoundBuffer left;

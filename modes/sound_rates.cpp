@@ -53,10 +53,8 @@ SoundTrackStart soundTrackStart(bool delayApplies, int32_t delayFrames, int32_t 
   if (!delayApplies) return start;
   const int64_t bytes = audioDelayBytes(delayFrames, bytesPerFrame) -
                         audioStartOffsetBytes(mpeg2OffsetMs, bytesPerFrame);
-  if (bytes > 0)
-    start.silenceBytes = bytes;
-  else
-    start.skipCount = -bytes;
+  if (bytes > 0) start.silenceBytes = bytes;
+  else start.skipCount = -bytes;
   return start;
 }
 
