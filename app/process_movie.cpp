@@ -96,7 +96,7 @@ class Driver {
   DriverSound sound_;
   MxfEntryPlan mxfPlan_;  // what the MXF steps decided (MXF clips)
   Mpeg2Prepared mpeg2_;   // the stream's size and timing (MPEG-2 streams)
-  Mpeg2TsSound tsSound_;  // a transport stream's sound, decoded into its work file
+  Mpeg2TsSound tsSound_;  // the stream's MPEG audio, decoded into its work file
   bool readerOpen_ = false;
   bool writerBegun_ = false;
   bool soundBegun_ = false;
@@ -284,8 +284,9 @@ Step Driver::prepareMxfSource() {
   return Step::Go;
 }
 
-// MPEG-2 streams: the worker decodes the pictures; a transport stream's sound is taken out and
-// decoded first, a program stream's comes through the decoding path itself.
+// MPEG-2 streams: the worker decodes the pictures; a transport stream's sound and a program
+// stream's MPEG audio are taken out and decoded first, a program stream's AC-3 and LPCM come
+// through the decoding path itself.
 Step Driver::prepareMpeg2Source() {
   if (!kelvo::prepareMpeg2Source(engine_, mpeg2_)) return Step::Finish;
   plan_.width = mpeg2_.width;
@@ -300,13 +301,14 @@ Step Driver::prepareMpeg2Source() {
     plan_.showSettings = true;
     if (const Step s = askCompression(); s != Step::Go) return s;
   }
-  if (mpeg2_.transportStream) {
+  if (mpeg2_.transportStream || mpeg2_.programStream) {
     std::string folder = engine_.sourceDirectory();
     if (o_.userSelectsOutputFolder && !o_.outputFolderText().empty()) {
       folder = std::string(o_.outputFolderText());
       if (folder.back() != '/') folder += '/';
     }
-    if (!prepareMpeg2TsSound(engine_, ctx_.moviePath, folder, tsSound_)) return Step::Finish;
+    const auto prepare = mpeg2_.transportStream ? prepareMpeg2TsSound : prepareMpeg2PsSound;
+    if (!prepare(engine_, ctx_.moviePath, folder, tsSound_)) return Step::Finish;
   }
   return Step::Go;
 }

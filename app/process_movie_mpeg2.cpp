@@ -13,6 +13,8 @@
 #include "containers/mpeg2/mpeg2_movie_reader.h"
 #include "containers/mpeg2/mpeg2_processing.h"
 #include "containers/mpeg2/mpeg_ac3_tracks.h"
+#include "containers/mpeg2/mpeg_stream_state.h"
+#include "containers/mpeg2/ps_audio_extract.h"
 #include "containers/mpeg2/ts_audio_extract.h"
 #include "containers/mpeg2/wav_track_output.h"
 #include "core/messages.h"
@@ -132,31 +134,21 @@ void planMpeg2AviOutput(CQuickTime& e, const Mpeg2Prepared& p, MovieOutputSpec& 
   r.job.uncompressedAviOutput = dv ? 0 : 1;
 }
 
-int prepareMpeg2TsSound(CQuickTime& e, const std::string& sourcePath, const std::string& workFolder,
-                        Mpeg2TsSound& sound) {
-  sound.extracted = false;
-  progress(e, kMpeg2AudioPreProcessText, 33);
-  int err = sound.mp2.create(workFolder, "temp", ".mp2");
-  if (err != 0) {
-    errorBox("Could not create the audio work file in " + workFolder + ": " + std::strerror(err));
-    return 0;
-  }
-  const TsAudioResult ts = extractTsAudio(sourcePath, sound.mp2.path());
-  if (ts.status == TsAudioStatus::kNotTransport) {
-    // Not a transport stream after all: its sound, if any, travels with the frames.
-    sound.mp2.remove();
-    return 1;
-  }
-  sound.extracted = true;
-  sound.delayMs = ts.delayMs;
+namespace {
+
+// The second half of both pre-processors: the MPEG audio in sound.mp2 decoded into the AIFF
+// work file, which is opened as the sound source. outputFailed: the audio could not be copied
+// out whole, so there is nothing to decode.
+int decodeStreamSound(CQuickTime& e, const std::string& workFolder, Mpeg2TsSound& sound,
+                      bool outputFailed) {
   progress(e, kMpeg2AudioPreProcessText, 66);
-  err = sound.aiff.create(workFolder, "temp", ".aiff");
+  const int err = sound.aiff.create(workFolder, "temp", ".aiff");
   if (err != 0) {
     errorBox("Could not create the audio work file in " + workFolder + ": " + std::strerror(err));
     return 0;
   }
   Mp2DecodeResult decoded;
-  if (ts.status == TsAudioStatus::kOutputFailed) {
+  if (outputFailed) {
     decoded.status = Mp2DecodeStatus::kOutputFailed;
   } else {
     decoded = decodeMp2ToAiff(sound.mp2.path(), sound.aiff);
@@ -179,6 +171,50 @@ int prepareMpeg2TsSound(CQuickTime& e, const std::string& sourcePath, const std:
   }
   sound.source = std::make_unique<MediaSoundSource>(*sound.media);
   return 1;
+}
+
+int createMp2WorkFile(const std::string& workFolder, Mpeg2TsSound& sound) {
+  const int err = sound.mp2.create(workFolder, "temp", ".mp2");
+  if (err != 0) {
+    errorBox("Could not create the audio work file in " + workFolder + ": " + std::strerror(err));
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int prepareMpeg2TsSound(CQuickTime& e, const std::string& sourcePath, const std::string& workFolder,
+                        Mpeg2TsSound& sound) {
+  sound.extracted = false;
+  progress(e, kMpeg2AudioPreProcessText, 33);
+  if (!createMp2WorkFile(workFolder, sound)) return 0;
+  const TsAudioResult ts = extractTsAudio(sourcePath, sound.mp2.path());
+  if (ts.status == TsAudioStatus::kNotTransport) {
+    // Not a transport stream after all: its sound, if any, travels with the frames.
+    sound.mp2.remove();
+    return 1;
+  }
+  sound.extracted = true;
+  sound.delayMs = ts.delayMs;
+  return decodeStreamSound(e, workFolder, sound, ts.status == TsAudioStatus::kOutputFailed);
+}
+
+int prepareMpeg2PsSound(CQuickTime& e, const std::string& sourcePath, const std::string& workFolder,
+                        Mpeg2TsSound& sound) {
+  sound.extracted = false;
+  progress(e, kMpeg2AudioPreProcessText, 33);
+  if (!createMp2WorkFile(workFolder, sound)) return 0;
+  const PsAudioResult ps = extractPsAudio(sourcePath, sound.mp2.path());
+  if (ps.status == PsAudioStatus::kNoMpegAudio || ps.privateAudio) {
+    // No MPEG audio; or AC-3 or LPCM, which travels with the frames into the output: the MPEG
+    // audio beside it is left out, as before.
+    sound.mp2.remove();
+    return 1;
+  }
+  sound.extracted = true;
+  sound.delayMs = ps.delayMs;
+  return decodeStreamSound(e, workFolder, sound, ps.status == PsAudioStatus::kOutputFailed);
 }
 
 int runMpeg2Passes(CQuickTime& e, ModeContext& ctx, const Mpeg2Prepared& p, Mpeg2TsSound* ts) {
@@ -211,8 +247,9 @@ int runMpeg2Passes(CQuickTime& e, ModeContext& ctx, const Mpeg2Prepared& p, Mpeg
   const unsigned cores = std::thread::hardware_concurrency();
   if (!output.begin(run.writer, setup, cores >= 8 ? 3 : cores >= 4 ? 2 : 1)) return 0;
 
-  // A transport stream's decoded sound, copied by amount with the frames (AVI output; movie
-  // output has its copy set up with its sound track).
+  // A stream's decoded MPEG audio (a transport stream's, or a program stream's MPEG audio
+  // streams), copied by amount with the frames (AVI output; movie output has its copy set up
+  // with its sound track).
   SoundCopyState copy;
   SoundCopyTarget target;
   const bool ownCopy = !run.sound.copy && ts && ts->source;
@@ -282,9 +319,13 @@ int runMpeg2Passes(CQuickTime& e, ModeContext& ctx, const Mpeg2Prepared& p, Mpeg
                std::strerror(err));
       ok = false;
     }
-    if (const char* warning = vobAudioWarning(worker.audioKind())) {
+    // MPEG audio decoded before the passes has had its own warnings.
+    const bool mpegAudioTaken = ts != nullptr && ts->extracted;
+    const int kind = worker.audioKind();
+    if (const char* warning = vobAudioWarning(kind);
+        warning && !(mpegAudioTaken && kind == kMpegAudioMpeg)) {
       noticeBox(warning);
-    } else if (ok && movieSoundBytes == 0) {
+    } else if (ok && movieSoundBytes == 0 && !mpegAudioTaken) {
       // Ours: the output is silent, and the user should know before playing it.
       noticeBox(kNoAudioInMpegText);
     }
@@ -306,6 +347,7 @@ int processMpeg2ToAvi(CQuickTime& e, const std::string& outputPath) {
   }
   Mpeg2TsSound ts;
   if (prepared.transportStream && !prepareMpeg2TsSound(e, e.getMoviePath(), folder, ts)) return 0;
+  if (prepared.programStream && !prepareMpeg2PsSound(e, e.getMoviePath(), folder, ts)) return 0;
   if (!r.aviWriter.begin(outputPath, spec)) return 0;
   Mpeg2MovieReader reader(mpeg2Worker());
   reader.describe();

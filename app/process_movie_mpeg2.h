@@ -8,12 +8,14 @@
 //                           form;
 //   prepareMpeg2TsSound     a transport stream's sound: its MPEG audio copied into a work file,
 //                           decoded into a second one (AIFF) and opened as the sound source;
+//   prepareMpeg2PsSound     the same for a program stream's MPEG audio (its AC-3 and LPCM
+//                           travel with the frames instead);
 //   runMpeg2Passes          the output steps begun, the worker run once per pass (the pre-pass
 //                           of two-pass pulldown removal first), the output steps ended, the
 //                           program stream's sound finished and its warnings shown;
 //   resetMpeg2AfterFailure  after a stop or a failure: the decoder starts afresh next time.
 //
-// The work files of a transport stream's sound get names of their own per job and are removed
+// The work files of a stream's MPEG audio get names of their own per job and are removed
 // when the Mpeg2TsSound that holds them goes.
 #pragma once
 
@@ -47,7 +49,8 @@ struct Mpeg2Prepared {
   bool wide16x9 = false;
 };
 
-// A transport stream's sound, made in phase 5 and used by the passes.
+// A stream's MPEG audio decoded before the passes (a transport stream's, or a program
+// stream's), made in phase 5 and used by the passes.
 struct Mpeg2TsSound {
   Mpeg2WorkFile mp2;   // "temp-<pid>-<n>.mp2"
   Mpeg2WorkFile aiff;  // "temp-<pid>-<n>.aiff"
@@ -55,7 +58,7 @@ struct Mpeg2TsSound {
   Media* media = nullptr;  // its sound media; null when it has none
   std::unique_ptr<MediaSoundSource> source;
   int delayMs = 0;         // first video minus first audio time stamp
-  bool extracted = false;  // the stream was a transport stream and its audio was taken out
+  bool extracted = false;  // the stream's MPEG audio was taken out (and its warnings shown)
 };
 
 // Phase 2. 1, or 0 after its message (the job goes to its finishing phase).
@@ -71,6 +74,12 @@ void planMpeg2AviOutput(CQuickTime& engine, const Mpeg2Prepared& prepared, Movie
 // The warnings about missing sound are notices; the job goes on silent. 0 only when the work
 // files cannot be made.
 int prepareMpeg2TsSound(CQuickTime& engine, const std::string& sourcePath,
+                        const std::string& workFolder, Mpeg2TsSound& sound);
+
+// Phase 5 for a program stream: its first MPEG audio stream, the same way. A stream without
+// MPEG audio, or whose private stream carries AC-3 or LPCM (the sound that goes into the output
+// with the frames), leaves sound.extracted false and returns 1.
+int prepareMpeg2PsSound(CQuickTime& engine, const std::string& sourcePath,
                         const std::string& workFolder, Mpeg2TsSound& sound);
 
 // Phase 7.8: runs the passes into ctx.writer, which the driver has begun. When ctx.sound.copy

@@ -18,6 +18,7 @@
 #include "containers/mpeg2/mpeg_stream_state.h"
 #include "containers/mpeg2/pes_cutter.h"
 #include "containers/mpeg2/pes_header.h"
+#include "containers/mpeg2/ps_audio_extract.h"
 #include "containers/mpeg2/ts_audio_extract.h"
 #include "containers/mpeg2/ts_packet.h"
 #include "containers/mpeg2/wav_file.h"
@@ -107,6 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (writeInput(input, data, size)) {
     const kelvo::TsAudioResult r = kelvo::extractTsAudio(input, output);
     if (r.bytesOut < 0 || r.bytesOut > static_cast<int64_t>(size)) __builtin_trap();
+    const kelvo::PsAudioResult p = kelvo::extractPsAudio(input, output);
+    if (p.bytesOut < 0 || p.bytesOut > static_cast<int64_t>(size)) __builtin_trap();
     // The decoded sound is thrown away; only the decoding of damaged frames matters here.
     const kelvo::Mp2DecodeResult m = kelvo::decodeMp2ToAiff(input, "/dev/null");
     if (m.channels < 0 || m.channels > 2) __builtin_trap();

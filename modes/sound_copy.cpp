@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "modes/mode_messages.h"
 #include "modes/movie_writer.h"
+#include "modes/pcm_stereo16.h"
 #include "modes/sound_messages.h"
 #include "modes/sound_rates.h"
 
@@ -56,6 +57,22 @@ void interleave(const uint8_t* left, const uint8_t* right, int64_t n, int tb, ui
 
 void swap16(uint8_t* data, size_t size) {
   for (size_t i = 0; i + 1 < size; i += 2) std::swap(data[i], data[i + 1]);
+}
+
+// Makes the step's 8- or 24-bit samples 16-bit stereo, as the AVI's sound header says they are.
+// The skip count, set in the source's bytes, is counted in the converted ones from the first
+// step on.
+bool convertToStereo16(SoundCopyState& state) {
+  const int64_t frames = state.sampleCount;
+  const size_t bytes = static_cast<size_t>(frames) * kStereo16BytesPerFrame;
+  if (!grow(state.converted, bytes)) return false;
+  toStereo16(state.description, state.buffer.data(), frames, state.converted.data());
+  if (state.firstCall && state.bytesPerFrame > 0)
+    state.skipCount = state.skipCount / state.bytesPerFrame * kStereo16BytesPerFrame;
+  std::swap(state.buffer, state.converted);
+  state.dataSize = bytes;
+  state.bytesPerFrame = kStereo16BytesPerFrame;
+  return true;
 }
 
 // Writes the step's samples as AVI chunks, first the silence or the drop the skip count holds.
@@ -171,6 +188,8 @@ int copySound(SoundCopyState& state, const SoundCopyTarget& target, int64_t fram
   if (target.aviWriter) {
     if (d.format == FourCC("twos") && d.sampleSize == 16) {
       swap16(state.buffer.data(), state.dataSize);
+    } else if (convertsToStereo16(d)) {
+      if (!convertToStereo16(state)) return 0;
     } else if (d.format != FourCC("sowt")) {
       // 'dvca', another compressed format, or PCM the AVI sound cannot hold as it is.
       if (state.firstCall)

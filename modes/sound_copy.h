@@ -5,8 +5,8 @@
 // One SoundCopyState holds everything a run's copy keeps between steps; the caller owns it and
 // passes it by reference. Its buffers grow to the largest step and are reused, so a steady copy
 // allocates nothing. Samples are never resampled: a step moves the bytes it read (two mono
-// tracks interleaved into stereo, big-endian 16-bit sound byte-swapped for AVI output), and in
-// a 24P edit only the rate in the description is changed.
+// tracks interleaved into stereo; for AVI output big-endian 16-bit sound byte-swapped and 8- and
+// 24-bit PCM made 16-bit stereo), and in a 24P edit only the rate in the description is changed.
 //
 // The skip count carries "Delay Audio": positive, that many bytes of source sound are dropped
 // before any is written; negative, that many bytes of silence are written first.
@@ -47,6 +47,8 @@ struct SoundCopyState {
   SoundBuffer right;
   SoundBuffer silence;
   size_t silenceZeroed = 0;
+  // Scratch of the conversion of 8- and 24-bit PCM to 16-bit stereo (AVI output).
+  SoundBuffer converted;
 };
 
 // Where a copy step's samples go: exactly one of aviWriter and track.

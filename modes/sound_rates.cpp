@@ -1,5 +1,6 @@
 #include "modes/sound_rates.h"
 
+#include "modes/pcm_stereo16.h"
 #include "modes/sound_messages.h"
 
 namespace kelvo {
@@ -39,7 +40,9 @@ AviAudioFormat aviCopiedSoundFormat(const SoundDescription& first, bool twoMonoT
   AviAudioFormat f(0, static_cast<int>(first.rateHz), first.sampleSize);
   const bool le = first.format == FourCC("sowt") && !first.compressed;
   const bool be16 = first.format == FourCC("twos") && first.sampleSize == 16;
-  if ((le || be16) && first.channels > 0 && first.sampleSize % 8 == 0)
+  if (convertsToStereo16(first))
+    f = AviAudioFormat(2, static_cast<int>(first.rateHz), 16);
+  else if ((le || be16) && first.channels > 0 && first.sampleSize % 8 == 0)
     f.channels = twoMonoTracks ? 2 * first.channels : first.channels;
   return f;
 }

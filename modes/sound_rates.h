@@ -48,8 +48,8 @@ int64_t initialSkipCount(int32_t delayFrames, int32_t mpeg2OffsetMs, int bytesPe
 
 // The sound header of an AVI output whose sound is copied from a movie's sound media, as the
 // copy writes it: the PCM of 'sowt' as it is, 16-bit 'twos' swapped to little-endian, with the
-// channels doubled for two mono tracks, at the media's rate. 0 channels for sound the copy
-// leaves silent ('dvca', compressed and other formats).
+// channels doubled for two mono tracks, at the media's rate; other 8- and 24-bit PCM as 16-bit
+// stereo. 0 channels for sound the copy leaves silent ('dvca', compressed and other formats).
 AviAudioFormat aviCopiedSoundFormat(const SoundDescription& first, bool twoMonoTracks);
 
 // How a QuickTime output's sound track starts: silence added before the sound, or bytes of

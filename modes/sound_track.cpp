@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "core/result_codes.h"
 #include "modes/movie_writer.h"
+#include "modes/pcm_stereo16.h"
 #include "modes/sound_messages.h"
 
 namespace kelvo {
@@ -20,12 +21,14 @@ bool isLpcmAlias(const SoundDescription& d) {
 }
 
 // Whether the output can store the sound as described; the warning that makes it silent when
-// it cannot. AVI output takes little-endian 16-bit PCM, or big-endian 16-bit PCM swapped on the
-// way; a movie output keeps any uncompressed PCM in its own description.
+// it cannot. AVI output takes little-endian 16-bit PCM, big-endian 16-bit PCM swapped on the
+// way, and 8- and 24-bit PCM made 16-bit stereo; a movie output keeps any uncompressed PCM in
+// its own description.
 const char* silentFormatWarning(const SoundDescription& d, bool aviOutput) {
   if (isFormat(d, "dvca")) return kMsgDvAudioSilent;
   if (aviOutput) {
     if (isFormat(d, "sowt") || (isFormat(d, "twos") && d.sampleSize == 16)) return nullptr;
+    if (convertsToStereo16(d)) return nullptr;
     return kMsgUnknownAudioSilent;
   }
   if (d.compressed || d.channels < 1 || d.bytesPerFrame != d.channels * d.sampleSize / 8)

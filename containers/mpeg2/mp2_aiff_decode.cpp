@@ -20,6 +20,10 @@ constexpr size_t kInputBytes = 64 * 1024;
 constexpr size_t kOutputBytes = 256 * 1024;
 // FORM header (12), COMM chunk (8 + 18), SSND chunk header (8) with offset and block size (8).
 constexpr size_t kAiffHeaderBytes = 54;
+// The AIFF is always 16-bit stereo, the sound the MPEG-2 path hands on, whatever the stream's
+// channels.
+constexpr int kAiffChannels = 2;
+constexpr uint64_t kAiffBytesPerFrame = 2 * kAiffChannels;
 constexpr uint64_t kAiffMaxDataBytes = 0xFFFFFFFFull - (kAiffHeaderBytes - 8);
 // Damaged frames told one by one before only the count is kept.
 constexpr unsigned kDamageLinesShown = 10;
@@ -142,7 +146,7 @@ Mp2DecodeResult decodeMp2ToAiff(const std::string& mp2Path, const std::string& a
   std::vector<uint8_t> output;
   output.reserve(kOutputBytes);
   uint8_t header[kAiffHeaderBytes];
-  aiffHeader(header, 2, 0, 0, 0);
+  aiffHeader(header, kAiffChannels, 0, 0, 0);
   output.insert(output.end(), header, header + sizeof header);
 
   auto decoder = std::make_unique<MadDecoder>();
@@ -204,23 +208,19 @@ Mp2DecodeResult decodeMp2ToAiff(const std::string& mp2Path, const std::string& a
     mad_synth_frame(&decoder->synth, &decoder->frame);
     const mad_pcm& pcm = decoder->synth.pcm;
     ++r.frames;
-    const uint64_t bytes = static_cast<uint64_t>(pcm.length) * 2 * r.channels;
+    const uint64_t bytes = static_cast<uint64_t>(pcm.length) * kAiffBytesPerFrame;
     if (dataBytes + bytes > kAiffMaxDataBytes) {
       outError = EFBIG;
       break;
     }
+    // A mono frame is spread to both channels.
+    const mad_fixed_t* left = pcm.samples[0];
+    const mad_fixed_t* right = pcm.samples[pcm.channels == 1 ? 0 : 1];
     for (unsigned i = 0; i < pcm.length; ++i) {
-      int16_t v[2];
-      if (r.channels == 1) {
-        v[0] = pcm.channels == 1 ? toPcm16(pcm.samples[0][i])
-                                 : toPcm16((pcm.samples[0][i] >> 1) + (pcm.samples[1][i] >> 1));
-      } else {
-        v[0] = toPcm16(pcm.samples[0][i]);
-        v[1] = toPcm16(pcm.samples[pcm.channels == 1 ? 0 : 1][i]);
-      }
-      for (int c = 0; c < r.channels; ++c) {
-        output.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v[c]) >> 8));
-        output.push_back(static_cast<uint8_t>(v[c]));
+      const int16_t v[2] = {toPcm16(left[i]), toPcm16(right[i])};
+      for (int16_t s : v) {
+        output.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
+        output.push_back(static_cast<uint8_t>(s));
       }
     }
     dataBytes += bytes;
@@ -233,7 +233,7 @@ Mp2DecodeResult decodeMp2ToAiff(const std::string& mp2Path, const std::string& a
 
   if (outError == 0) writeAll(out.get(), output.data(), output.size(), outError);
   if (outError == 0) {
-    aiffHeader(header, r.channels > 0 ? r.channels : 2, r.sampleFrames, r.sampleRate, dataBytes);
+    aiffHeader(header, kAiffChannels, r.sampleFrames, r.sampleRate, dataBytes);
     if (::pwrite(out.get(), header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
       outError = errno != 0 ? errno : ENOSPC;
   }

@@ -1,7 +1,8 @@
 // The MPEG audio decoding front end: an MPEG audio elementary stream (layer II from the camera,
-// layers I and III too) decoded with libmad into 16-bit PCM and written as an AIFF file, which
-// the sound path then opens as a movie. Damaged frames are passed over and counted; the
-// decoder's lines go to the MPEG-2 debug output (the front end is run quiet).
+// layers I and III too) decoded with libmad into 16-bit stereo PCM and written as an AIFF file,
+// which the sound path then opens as a movie. A mono stream fills both channels, so the sound
+// path meets the stereo it writes. Damaged frames are passed over and counted; the decoder's
+// lines go to the MPEG-2 debug output (the front end is run quiet).
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,7 @@ struct Mp2DecodeResult {
   Mp2DecodeStatus status = Mp2DecodeStatus::kInputFailed;
   uint64_t sampleFrames = 0;   // per channel
   unsigned sampleRate = 0;     // of the first decoded frame; 0 without one
-  int channels = 0;            // of the first decoded frame (later frames are made to fit)
+  int channels = 0;            // of the stream's first decoded frame (the AIFF is stereo)
   unsigned frames = 0;         // frames decoded
   unsigned damagedFrames = 0;  // frames passed over (lost sync, bad data, another rate)
   int error = 0;               // errno of an input or output failure

@@ -275,8 +275,10 @@ int64_t Mpeg2Worker::countPictures() {
   while (!stopRequested() && pictures_->next(unit) == Mpeg2ReadResult::kPicture) ++n;
   // The count pass met every kind of audio the stream holds; the rest is the run's to take.
   const int kind = state_.audioKind;
+  const unsigned kinds = state_.audioKindsMet;
   state_ = saved;
   state_.audioKind = kind;
+  state_.audioKindsMet = kinds;
   return n;
 }
 

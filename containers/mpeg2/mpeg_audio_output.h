@@ -2,10 +2,15 @@
 // tracks, measures their delay against the first video time stamp and pays it (silence in
 // front, or audio dropped), and hands the PCM to this interface. The owner gives each track its
 // destination (a WAV file for tracks 1 to 7, the output movie for track 0) and decodes AC-3.
+//
+// MPEG audio streams (ids 0xC0-0xDF) are not decoded on the way: an owner that takes them gets
+// their PES packets as they are (the audio pre-processor copies them out before the passes).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "containers/mpeg2/pes_header.h"
 
 namespace kelvo {
 
@@ -25,6 +30,12 @@ class MpegAudioOutput {
     pcm = nullptr;
     pcmBytes = 0;
   }
+  // MPEG audio goes to mpegAudioPacket only when this is true; otherwise it is passed over by
+  // its length.
+  virtual bool takesMpegAudio() const { return false; }
+  // One MPEG audio PES packet of stream streamId: its parsed header and the payload behind it.
+  virtual void mpegAudioPacket(int /*streamId*/, const PesHeader& /*pes*/,
+                               const uint8_t* /*payload*/, size_t /*size*/) {}
 };
 
 }  // namespace kelvo

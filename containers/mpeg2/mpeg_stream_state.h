@@ -25,6 +25,10 @@ enum MpegAudioKind : int {
 
 inline constexpr uint16_t kHdvVideoPid = 0x810;
 inline constexpr uint16_t kHdvAudioPid = 0x814;
+// MPEG audio streams of a program stream.
+inline constexpr int kMpegAudioFirstId = 0xC0;
+inline constexpr int kMpegAudioLastId = 0xDF;
+inline constexpr int kMpegAudioLastDvdId = 0xC7;  // a DVD's MPEG audio streams end here
 // Audio tracks of a program stream: sub-streams 0x80-0x87 (AC-3) and 0xA0-0xA7 (LPCM).
 inline constexpr int kMpegAudioTracks = 8;
 // PCM on the MPEG-2 path: 16-bit stereo at 48000 Hz.
@@ -38,6 +42,7 @@ struct MpegStreamState {
   bool firstVideoPtsTaken = false;
   uint32_t audioPts = 0;           // the latest private-stream audio time stamp
   int audioKind = kMpegAudioNone;  // the kind of audio last met in a program stream
+  unsigned audioKindsMet = 0;      // every kind met so far, as bits 1 << kind
   // Per track: bytes of silence still to write (positive) or of audio still to drop (negative).
   int64_t trackDelay[kMpegAudioTracks] = {};
   bool trackStarted[kMpegAudioTracks] = {};  // the track has its destination
@@ -51,6 +56,13 @@ struct MpegStreamState {
   PesCutter videoCutter;  // transport-stream video PES headers
   int lpcmCarry = -1;     // the odd byte of an LPCM payload, waiting for its pair
 
+  // A program stream carries audio of this kind.
+  void meetAudio(int kind) {
+    audioKind = kind;
+    audioKindsMet |= 1u << kind;
+  }
+  bool metAudio(int kind) const { return (audioKindsMet & (1u << kind)) != 0; }
+
   // Forgets what was taken from the stream (time stamps, audio kind, tracks), keeping the form,
   // the PIDs and the caller's settings: a new run over the same source.
   void restartRun() {
@@ -58,6 +70,7 @@ struct MpegStreamState {
     firstVideoPtsTaken = false;
     audioPts = 0;
     audioKind = kMpegAudioNone;
+    audioKindsMet = 0;
     for (int t = 0; t < kMpegAudioTracks; ++t) {
       trackDelay[t] = 0;
       trackStarted[t] = false;

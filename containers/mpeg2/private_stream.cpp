@@ -60,7 +60,7 @@ bool takePrivateStream1(uint8_t* data, size_t size, MpegStreamState& state,
   const bool take = audio != nullptr && state.audioWithFrames;
 
   if (sub >= 0x80 && sub <= 0x87) {
-    state.audioKind = kMpegAudioAc3;
+    state.meetAudio(kMpegAudioAc3);
     if (!take || size < 1 + kAc3HeaderBytes) return true;
     const int track = sub - 0x80;
     if (!state.trackStarted[track]) {
@@ -74,11 +74,11 @@ bool takePrivateStream1(uint8_t* data, size_t size, MpegStreamState& state,
     return true;
   }
   if (sub >= 0x88 && sub <= 0x8F) {
-    state.audioKind = kMpegAudioDts;
+    state.meetAudio(kMpegAudioDts);
     return true;
   }
   if (sub >= 0xA0 && sub <= 0xA7) {
-    state.audioKind = kMpegAudioLpcm;
+    state.meetAudio(kMpegAudioLpcm);
     // Only the first LPCM track is taken; it goes where AC-3 track 0 goes.
     if (!take || sub != 0xA0 || size < 1 + kLpcmHeaderBytes) return true;
     if (!state.trackStarted[0]) {

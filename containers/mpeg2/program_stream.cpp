@@ -1,7 +1,9 @@
 // Program streams (DVD VOB): the start-code walk that hands out video PES payloads and passes
-// everything else over or to the private-stream audio.
+// everything else over, to the private-stream audio, or (for an owner that takes it) MPEG audio
+// to the audio output.
 #include <cstring>
 
+#include "containers/mpeg2/mpeg_audio_output.h"
 #include "containers/mpeg2/mpeg_demux.h"
 #include "containers/mpeg2/mpeg_stream_reader.h"
 #include "containers/mpeg2/mpeg_stream_state.h"
@@ -79,7 +81,20 @@ int64_t nextProgramStreamPayload(MpegStreamReader& reader, MpegStreamState& stat
       if (size == 0) continue;
       return static_cast<int64_t>(reader.setPayload(payload, size));
     }
-    if (id >= 0xC0 && id <= 0xC7) state.audioKind = kMpegAudioMpeg;
+    if (id >= kMpegAudioFirstId && id <= kMpegAudioLastId) {
+      // The kind the driver warns of is that of the DVD's MPEG audio streams (0xC0-0xC7); an
+      // output that takes MPEG audio gets every MPEG audio stream.
+      if (id <= kMpegAudioLastDvdId) state.meetAudio(kMpegAudioMpeg);
+      if (audio != nullptr && audio->takesMpegAudio()) {
+        const size_t packet = readPesPacket(reader);
+        if (packet == 0) return 0;
+        const uint8_t* buffer = reader.payloadBuffer();
+        PesHeader pes;
+        if (parsePesHeader(buffer, packet, pes))
+          audio->mpegAudioPacket(id, pes, buffer + pes.headerBytes, packet - pes.headerBytes);
+        continue;
+      }
+    }
     if (id >= kSystemHeader) {
       // Navigation data (private stream 2), MPEG audio and every other stream.
       static_assert(kPrivateStream2 >= kSystemHeader);

@@ -78,8 +78,11 @@ TEST_P(Mpeg2Driver, WritesADvAviWithItsSoundInStep) {
   const std::string out = dir.file("out.avi");
   ASSERT_TRUE(r.aviWriter.begin(out, spec));
   Mpeg2TsSound ts;
-  ASSERT_EQ(prepareMpeg2TsSound(engine, path, dir.path().string() + "/", ts), 1);
-  EXPECT_EQ(ts.extracted, c.stream == TestStream::kHdvTs || c.stream == TestStream::kSdTs);
+  const auto prepare = prepared.programStream ? prepareMpeg2PsSound : prepareMpeg2TsSound;
+  ASSERT_EQ(prepare(engine, path, dir.path().string() + "/", ts), 1);
+  // MPEG audio is decoded before the passes; AC-3 and LPCM travel with the frames.
+  EXPECT_EQ(ts.extracted, c.stream != TestStream::kDvdAc3 && c.stream != TestStream::kDvdLpcm &&
+                              c.stream != TestStream::kElementary);
 
   Mpeg2MovieReader reader(mpeg2Worker());
   ModeContext ctx{
@@ -119,15 +122,25 @@ INSTANTIATE_TEST_SUITE_P(
                      o.resizeHeight = 480;
                    },
                    25, 25.0, true},
+        // Mono MP2 comes out as stereo, as long as the pictures.
+        DriverCase{"sd_ts_mono", TestStream::kSdTsMono, [](ProcessingOptions&) {}, 30,
+                   30000.0 / 1001, true},
         DriverCase{"dvd_ac3", TestStream::kDvdAc3, [](ProcessingOptions&) {}, 30, 30000.0 / 1001,
                    true},
         DriverCase{"dvd_lpcm", TestStream::kDvdLpcm, [](ProcessingOptions&) {}, 30, 30000.0 / 1001,
                    true},
+        // MPEG audio in program streams of both pack forms (the MPEG-1 one with mono sound).
+        DriverCase{"dvd_mp2", TestStream::kDvdMp2, [](ProcessingOptions&) {}, 30, 30000.0 / 1001,
+                   true},
+        DriverCase{"mpeg1_ps_mp2", TestStream::kMpeg1PsMp2, [](ProcessingOptions&) {}, 30,
+                   30000.0 / 1001, true},
         // 60i to 24P with the sound in step: a transport stream's sound moves by five frames'
         // stretches per group, a program stream's travels with the frames.
         DriverCase{"sd_ts_60i_to_24p", TestStream::kSdTs,
                    [](ProcessingOptions& o) { o.convert60iTo24p = 1; }, 24, 2997.0 / 125, true},
         DriverCase{"dvd_ac3_60i_to_24p", TestStream::kDvdAc3,
+                   [](ProcessingOptions& o) { o.convert60iTo24p = 1; }, 24, 2997.0 / 125, true},
+        DriverCase{"dvd_mp2_60i_to_24p", TestStream::kDvdMp2,
                    [](ProcessingOptions& o) { o.convert60iTo24p = 1; }, 24, 2997.0 / 125, true},
         // Fifteen 60i frames make three groups of four 24P frames.
         DriverCase{"elementary_60i_to_24p", TestStream::kElementary,
@@ -195,12 +208,17 @@ struct SampleDriverCase {
   const char* name;
   std::vector<std::string> notices;  // the notices the job shows, in order (without the tail)
   int sound;  // 1: in step with the pictures (within a frame), 0: silent, -1: not checked
+  // The sound copied with each picture: the stream's own frame duration.
+  double frameSeconds = 1001.0 / 30000;
+  // Sound in front of the first picture, dropped to start the two together; the copy moves a
+  // picture's sound per picture, so the sound ends that much before the pictures.
+  double leadSeconds = 0;
 };
 
 class Mpeg2DriverOnSample : public testing::TestWithParam<SampleDriverCase> {};
 
-// The shared program streams brought down to NTSC DV-AVI: the sound the path takes, the
-// warnings for what it does not, and a damaged stream that still gives its pictures.
+// The shared program streams brought down to NTSC DV-AVI: the sound the path takes (AC-3 with
+// the frames, MPEG audio decoded first), and a damaged stream that still gives its pictures.
 TEST_P(Mpeg2DriverOnSample, ConvertsWithItsWarnings) {
   const SampleDriverCase c = GetParam();
   KELVO_SKIP_WITHOUT_SAMPLE(c.name);
@@ -224,11 +242,13 @@ TEST_P(Mpeg2DriverOnSample, ConvertsWithItsWarnings) {
     planMpeg2AviOutput(engine, prepared, spec, output);
     const std::string out = dir.file("out.avi");
     ASSERT_TRUE(r.aviWriter.begin(out, spec));
+    Mpeg2TsSound ts;
+    ASSERT_EQ(prepareMpeg2PsSound(engine, path, dir.path().string() + "/", ts), 1);
     Mpeg2MovieReader reader(mpeg2Worker());
     ModeContext ctx{
         r.options, r.job, r.source, r.frames, reader, r.aviWriter, path, dir.path().string() + "/",
         out,       "",    {},       {},       output, {},          {}};
-    EXPECT_EQ(runMpeg2Passes(engine, ctx, prepared, nullptr), 1);
+    EXPECT_EQ(runMpeg2Passes(engine, ctx, prepared, &ts), 1);
     ASSERT_TRUE(r.aviWriter.finish());
     std::vector<std::string> notices;
     for (const auto& e : sink.entries) {
@@ -241,7 +261,7 @@ TEST_P(Mpeg2DriverOnSample, ConvertsWithItsWarnings) {
     const int64_t samples = soundFrames(out);
     if (c.sound == 1) {
       EXPECT_NEAR(static_cast<double>(samples) / 48000.0,
-                  std::atoi(frames.c_str()) * 1001.0 / 30000, 1001.0 / 30000);
+                  std::atoi(frames.c_str()) * c.frameSeconds - c.leadSeconds, c.frameSeconds);
     } else if (c.sound == 0) {
       EXPECT_LE(samples, 0);
     }
@@ -254,8 +274,11 @@ INSTANTIATE_TEST_SUITE_P(
     Shared, Mpeg2DriverOnSample,
     testing::Values(
         SampleDriverCase{"gomediainfo_gen_sample_ac3.vob", {}, 1},
-        SampleDriverCase{
-            "gomediainfo_gen_sample.vob", {"Warning: Mp2 audio in VOB file not yet supported"}, 0},
+        // Mono MP2 on stream 0xC0, and layer III at 30 frames/s whose sound starts 33 ms
+        // before its pictures (ffprobe: first time stamps 48000 and 45026): decoded before the
+        // passes, in step.
+        SampleDriverCase{"gomediainfo_gen_sample.vob", {}, 1},
+        SampleDriverCase{"filescraper_video_MP2P_valid__mpeg2_mp3.mpg", {}, 1, 1.0 / 30, 0.033},
         // Its damaged sub-stream headers still carry AC-3 the decoder takes: pictures, no fault.
         SampleDriverCase{"filescraper_video_MP2P_invalid__mpeg2_ac3.mpg", {}, -1}),
     [](const auto& info) {
@@ -271,53 +294,63 @@ INSTANTIATE_TEST_SUITE_P(
 namespace kelvo::test {
 namespace {
 
-// A camera stream whose sound starts 200 ms after its pictures: the measured offset is paid
-// with silence in front, so the tone starts 200 ms in and the sound still ends with the
-// pictures.
+// A camera stream and a DVD stream whose sound starts 200 ms after their pictures: the measured
+// offset is paid with silence in front, so the tone starts 200 ms in and the sound still ends
+// with the pictures.
 TEST(Mpeg2DriverSound, TheMeasuredOffsetIsCompensated) {
   if (!programOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not available";
-  TempDir dir;
-  const std::string path = dir.file("late.m2t");
-  ASSERT_TRUE(runFfmpeg({"-f",         "lavfi",
-                         "-i",         "testsrc=size=720x480:rate=30000/1001",
-                         "-itsoffset", "0.2",
-                         "-f",         "lavfi",
-                         "-i",         "sine=frequency=1000:sample_rate=48000",
-                         "-t",         "1",
-                         "-c:v",       "mpeg2video",
-                         "-b:v",       "4M",
-                         "-c:a",       "mp2",
-                         "-ac",        "2",
-                         "-b:a",       "384k",
-                         "-f",         "mpegts",
-                         "-streamid",  "0:0x810",
-                         "-streamid",  "1:0x814",
-                         path}));
-  RecordingSink sink;
-  installMessageSink(&sink);
-  {
-    CQuickTime engine;
-    ASSERT_EQ(engine.openMovie(path), 1);
-    const std::string out = dir.file("late.avi");
-    EXPECT_EQ(processMpeg2ToAvi(engine, out), 1);
-    for (const auto& e : sink.entries) ADD_FAILURE() << e.text;
-    auto r = runProgram(
-        {"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-map", "0:a:0", "-f", "s16le", "-"});
-    ASSERT_TRUE(r && r->exitCode == 0);
-    const std::string& pcm = r->output;
-    // The first sample frame that is not silent.
-    size_t first = 0;
-    while (first + 4 <= pcm.size() &&
-           std::abs(static_cast<int16_t>(static_cast<uint8_t>(pcm[first]) |
-                                         (static_cast<uint8_t>(pcm[first + 1]) << 8))) < 64)
-      first += 4;
-    EXPECT_NEAR(static_cast<double>(first / 4) / 48000.0, 0.2, 1001.0 / 30000);
-    const int frames = std::atoi(probe(out, "v:0", "nb_read_frames").c_str());
-    EXPECT_NEAR(static_cast<double>(pcm.size() / 4) / 48000.0, frames * 1001.0 / 30000,
-                1001.0 / 30000);
-    engine.closeMovie();
+  struct Case {
+    const char* name;
+    std::vector<std::string> mux;
+  };
+  const Case cases[] = {
+      {"late.m2t", {"-f", "mpegts", "-streamid", "0:0x810", "-streamid", "1:0x814"}},
+      {"late.vob", {"-f", "vob"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.file(c.name);
+    std::vector<std::string> args = {"-f",         "lavfi",
+                                     "-i",         "testsrc=size=720x480:rate=30000/1001",
+                                     "-itsoffset", "0.2",
+                                     "-f",         "lavfi",
+                                     "-i",         "sine=frequency=1000:sample_rate=48000",
+                                     "-t",         "1",
+                                     "-c:v",       "mpeg2video",
+                                     "-b:v",       "4M",
+                                     "-c:a",       "mp2",
+                                     "-ac",        "2",
+                                     "-b:a",       "384k"};
+    args.insert(args.end(), c.mux.begin(), c.mux.end());
+    args.push_back(path);
+    ASSERT_TRUE(runFfmpeg(args));
+    RecordingSink sink;
+    installMessageSink(&sink);
+    {
+      CQuickTime engine;
+      ASSERT_EQ(engine.openMovie(path), 1);
+      const std::string out = dir.file("late.avi");
+      EXPECT_EQ(processMpeg2ToAvi(engine, out), 1);
+      for (const auto& e : sink.entries) ADD_FAILURE() << e.text;
+      auto r = runProgram(
+          {"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-map", "0:a:0", "-f", "s16le", "-"});
+      ASSERT_TRUE(r && r->exitCode == 0);
+      const std::string& pcm = r->output;
+      // The first sample frame that is not silent.
+      size_t first = 0;
+      while (first + 4 <= pcm.size() &&
+             std::abs(static_cast<int16_t>(static_cast<uint8_t>(pcm[first]) |
+                                           (static_cast<uint8_t>(pcm[first + 1]) << 8))) < 64)
+        first += 4;
+      EXPECT_NEAR(static_cast<double>(first / 4) / 48000.0, 0.2, 1001.0 / 30000);
+      const int frames = std::atoi(probe(out, "v:0", "nb_read_frames").c_str());
+      EXPECT_NEAR(static_cast<double>(pcm.size() / 4) / 48000.0, frames * 1001.0 / 30000,
+                  1001.0 / 30000);
+      engine.closeMovie();
+    }
+    installMessageSink(nullptr);
   }
-  installMessageSink(nullptr);
 }
 
 }  // namespace

@@ -220,8 +220,8 @@ TEST(SoundCopy, FormatsAnAviCannotHoldLeaveItSilentWithOneWarning) {
   const Case cases[] = {
       {FourCC("dvca"), 16, kMsgDvAudioSilent},
       {FourCC("ima4"), 16, kMsgUnknownAudioSilent},
-      {FourCC("raw "), 8, kMsgUnknownAudioSilent},
-      {FourCC("twos"), 24, kMsgUnknownAudioSilent},
+      {FourCC("twos"), 32, kMsgUnknownAudioSilent},
+      {FourCC("in32"), 32, kMsgUnknownAudioSilent},
   };
   for (const Case& c : cases) {
     SinkScope messages;
@@ -234,6 +234,64 @@ TEST(SoundCopy, FormatsAnAviCannotHoldLeaveItSilentWithOneWarning) {
     ASSERT_EQ(messages.sink.entries.size(), 1u) << c.format.str();
     EXPECT_FALSE(messages.sink.entries[0].isError);
     EXPECT_EQ(messages.sink.entries[0].text, std::string(c.warning) + "\nPress OK to continue.");
+  }
+}
+
+// 8- and 24-bit PCM goes into an AVI as 16-bit stereo, sample for sample; the delay's silence
+// or drop, set in the source's bytes, is paid in whole converted frames.
+TEST(SoundCopy, EightAndTwentyFourBitsBecomeSixteenBitStereoInAnAvi) {
+  struct Case {
+    const char* name;
+    FourCC format;
+    int channels, bits;
+    bool isSigned;
+    int32_t delayFrames;  // "Delay Audio": 1 is 2000 frames of silence, -1 drops 2000
+  } cases[] = {
+      {"'raw ' 8-bit stereo", FourCC("raw "), 2, 8, false, 0},
+      {"'raw ' 8-bit mono, 2000 frames dropped", FourCC("raw "), 1, 8, false, -1},
+      {"'in24' stereo, 2000 frames of silence first", FourCC("in24"), 2, 24, true, 1},
+      {"'twos' 24-bit mono", FourCC("twos"), 1, 24, true, 0},
+  };
+  constexpr int64_t kFrames = 9000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SinkScope messages;
+    Rig rig(true);
+    NumberedSound source(kFrames, c.format, c.channels, c.bits, 48000);
+    source.description().isSigned = c.isSigned;
+    source.description().bigEndian = c.format != FourCC("raw ");
+    ASSERT_EQ(prepareSoundCopy(rig.state, source, nullptr, c.delayFrames, 0), 1);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(copySound(rig.state, rig.target, 3000), 1);
+    EXPECT_TRUE(messages.sink.entries.empty());
+    const std::vector<uint8_t> out = rig.output();
+    const int64_t silence = c.delayFrames > 0 ? 2000 : 0;
+    const int64_t first = c.delayFrames < 0 ? 2000 : 0;
+    ASSERT_EQ(out.size(), static_cast<size_t>(silence + kFrames - first) * 4);
+    EXPECT_EQ(rig.state.totalSamplesAdded, silence + kFrames - first);
+    // Frame k of NumberedSound holds the bytes of k, lowest first, across its channels.
+    const int bytes = c.bits / 8;
+    size_t wrong = 0;
+    for (int64_t i = 0; i < silence + kFrames - first; ++i) {
+      int16_t want[2] = {0, 0};
+      if (i >= silence) {
+        const uint64_t k = static_cast<uint64_t>(first + i - silence);
+        for (int ch = 0; ch < 2; ++ch) {
+          const int at = (c.channels == 2 ? ch : 0) * bytes;  // the channel's first byte
+          auto byte = [&](int b) { return static_cast<uint8_t>(k >> (8 * (at + b))); };
+          // The sample's most significant byte comes first in the big-endian layouts.
+          uint16_t v = bytes == 1 ? static_cast<uint16_t>(byte(0) << 8)
+                                  : static_cast<uint16_t>((byte(0) << 8) | byte(1));
+          if (!c.isSigned) v ^= 0x8000;
+          want[ch] = static_cast<int16_t>(v);
+        }
+      }
+      for (int ch = 0; ch < 2; ++ch) {
+        const size_t p = static_cast<size_t>(i) * 4 + 2 * ch;
+        const auto got = static_cast<int16_t>(out[p] | (out[p + 1] << 8));
+        if (got != want[ch]) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "platform/movie/movie_file.h"
 #include "tests/modes/modes_fixtures.h"
 #include "tests/modes/sound_fakes.h"
+#include "tests/support/run_program.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
@@ -310,7 +311,8 @@ TEST(SoundTrack, EachCaseThroughBeginCopyAndEnd) {
        kMsgDvAudioSilent, 0, 0, 0, ""},
       {"compressed into a movie", Feed::Copied, "ima4", 2, 16, 48000, Mode::None, 0, false, 1,
        kMsgUnknownAudioSilent, 0, 0, 0, ""},
-      {"8-bit 'raw ' into an AVI", Feed::Copied, "raw ", 1, 8, 44100, Mode::None, 0, true, 1,
+      // (8- and 24-bit PCM is made 16-bit stereo on its way into an AVI; 32 bits is not.)
+      {"32-bit 'twos' into an AVI", Feed::Copied, "twos", 1, 32, 44100, Mode::None, 0, true, 1,
        kMsgUnknownAudioSilent, 0, 0, 0, ""},
       // An AVI source's chunks, as its reader passes them.
       {"AVI chunks into a 24.000 movie", Feed::Passed, "sowt", 2, 16, 48000, Mode::Remove24, 0,
@@ -444,6 +446,40 @@ bool writeSourceMovie(const std::string& path, const std::vector<MovSoundFormat>
   return movie->addMovieResource() == 0;
 }
 
+// A movie of 15 DV frames and half a second of a tone in the ffmpeg PCM codec (pcm_s24be is
+// stored as 'in24', pcm_s8 as 8-bit 'sowt'), at 48 kHz.
+bool writeFfmpegPcmMovie(const std::string& path, const char* codec, int channels) {
+  auto r = test::runProgram({"ffmpeg",
+                             "-nostdin",
+                             "-v",
+                             "error",
+                             "-y",
+                             "-f",
+                             "lavfi",
+                             "-i",
+                             "testsrc=size=720x480:rate=30000/1001",
+                             "-f",
+                             "lavfi",
+                             "-i",
+                             "sine=frequency=440:sample_rate=48000",
+                             "-frames:v",
+                             "15",
+                             "-t",
+                             "0.5",
+                             "-c:v",
+                             "dvvideo",
+                             "-pix_fmt",
+                             "yuv411p",
+                             "-c:a",
+                             codec,
+                             "-ac",
+                             std::to_string(channels),
+                             "-f",
+                             "mov",
+                             path});
+  return r && r->exitCode == 0;
+}
+
 // kSourceFrames numbered sample frames as NumberedSound lays them out.
 std::vector<uint8_t> numberedBytes(int channels, int bits, uint64_t salt = 0) {
   NumberedSound sound(kSourceFrames, FourCC("sowt"), channels, bits, 48000);
@@ -474,6 +510,31 @@ TEST(SoundTrack, MovieSourcesThroughTheirSoundMedia) {
   for (size_t i = 0; i + 1 < left.size(); i += 2)
     interleaved.insert(interleaved.end(), {left[i], left[i + 1], right[i], right[i + 1]});
 
+  // 8- and 24-bit sound as ffmpeg stores it in a movie, and what an AVI gets of it: each sample
+  // widened to 16 bits (8-bit 'raw ' is unsigned) or cut to its top 16, mono in both channels.
+  const std::string in24 = dir.file("in24.mov"), sowt8 = dir.file("sowt8.mov");
+  ASSERT_TRUE(writeFfmpegPcmMovie(in24, "pcm_s24be", 1));
+  ASSERT_TRUE(writeFfmpegPcmMovie(sowt8, "pcm_s8", 2));
+  auto as16 = [](const std::string& path, int bytes, int channels, bool isUnsigned) {
+    const std::vector<uint8_t> in = readStoredSound(path).bytes;
+    std::vector<uint8_t> out;
+    for (size_t at = 0; at + bytes * channels <= in.size(); at += bytes * channels)
+      for (int c = 0; c < 2; ++c) {
+        const uint8_t* p = in.data() + at + (channels == 2 ? c * bytes : 0);
+        const uint8_t hi = static_cast<uint8_t>(isUnsigned ? p[0] ^ 0x80 : p[0]);
+        out.push_back(bytes == 3 ? p[1] : 0);
+        out.push_back(hi);
+      }
+    return out;
+  };
+  const std::vector<uint8_t> in24As16 = as16(in24, 3, 1, false);
+  const std::vector<uint8_t> sowt8As16 = as16(sowt8, 1, 2, false);
+  const std::string lpcm8 = test::samplePath("filescraper_video_quicktime_valid__dv_lpcm8.mov");
+  const std::vector<uint8_t> lpcm8As16 =
+      test::missingSample("filescraper_video_quicktime_valid__dv_lpcm8.mov").empty()
+          ? as16(lpcm8, 1, 2, true)
+          : std::vector<uint8_t>{};
+
   struct Case {
     const char* name;
     std::string path;
@@ -492,9 +553,13 @@ TEST(SoundTrack, MovieSourcesThroughTheirSoundMedia) {
       {"8-bit 'raw ' 44.1 kHz sample in a 24P mode",
        test::samplePath("filescraper_video_quicktime_valid__dv_lpcm8.mov"), Mode::Remove24, false,
        1, 0, kMsgQuickTimeSound24p, "", 0, nullptr},
-      {"8-bit 'raw ' sample into an AVI",
+      {"8-bit 'raw ' sample into an AVI: 16-bit stereo",
        test::samplePath("filescraper_video_quicktime_valid__dv_lpcm8.mov"), Mode::None, true, 1, 1,
-       kMsgUnknownAudioSilent, "", 0, nullptr},
+       nullptr, "", 0, &lpcm8As16},
+      {"24-bit 'in24' mono into an AVI: its top 16 bits in both channels", in24, Mode::None, true,
+       1, 1, nullptr, "", 0, &in24As16},
+      {"8-bit signed 'sowt' into an AVI: widened", sowt8, Mode::None, true, 1, 1, nullptr, "", 0,
+       &sowt8As16},
       {"'twos' into an AVI", twos, Mode::Remove24, true, 1, 1, nullptr, "", 0, &swapped},
       {"'twos' into a 24.000 movie", twos, Mode::Remove24, false, 1, 1, nullptr, "twos", 48048,
        &stereo},
@@ -550,7 +615,7 @@ TEST(SoundTrack, MovieSourcesThroughTheirSoundMedia) {
       EXPECT_EQ(header.channels, c.message ? 0 : 2);
       if (!c.message) {
         EXPECT_EQ(header.bitsPerSample, 16);
-        EXPECT_EQ(header.sampleRate, 48000);
+        EXPECT_EQ(header.sampleRate, static_cast<int>(source.description.rateHz));
       }
       continue;
     }

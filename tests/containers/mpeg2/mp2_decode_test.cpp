@@ -104,15 +104,27 @@ TEST_F(Mp2Decode, MatchesFfmpegsDecode) {
     EXPECT_EQ(
         debug.count("mp2decode: " + std::to_string(r.frames) + " frames decoded, 0 damaged\n"), 1);
 
+    // The AIFF is stereo whatever the stream holds: a mono stream fills both channels.
     auto probe = runProgram({"ffprobe", "-v", "error", "-show_entries",
                              "stream=codec_name,sample_rate,channels,duration_ts", "-of",
                              "default=nw=1", aiff});
     ASSERT_TRUE(probe && probe->exitCode == 0);
     EXPECT_EQ(probe->output, "codec_name=pcm_s16be\nsample_rate=" + std::to_string(c.rate) +
-                                 "\nchannels=" + std::to_string(c.channels) +
-                                 "\nduration_ts=" + std::to_string(wantFrames) + "\n");
+                                 "\nchannels=2\nduration_ts=" + std::to_string(wantFrames) + "\n");
 
-    const std::string got = aiffSamples(aiff);
+    std::string got = aiffSamples(aiff);
+    ASSERT_EQ(got.size(), wantFrames * 4);
+    if (c.channels == 1) {
+      // Both channels the same, and each the mono decode.
+      std::string left;
+      size_t unequal = 0;
+      for (size_t i = 0; i + 4 <= got.size(); i += 4) {
+        if (got.compare(i, 2, got, i + 2, 2) != 0) ++unequal;
+        left.append(got, i, 2);
+      }
+      EXPECT_EQ(unequal, 0u);
+      got = left;
+    }
     ASSERT_EQ(got.size(), want->output.size());
     const Diff d = compareS16be(got, want->output);
     // Measured: at most 1 apart, a quarter on average.
@@ -157,7 +169,7 @@ TEST_F(Mp2Decode, DamagedInputIsToldAndPassedOver) {
     const std::string bytes = readFile(aiff);
     ASSERT_GE(bytes.size(), 54u);
     EXPECT_EQ(readBE32(reinterpret_cast<const uint8_t*>(bytes.data()) + 22), r.sampleFrames);
-    EXPECT_EQ(bytes.size() - 54, r.sampleFrames * 2 * (r.channels > 0 ? r.channels : 2));
+    EXPECT_EQ(bytes.size() - 54, r.sampleFrames * 4);
     if (c.status == Mp2DecodeStatus::kNoAudio) {
       EXPECT_STREQ(mp2DecodeWarning(r), kNoAudioInMpegText);
     }

@@ -9,6 +9,7 @@
 #include "containers/mpeg2/mpeg_stream_reader.h"
 #include "containers/mpeg2/mpeg_stream_state.h"
 #include "containers/mpeg2/pes_header.h"
+#include "containers/mpeg2/ps_audio_extract.h"
 #include "containers/mpeg2/ts_audio_extract.h"
 #include "containers/mpeg2/ts_packet.h"
 #include "tests/containers/mpeg2/mpeg2_test_util.h"
@@ -173,6 +174,97 @@ TEST_F(Mpeg2FromFfmpeg, DvdProgramStreamWithMpegAudio) {
   EXPECT_TRUE(fed.video == wantVideo) << "video bytes differ";
   EXPECT_EQ(fed.state.audioKind, kMpegAudioMpeg);  // the driver warns of it
   EXPECT_EQ(audio.opened, 0);
+}
+
+// The time stamp of a stream's first packet as ffprobe reads it (in 1/90,000 s).
+int64_t firstPacketPts(const std::string& path, const std::string& stream) {
+  auto r = runProgram({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+                       "packet=pts", "-read_intervals", "%+#1", "-of", "default=nw=1:nk=1", path});
+  return r && r->exitCode == 0 && !r->output.empty() ? std::atoll(r->output.c_str()) : -1;
+}
+
+// The audio pre-processor of program streams on streams of both pack forms: it copies out the
+// MPEG audio ffmpeg itself copies out, the first stream only, and measures the delay of the
+// streams' first time stamps. Private-stream audio beside it is noted.
+TEST_F(Mpeg2FromFfmpeg, ProgramStreamMpegAudioIsCopiedOut) {
+  if (!programOnPath("ffprobe")) GTEST_SKIP() << "ffprobe is not available";
+  struct Case {
+    const char* name;
+    std::vector<std::string> audio;  // inputs and maps after the video input
+    const char* format;
+    bool privateAudio;
+    bool otherStreams;
+  };
+  const std::vector<std::string> tone = {"-f", "lavfi", "-i", "sine=r=48000:f=440"};
+  const Case cases[] = {
+      {"dvd stereo MP2",
+       {"-map", "0:v", "-map", "1:a", "-c:a", "mp2", "-ac", "2"},
+       "vob",
+       false,
+       false},
+      {"MPEG-1 packs, mono MP2",
+       {"-map", "0:v", "-map", "1:a", "-c:a", "mp2", "-ac", "1"},
+       "mpeg",
+       false,
+       false},
+      {"two MP2 streams",
+       {"-map", "0:v", "-map", "1:a", "-map", "1:a", "-c:a", "mp2", "-ac", "2"},
+       "vob",
+       false,
+       true},
+      {"AC-3 and MP2",
+       {"-map", "0:v", "-map", "1:a", "-map", "1:a", "-c:a:0", "mp2", "-c:a:1", "ac3", "-ac", "2"},
+       "vob",
+       true,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string ps = dir.file("audio.mpg");
+    std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001"};
+    args.insert(args.end(), tone.begin(), tone.end());
+    args.insert(args.end(), c.audio.begin(), c.audio.end());
+    for (const char* a : {"-t", "0.6", "-c:v", "mpeg2video", "-b:v", "2M", "-f"}) args.push_back(a);
+    args.push_back(c.format);
+    args.push_back(ps);
+    ASSERT_TRUE(ffmpeg(args));
+    padToBlocks(ps);
+    const std::string want = ffmpegStream(ps, "0:a:0", "mp2");
+    ASSERT_GT(want.size(), 1000u);
+
+    DebugCapture debug;
+    const PsAudioResult r = extractPsAudio(ps, dir.file("temp.mp2"));
+    EXPECT_EQ(r.status, PsAudioStatus::kDone);
+    EXPECT_EQ(r.streamId, 0xC0);
+    EXPECT_EQ(r.privateAudio, c.privateAudio);
+    EXPECT_EQ(r.otherStreams > 0, c.otherStreams);
+    EXPECT_TRUE(readFile(dir.file("temp.mp2")) == want)
+        << "audio bytes differ: " << r.bytesOut << " against " << want.size();
+    EXPECT_EQ(r.bytesOut, static_cast<int64_t>(want.size()));
+    const int64_t videoPts = firstPacketPts(ps, "v:0");
+    const int64_t audioPts = firstPacketPts(ps, "a:0");
+    EXPECT_EQ(r.firstVideoPts, static_cast<uint32_t>(videoPts));
+    EXPECT_EQ(r.firstAudioPts, static_cast<uint32_t>(audioPts));
+    EXPECT_EQ(r.delayMs, static_cast<int>((videoPts - audioPts) / 90));
+    EXPECT_EQ(debug.count("FirstVideoPTS-FirstAudioPTS = " + std::to_string(r.delayMs) + " msec\n"),
+              1);
+  }
+}
+
+// Streams without MPEG audio, and inputs that cannot be read or written.
+TEST_F(Mpeg2FromFfmpeg, ProgramStreamWithoutMpegAudio) {
+  const std::string vob = dir.file("ac3.vob");
+  ASSERT_TRUE(
+      ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-f", "lavfi", "-i",
+              "sine=r=48000", "-t", "0.3", "-c:v", "mpeg2video", "-c:a", "ac3", "-f", "dvd", vob}));
+  PsAudioResult r = extractPsAudio(vob, dir.file("temp.mp2"));
+  EXPECT_EQ(r.status, PsAudioStatus::kNoMpegAudio);
+  EXPECT_TRUE(r.privateAudio);
+  EXPECT_EQ(r.bytesOut, 0);
+  r = extractPsAudio(dir.file("absent.vob"), dir.file("temp.mp2"));
+  EXPECT_EQ(r.status, PsAudioStatus::kNoMpegAudio);
+  r = extractPsAudio(vob, dir.file("no/such/folder/temp.mp2"));
+  EXPECT_EQ(r.status, PsAudioStatus::kOutputFailed);
 }
 
 TEST_F(Mpeg2FromFfmpeg, ElementaryStreamIsReadAsItIs) {

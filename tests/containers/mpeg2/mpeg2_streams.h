@@ -50,6 +50,9 @@ enum class TestStream {
   kDvdLpcm,      // 720x480 program stream with LPCM sound, 1 s
   kProgressive,  // 720x480 progressive at 29.97 (the coding of a soft-telecined stream)
   kSdTs,         // 720x480 interlaced at 29.97 with MP2 sound on the camera PIDs, 1 s
+  kSdTsMono,     // the same with mono MP2 sound
+  kDvdMp2,       // 720x480 DVD program stream (MPEG-2 packs) with stereo MP2 on stream 0xC0, 1 s
+  kMpeg1PsMp2,   // MPEG-1 system stream (MPEG-1 packs and PES headers) with mono MP2, 1 s
 };
 
 // The path of a stream (made on first use); empty when ffmpeg could not make it.
@@ -98,12 +101,23 @@ inline std::string testStream(TestStream which) {
       add({"-f", "dvd", path});
       break;
     case TestStream::kSdTs:
-      path = dir->file("sd.m2t");
+    case TestStream::kSdTsMono:
+      path = dir->file(which == TestStream::kSdTs ? "sd.m2t" : "mono.m2t");
       add(sd);
       add({"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000", "-t", "1"});
       add(interlaced);
-      add({"-c:a", "mp2", "-ac", "2", "-b:a", "384k", "-f", "mpegts", "-streamid", "0:0x810",
+      add({"-c:a", "mp2", "-ac", which == TestStream::kSdTs ? "2" : "1", "-b:a",
+           which == TestStream::kSdTs ? "384k" : "192k", "-f", "mpegts", "-streamid", "0:0x810",
            "-streamid", "1:0x814", path});
+      break;
+    case TestStream::kDvdMp2:
+    case TestStream::kMpeg1PsMp2:
+      path = dir->file(which == TestStream::kDvdMp2 ? "mp2.vob" : "mp2.mpg");
+      add(sd);
+      add({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "1"});
+      add(interlaced);
+      add({"-c:a", "mp2", "-ac", which == TestStream::kDvdMp2 ? "2" : "1", "-b:a", "192k", "-f",
+           which == TestStream::kDvdMp2 ? "vob" : "mpeg", path});
       break;
     case TestStream::kProgressive:
       path = dir->file("progressive.m2v");

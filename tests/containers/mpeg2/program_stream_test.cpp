@@ -167,6 +167,58 @@ TEST(ProgramStream, SubStreamsGiveTheirKindAndTrack) {
   EXPECT_EQ(vobAudioWarning(kMpegAudioAc3), nullptr);
 }
 
+// An output that takes MPEG audio gets every MPEG audio packet (ids 0xC0-0xDF) with its header
+// read, in either PES form; the video feed is the same as without it.
+TEST(ProgramStream, MpegAudioGoesToAnOutputThatTakesIt) {
+  struct MpegAudioTaker : RecordingAudio {
+    struct Packet {
+      int id;
+      bool hasPts;
+      uint32_t pts;
+      Bytes payload;
+    };
+    std::vector<Packet> packets;
+    bool takesMpegAudio() const override { return true; }
+    void mpegAudioPacket(int id, const PesHeader& pes, const uint8_t* p, size_t n) override {
+      packets.push_back({id, pes.hasPts, pes.pts, Bytes(p, p + n)});
+    }
+  };
+  // An MPEG-1 PES packet: length, a stuffing byte, the buffer size and a time stamp.
+  Bytes mpeg1 = {0, 0, 1, 0xC3, 0, 0, 0xFF, 0x40, 0x10};
+  append(mpeg1, ptsBytes(4500));
+  append(mpeg1, {0xFF, 0xFD, 1});
+  mpeg1[5] = static_cast<uint8_t>(mpeg1.size() - 6);
+
+  Bytes s = packHeader();
+  append(s, pesPacket(0xE0, {0xAA}, 90000));
+  append(s, pesPacket(0xC0, {0xFF, 0xFD, 0x10, 0x20}, 87300));
+  append(s, pesPacket(0xE0, {0xBB}));
+  append(s, pesPacket(0xC0, {0x30}));
+  append(s, pesPacket(0xDF, {0x40, 0x41}, 100));
+  append(s, mpeg1);
+  append(s, pesPacket(0xE0, {0xCC}));
+  MpegAudioTaker audio;
+  const PsRun run = readAll(s, &audio);
+  EXPECT_EQ(run.video, (std::vector<Bytes>{{0xAA}, {0xBB}, {0xCC}}));
+  ASSERT_EQ(audio.packets.size(), 4u);
+  EXPECT_EQ(audio.packets[0].id, 0xC0);
+  EXPECT_TRUE(audio.packets[0].hasPts);
+  EXPECT_EQ(audio.packets[0].pts, 87300u);
+  EXPECT_EQ(audio.packets[0].payload, (Bytes{0xFF, 0xFD, 0x10, 0x20}));
+  EXPECT_FALSE(audio.packets[1].hasPts);
+  EXPECT_EQ(audio.packets[1].payload, Bytes{0x30});
+  EXPECT_EQ(audio.packets[2].id, 0xDF);
+  EXPECT_EQ(audio.packets[2].payload, (Bytes{0x40, 0x41}));
+  EXPECT_EQ(audio.packets[3].id, 0xC3);
+  EXPECT_TRUE(audio.packets[3].hasPts);
+  EXPECT_EQ(audio.packets[3].pts, 4500u);
+  EXPECT_EQ(audio.packets[3].payload, (Bytes{0xFF, 0xFD, 1}));
+  EXPECT_EQ(run.state.audioKind, kMpegAudioMpeg);
+  // An output that does not take it sees none, and the feed is the same.
+  RecordingAudio plain;
+  EXPECT_EQ(readAll(s, &plain).video, run.video);
+}
+
 TEST(ProgramStream, TracksPayTheirDelayAgainstTheFirstVideoTimeStamp) {
   const Bytes ac3Header = {1, 0, 1};
   const Bytes lpcmHeader = {1, 0, 1, 0, 0x01, 0x80};
