@@ -39,6 +39,9 @@ std::string AviMovieReader::open(const std::string& path) {
   format_.imageSize = header.imageSize;
   format_.extraData = header.extra;
   format_.sound = avi_.audioFormat();
+  // Without an audio stream there is no sound to hand on (the reader's format still names its
+  // 48 kHz stereo default).
+  if (!avi_.hasAudioStream()) format_.sound.channels = 0;
   return {};
 }
 
