@@ -30,18 +30,19 @@ bool ffmpeg(std::vector<std::string> args) {
 // sampleFrames is above 0 (the picture stream first, then the sound added to it).
 bool makeClip(const TempDir& dir, const std::string& path, const std::string& rate, int frames,
               const std::vector<std::string>& codec, int64_t sampleFrames) {
-  const std::string pictures = sampleFrames > 0 ? dir.file("pictures" + fs::path(path).extension().string()) : path;
-  std::vector<std::string> args{"-f", "lavfi", "-i", "testsrc2=size=720x480:rate=" + rate,
+  const std::string pictures =
+      sampleFrames > 0 ? dir.file("pictures" + fs::path(path).extension().string()) : path;
+  std::vector<std::string> args{"-f",        "lavfi",
+                                "-i",        "testsrc2=size=720x480:rate=" + rate,
                                 "-frames:v", std::to_string(frames)};
   args.insert(args.end(), codec.begin(), codec.end());
   args.push_back(pictures);
   if (!ffmpeg(args)) return false;
   if (sampleFrames <= 0) return fs::exists(path);
-  return ffmpeg({"-i", pictures, "-f", "lavfi", "-i",
-                 "sine=frequency=440:sample_rate=48000,atrim=end_sample=" +
-                     std::to_string(sampleFrames),
-                 "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "pcm_s16le", "-ac", "2",
-                 path});
+  return ffmpeg(
+      {"-i", pictures, "-f", "lavfi", "-i",
+       "sine=frequency=440:sample_rate=48000,atrim=end_sample=" + std::to_string(sampleFrames),
+       "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "pcm_s16le", "-ac", "2", path});
 }
 
 std::string probe(const std::string& path, const std::string& select, const std::string& entry) {
@@ -127,12 +128,24 @@ TEST_F(SoundEnds, PicturesAndSoundEndTogetherInEveryMode) {
       {"deinterlaced, AVI", &avi60, {"deinterlace=1"}, 32, "30000/1001", 48000},
       {"3:2 removal to 24.000, AVI", &avi60, {"remove32=1", "output23976=0"}, 28, "24/1", 48048},
       {"3:2 removal to 23.976, AVI", &avi60, {"remove32=1"}, 28, "2997/125", 48000},
-      {"3:2 removal to 24.000, movie", &mov60, {"remove32=1", "output23976=0", qt}, 28, "24/1",
+      {"3:2 removal to 24.000, movie",
+       &mov60,
+       {"remove32=1", "output23976=0", qt},
+       28,
+       "24/1",
        48048},
-      {"2:3:3:2 removal to 24.000, AVI", &avi60, {"remove2332=1", "output23976=0"}, 28, "24/1",
+      {"2:3:3:2 removal to 24.000, AVI",
+       &avi60,
+       {"remove2332=1", "output23976=0"},
+       28,
+       "24/1",
        48048},
       {"2:3:3:2 removal to 23.976, movie", &mov60, {"remove2332=1", qt}, 28, "2997/125", 48000},
-      {"60i to 24P at 24.000, AVI", &avi60, {"convert60iTo24p=1", "output23976=0"}, 28, "24/1",
+      {"60i to 24P at 24.000, AVI",
+       &avi60,
+       {"convert60iTo24p=1", "output23976=0"},
+       28,
+       "24/1",
        48048},
       {"60i to 24P at 23.976, movie", &mov60, {"convert60iTo24p=1", qt}, 28, "2997/125", 48000},
       {"film motion, AVI", &avi60, {"filmMotion24=1"}, 35, "30000/1001", 48000},
