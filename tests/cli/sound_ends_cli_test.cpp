@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/cli/cli_runner.h"
+#include "tests/support/p2_clips.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -85,15 +86,37 @@ struct SoundEnds : ::testing::Test {
     fs::create_directories(folder);
     const std::string clip = (folder / ("clip" + ext)).string();
     fs::copy_file(source, clip);
+    return runInPlace(clip, sets, err);
+  }
+  // Runs kelvo-cli on clip where it lies (a P2 clip's audio files lie beside its folder).
+  std::string runInPlace(const std::string& clip, const std::vector<std::string>& sets,
+                         std::string& err) {
     std::vector<std::string> args{"--quiet"};
     for (const std::string& s : sets) args.insert(args.end(), {"--set", s});
     args.push_back(clip);
     const test::CliResult r = runCli(args, home);
     err = r.err;
     if (r.exitCode != 0) return {};
-    for (const auto& e : fs::directory_iterator(folder))
-      if (e.path().filename().string().rfind("NEWclip", 0) == 0) return e.path().string();
+    const fs::path at(clip);
+    const std::string made = "NEW" + at.stem().string();
+    for (const auto& e : fs::directory_iterator(at.parent_path()))
+      if (e.path().filename().string().rfind(made, 0) == 0) return e.path().string();
     return {};
+  }
+  // The sound of out ends within one output frame of its frames pictures at frameRate.
+  void expectEndTogether(const std::string& out, int frames, const std::string& frameRate,
+                         int soundRate) {
+    int64_t num = 0, den = 0;
+    ASSERT_TRUE(fraction(frameRate, num, den)) << frameRate;
+    const int64_t sound = soundFrames(out, home);
+    ASSERT_GT(sound, 0);
+    // Durations in units of 1 / (soundRate x num): the pictures' frames x den x soundRate, the
+    // sound's sound x num; they may differ by less than one output frame.
+    const int64_t pictures = static_cast<int64_t>(frames) * den * soundRate;
+    const int64_t heard = sound * num;
+    EXPECT_LT(std::llabs(pictures - heard), den * soundRate)
+        << sound << " sample frames at " << soundRate << " Hz under " << frames << " pictures at "
+        << frameRate;
   }
   int runs_ = 0;
 };
@@ -162,18 +185,37 @@ TEST_F(SoundEnds, PicturesAndSoundEndTogetherInEveryMode) {
     const std::string rate = probe(out, "v:0", "r_frame_rate");
     EXPECT_EQ(rate, c.frameRate);
     EXPECT_EQ(probe(out, "a:0", "sample_rate"), std::to_string(c.soundRate));
-    int64_t num = 0, den = 0;
-    ASSERT_TRUE(fraction(rate, num, den)) << rate;
-    const int64_t sound = soundFrames(out, home);
-    ASSERT_GT(sound, 0);
-    // Durations in units of 1 / (soundRate x num): the pictures' c.frames x den x soundRate,
-    // the sound's sound x num; they may differ by less than one output frame.
-    const int64_t pictures = static_cast<int64_t>(c.frames) * den * c.soundRate;
-    const int64_t heard = sound * num;
-    const int64_t frame = den * c.soundRate;
-    EXPECT_LT(std::llabs(pictures - heard), frame)
-        << sound << " sample frames at " << c.soundRate << " Hz under " << c.frames
-        << " pictures at " << rate;
+    expectEndTogether(out, c.frames, rate, c.soundRate);
+  }
+}
+
+// P2 clips of 12 frames through 2:3:3:2 removal (their last group takes three repeated
+// frames): the sound in the DV frames, and the sound of the two audio files.
+TEST_F(SoundEnds, P2ClipsEndTogetherAfterRemoval) {
+  struct Case {
+    const char* kind;
+    const char* option;
+  };
+  for (const Case c : {Case{"DvNtsc60i", "remove2332=1"}, Case{"Dvcpro50Ntsc", "remove2332=1"}}) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.option);
+    const test::P2ClipSpec* base = nullptr;
+    for (const test::P2ClipSpec& s : test::p2ClipKinds())
+      if (std::string(s.name) == c.kind) base = &s;
+    ASSERT_NE(base, nullptr);
+    test::P2ClipSpec spec = *base;
+    spec.frames = 12;
+    TempDir card;
+    test::P2Clip clip;
+    std::string why;
+    ASSERT_TRUE(test::makeP2Clip(spec, card.path().string(), "0001AB",
+                                 test::P2AudioPlace::AudioFolder, clip, why))
+        << why;
+    std::string err;
+    const std::string out = runInPlace(clip.videoPath, {c.option, "output23976=0"}, err);
+    ASSERT_FALSE(out.empty()) << err;
+    EXPECT_EQ(probe(out, "v:0", "nb_read_frames"), "12");
+    EXPECT_EQ(probe(out, "a:0", "sample_rate"), "48048");
+    expectEndTogether(out, 12, "24/1", 48048);
   }
 }
 
