@@ -287,8 +287,8 @@ bool MovMovieWriter::padSoundToPictures() {
   // A frame split at the end has no sample to become; the silence starts on a whole frame.
   carried_ = 0;
   const MovSoundFormat& f = soundFormat_;
-  const bool lpcmUnsigned = f.format == FourCC("lpcm") &&
-                            (f.lpcmFlags & (kMovLpcmFloat | kMovLpcmSignedInteger)) == 0;
+  const bool lpcmUnsigned =
+      f.format == FourCC("lpcm") && (f.lpcmFlags & (kMovLpcmFloat | kMovLpcmSignedInteger)) == 0;
   const bool unsignedSamples = f.format == FourCC("raw ") || (lpcmUnsigned && f.bitsPerSample == 8);
   const int64_t perChunk = std::clamp<int64_t>(f.sampleRate, 1, 96000);
   std::vector<uint8_t> silence(static_cast<size_t>(std::min(missing, perChunk)) * soundFrameBytes_,

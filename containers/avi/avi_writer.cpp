@@ -212,7 +212,7 @@ void AviWriter::writeHeaderList(uint32_t frameCount, uint32_t scale, uint32_t ra
   put32(0x810);  // has index, trust chunk type
   avihTotalFramesPos_ = position();
   put32(frameCount);
-  put32(0);  // initial frames
+  put32(0);                  // initial frames
   put32(hasAudio_ ? 2 : 1);  // streams
   avihBufferSizePos_ = position();
   put32(2 * imageSize);
