@@ -128,7 +128,16 @@ constexpr int64_t kSound60i = 51251;  // 32 x 1601.6 sample frames
 constexpr int kFrames24p = 26;
 constexpr int64_t kSound24p = 52052;  // 26 x 2002
 
+// Whole runs of every mode, FFV1 pictures among them, take minutes each under the race
+// detector; what they check is the files, which the other passes read.
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_UNDER_RACE_DETECTOR() GTEST_SKIP() << "left to the passes without the race detector"
+#else
+#define SKIP_UNDER_RACE_DETECTOR() (void)0
+#endif
+
 TEST_F(SoundEnds, PicturesAndSoundEndTogetherInEveryMode) {
+  SKIP_UNDER_RACE_DETECTOR();
   const std::string avi60 = home.file("src60.avi"), mov60 = home.file("src60.mov");
   const std::string avi24 = home.file("src24.avi");
   const std::vector<std::string> dv{"-c:v", "dvvideo", "-pix_fmt", "yuv411p"};
@@ -192,6 +201,7 @@ TEST_F(SoundEnds, PicturesAndSoundEndTogetherInEveryMode) {
 // P2 clips of 12 frames through 2:3:3:2 removal (their last group takes three repeated
 // frames): the sound in the DV frames, and the sound of the two audio files.
 TEST_F(SoundEnds, P2ClipsEndTogetherAfterRemoval) {
+  SKIP_UNDER_RACE_DETECTOR();
   struct Case {
     const char* kind;
     const char* option;
