@@ -17,9 +17,10 @@ bool readerPassesSound(const ModeContext& ctx) {
 
 void planOutputSound(const ModeContext& ctx, bool hasSound, bool aviOutput,
                      MovMovieReader& movReader, MovieOutputSpec& spec) {
-  // Without sound a movie output has no sound track; an AVI output keeps its empty 16-bit
-  // stereo stream, as every AVI output without sound does.
+  // Without sound a movie output has no sound track and an AVI output no audio stream: an
+  // empty one reads as a sound track that never delivers a sample.
   spec.soundRate = 0;
+  spec.sound = AviAudioFormat(0, 48000, 16);
   if (!hasSound) return;
   AviAudioFormat sound = ctx.reader.format().sound;
   if (!readerPassesSound(ctx)) {
@@ -30,10 +31,9 @@ void planOutputSound(const ModeContext& ctx, bool hasSound, bool aviOutput,
     sound =
         aviCopiedSoundFormat(media->soundDescription(), movReader.rightChannelMedia() != nullptr);
   }
-  // Sound the copy leaves silent: an AVI keeps the empty stream it has without sound.
+  // Sound the copy leaves silent: no sound stream either.
   if (sound.channels < 1 || sound.sampleRate < 1) return;
-  const uint32_t rate =
-      outputAudioRate(ctx.options, aviOutput, static_cast<uint32_t>(sound.sampleRate));
+  const uint32_t rate = outputAudioRate(ctx.options, static_cast<uint32_t>(sound.sampleRate));
   spec.sound = sound;
   // Sound is relabelled only where a 24P edit changes the pictures' rate: a 44.1 kHz source
   // labelled 48 kHz would run ahead of its pictures.

@@ -30,6 +30,7 @@
 #include "modes/mov_messages.h"
 #include "modes/picture_labels.h"
 #include "modes/resize_refusal.h"
+#include "modes/sound_rates.h"
 #include "platform/movie/image_codec.h"
 #include "platform/vfw/vfw_codec.h"
 
@@ -372,17 +373,19 @@ Step Driver::beginOutput() {
     ctx_.aviOutput.dvTimecodeFps = timecodeFramesPerSecond(timing.timeScale, timing.frameDuration);
   }
   if (src_.sourceIsMpeg2) {
-    // The decoding path hands 16-bit stereo sound at 48 kHz, whatever the stream carries.
-    spec.sound = AviAudioFormat{2, 48000, 16};
-    spec.soundRate = job_.outputIsAvi ? 0 : 48000;
+    // The decoding path hands 16-bit stereo sound at 48 kHz, whatever the stream carries,
+    // labelled as a 24P edit's timing needs.
+    const uint32_t rate = outputAudioRate(o_, 48000);
+    spec.sound = AviAudioFormat{2, static_cast<int>(rate), 16};
+    spec.soundRate = job_.outputIsAvi ? 0 : rate;
   } else {
     planOutputSound(ctx_, plan_.hasSound, job_.outputIsAvi != 0, r_.movReader, spec);
   }
 
   if (job_.outputIsAvi) {
     if (src_.sourceIsMxf) {
-      // The clip's sound goes with its frames in the clip's own format.
-      spec.sound = mxfPlan_.sound;
+      // The clip's sound goes with its frames in the clip's own format (planned above with the
+      // rest of the output's sound: none for a silent clip, relabelled for a 24P edit).
       if (!o_.userSelectsCompression &&
           mxfDvcpro50AviOutput(mxfPlan_, o_, job_, spec, ctx_.aviOutput)) {
         if (!ctx_.writer.begin(ctx_.outputPath, spec)) return Step::Finish;

@@ -116,7 +116,7 @@ void planMpeg2AviOutput(CQuickTime& e, const Mpeg2Prepared& p, MovieOutputSpec& 
   spec.rate = static_cast<uint32_t>(r.job.outputTimeScale);
   spec.scale = static_cast<uint32_t>(r.job.outputFrameDuration);
   spec.frameCount = static_cast<uint32_t>(mpeg2Worker().pictureCount());
-  spec.sound = AviAudioFormat(2, static_cast<int>(outputAudioRate(r.options, true, 48000)), 16);
+  spec.sound = AviAudioFormat(2, static_cast<int>(outputAudioRate(r.options, 48000)), 16);
   output = AviOutputSetup{};
   Mpeg2MovieReader stream(mpeg2Worker());
   stream.describe();
@@ -255,7 +255,7 @@ int runMpeg2Passes(CQuickTime& e, ModeContext& ctx, const Mpeg2Prepared& p, Mpeg
   const bool ownCopy = !run.sound.copy && ts && ts->source;
   if (ownCopy) {
     if (!prepareSoundCopy(copy, *ts->source, nullptr, o.audioDelayFrames, ts->delayMs)) return 0;
-    copy.outputAudioRate = outputAudioRate(o, true, copy.sourceRateHz);
+    copy.outputAudioRate = outputAudioRate(o, copy.sourceRateHz);
     target.edit24p = o.any24pEdit();
     target.aviWriter = &run.writer;
     run.sound.copy = [&copy, &target](int64_t n) { return copySound(copy, target, n); };

@@ -41,6 +41,14 @@ std::string inAudioFolder(const std::string& path) {
   return {};
 }
 
+// A printf-style text with one %s filled with path.
+std::string withPath(const char* format, const std::string& path) {
+  const int n = std::snprintf(nullptr, 0, format, path.c_str());
+  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) std::snprintf(text.data(), text.size() + 1, format, path.c_str());
+  return text;
+}
+
 void closeAudioFiles(MxfSource& src) {
   while (src.audioFileCount > 0) closeMxfAudio(src);
 }
@@ -136,12 +144,7 @@ int prepareMxfSource(MxfMovieReader& reader, const std::string& moviePath,
   if (plan.soundFromAudioFiles) {
     std::string beside;
     plan.audioFilesFound = findMxfAudioFiles(reader.source(), moviePath, beside);
-    if (!plan.audioFilesFound) {
-      const int n = std::snprintf(nullptr, 0, kTextMxfAudioMissingFormat, beside.c_str());
-      std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-      if (n > 0) std::snprintf(text.data(), text.size() + 1, kTextMxfAudioMissingFormat, beside.c_str());
-      noticeBox(text);
-    }
+    if (!plan.audioFilesFound) noticeBox(withPath(kTextMxfAudioMissingFormat, beside));
   }
   reader.setSoundFromAudioFiles(plan.soundFromAudioFiles);
 
@@ -153,6 +156,10 @@ int prepareMxfSource(MxfMovieReader& reader, const std::string& moviePath,
     return 0;
   }
   plan.hasSound = reader.format().sound.channels > 0;
+  // The other kinds keep their sound in the frames' audio blocks; a clip recorded without sound
+  // has none there, and its output is as silent as one whose audio files are missing.
+  if (!plan.soundFromAudioFiles && !plan.hasSound)
+    noticeBox(withPath(kTextMxfFramesSilentFormat, moviePath));
   plan.startTimecode = reader.startTimecode(options);
   return 1;
 }

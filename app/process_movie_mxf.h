@@ -24,6 +24,10 @@ inline constexpr const char* kTextMxfNon60i =
 inline constexpr const char* kTextMxfAudioMissingFormat =
     "WARNING: could not find the Audio MXF files, for example\n%s\nfor this clip-- Output Movie "
     "will be silent.\n";
+// printf-style, with the path of a clip that keeps its sound in its frames, whose first frame
+// carries none.
+inline constexpr const char* kTextMxfFramesSilentFormat =
+    "WARNING: the frames of the MXF clip\n%s\ncarry no audio-- Output Movie will be silent.\n";
 
 // What the MXF steps decided, for the rest of the driver.
 struct MxfEntryPlan {
@@ -52,10 +56,10 @@ struct MxfDriverHooks {
 // 2-channel 48 kHz 16-bit sound format, job's output time scale, frame duration and codec type,
 // warns about a 24P conversion of a clip that is not 60i, takes the compression settings on the
 // first entry, and opens the clip's audio files when its kind keeps its sound there (warning
-// when they are missing; the output is then silent). A clip whose video file or audio files are
-// cut short is refused, or with job.salvageDamaged kept to its whole frames with a notice.
-// Returns 1 when the clip is ready; 0 after a failure (its message shown) or a cancel (the stop
-// request is then set).
+// when they are missing, or when a clip that keeps its sound in its frames has none there; the
+// output is then silent). A clip whose video file or audio files are cut short is refused, or
+// with job.salvageDamaged kept to its whole frames with a notice. Returns 1 when the clip is
+// ready; 0 after a failure (its message shown) or a cancel (the stop request is then set).
 int prepareMxfSource(MxfMovieReader& reader, const std::string& moviePath,
                      const ProcessingOptions& options, JobState& job,
                      StandardCompressionSettings& movieCompression, const MxfDriverHooks& hooks,

@@ -74,6 +74,9 @@ std::string AviMovieReader::open(const std::string& path) {
     }
   }
   if (format_.codec == MovieCodec::Dv) readFirstDvLabels(path, format_);
+  // Without an audio stream there is no sound to hand on (the reader's format still names its
+  // 48 kHz stereo default).
+  if (!avi_.hasAudioStream()) format_.sound.channels = 0;
   return {};
 }
 

@@ -1,6 +1,10 @@
 #include "modes/avi_movie_writer.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "filters/retiming.h"
+#include "modes/sound_to_picture_end.h"
 
 namespace kelvo {
 namespace {
@@ -41,6 +45,8 @@ bool AviMovieWriter::begin(const std::string& path, const MovieOutputSpec& plan)
   }
   writer_.setStartTimecode(timecode);
   writer_.setVideoProperties(videoPropertiesOf(plan));
+  rate_ = plan.rate;
+  scale_ = plan.scale;
   int begun = 0;
   bool fullFrames = false;
   switch (plan.form) {
@@ -83,6 +89,29 @@ bool AviMovieWriter::writeEncodedFrame(const uint8_t* data, size_t size) {
 
 bool AviMovieWriter::writeSound(const uint8_t* data, size_t size) {
   return writer_.writeAviAudioChunk(kAviAudioChunkId, data, static_cast<uint32_t>(size)) != 0;
+}
+
+bool AviMovieWriter::padSoundToPictures() {
+  if (!writer_.isOpen()) return false;
+  const AviAudioFormat& f = writer_.audioFormat();
+  // Only PCM has a silence to write; other sound is copied as it came.
+  if (!writer_.hasAudioStream() || f.formatTag != 1 || f.channels <= 0 || f.bitsPerSample <= 0)
+    return true;
+  int64_t missing = silenceToPictureEnd(writer_.totalFrames(), rate_, scale_, f.sampleRate,
+                                        static_cast<int64_t>(writer_.totalAudioSamples()));
+  if (missing <= 0) return true;
+  const size_t frameBytes =
+      static_cast<size_t>(f.channels) * ((static_cast<size_t>(f.bitsPerSample) + 7) / 8);
+  // 8-bit PCM is unsigned: its silence is 0x80. At most a second of sound per chunk.
+  const int64_t perChunk = std::clamp<int64_t>(f.sampleRate, 1, 96000);
+  std::vector<uint8_t> silence(static_cast<size_t>(std::min(missing, perChunk)) * frameBytes,
+                               f.bitsPerSample == 8 ? 0x80 : 0);
+  while (missing > 0) {
+    const int64_t n = std::min(missing, perChunk);
+    if (!writeSound(silence.data(), static_cast<size_t>(n) * frameBytes)) return false;
+    missing -= n;
+  }
+  return true;
 }
 
 bool AviMovieWriter::finish() { return writer_.finishAviOutput() != 0; }

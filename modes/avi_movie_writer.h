@@ -16,10 +16,14 @@ class AviMovieWriter : public MovieWriter {
   bool writeSourceSample(const uint8_t* data, size_t size) override;
   bool writeEncodedFrame(const uint8_t* data, size_t size) override;
   bool writeSound(const uint8_t* data, size_t size) override;
+  bool padSoundToPictures() override;
   bool finish() override;
 
  private:
+
   AviWriter& writer_;
+  uint32_t rate_ = 0;   // the output's frame rate as rate / scale
+  uint32_t scale_ = 0;
 };
 
 }  // namespace kelvo

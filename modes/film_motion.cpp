@@ -202,6 +202,9 @@ int FilmMotionRun::run() {
       if (!ctx_.reader.transferRemainingSound(sink)) return 0;
     }
     if (!copySound(filmMotionFinalSoundStep(timing_))) return 0;
+    // The last group was completed from repeated frames, which have no sound: silence carries
+    // the sound to the end of their pictures (modes/sound_to_picture_end.h).
+    if (frameCount_ % kFilmMotionGroup != 0 && !ctx_.writer.padSoundToPictures()) return 0;
   }
   return 1;
 }

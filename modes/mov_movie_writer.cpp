@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/result_codes.h"
 #include "modes/mov_messages.h"
+#include "modes/sound_to_picture_end.h"
 #include "platform/movie/image_codec.h"
 
 namespace kelvo {
@@ -210,12 +211,14 @@ int MovMovieWriter::appendSound(const uint8_t* data, size_t size) {
     carried_ = 0;
     const int r = movie_->addMediaSample(sound_, carry_.data(), fb, 1, 1);
     if (r != kNoErr) return r;
+    ++soundFrames_;
   }
   const size_t frames = size / fb;
   if (frames > UINT32_MAX) return kErrBadParam;
   if (frames > 0) {
     const int r = movie_->addMediaSample(sound_, data, frames * fb, 1, static_cast<uint32_t>(frames));
     if (r != kNoErr) return r;
+    soundFrames_ += static_cast<int64_t>(frames);
   }
   const size_t rest = size - frames * fb;
   if (rest > 0) {
@@ -237,10 +240,7 @@ bool MovMovieWriter::writeSound(const uint8_t* data, size_t size) {
       reportStatus(made, kMsgNewTrackMedia);
       return false;
     }
-    soundFrameBytes_ = static_cast<size_t>(pendingSound_.channels) *
-                       static_cast<size_t>(pendingSound_.bitsPerSample / 8);
-    carry_.resize(soundFrameBytes_);
-    carried_ = 0;
+    soundTrackMade(pendingSound_);
   }
   // Sound the output cannot store (see begin) is left out; the pictures go on.
   if (sound_ < 0) return true;
@@ -275,11 +275,45 @@ int MovMovieWriter::beginSoundTrack(const SoundDescription& d, uint32_t rate,
   const int r = movie_->newSoundTrack(f, &sound_);
   if (r != kNoErr) return r;
   soundPending_ = false;
-  soundFrameBytes_ = static_cast<size_t>(f.channels) * static_cast<size_t>(f.bitsPerSample / 8);
-  carry_.resize(soundFrameBytes_);
-  carried_ = 0;
+  soundTrackMade(f);
   *track = this;
   return kNoErr;
+}
+
+void MovMovieWriter::soundTrackMade(const MovSoundFormat& format) {
+  soundFormat_ = format;
+  soundFrameBytes_ =
+      static_cast<size_t>(format.channels) * static_cast<size_t>(format.bitsPerSample / 8);
+  carry_.resize(soundFrameBytes_);
+  carried_ = 0;
+  soundFrames_ = 0;
+}
+
+bool MovMovieWriter::padSoundToPictures() {
+  if (!movie_) return false;
+  if (sound_ < 0 || soundFrameBytes_ == 0) return true;
+  int64_t missing = silenceToPictureEnd(pictures_, timeScale_, frameDuration_,
+                                        soundFormat_.sampleRate, soundFrames_);
+  if (missing <= 0) return true;
+  // A frame split at the end has no sample to become; the silence starts on a whole frame.
+  carried_ = 0;
+  const MovSoundFormat& f = soundFormat_;
+  const bool lpcmUnsigned =
+      f.format == FourCC("lpcm") && (f.lpcmFlags & (kMovLpcmFloat | kMovLpcmSignedInteger)) == 0;
+  const bool unsignedSamples = f.format == FourCC("raw ") || (lpcmUnsigned && f.bitsPerSample == 8);
+  const int64_t perChunk = std::clamp<int64_t>(f.sampleRate, 1, 96000);
+  std::vector<uint8_t> silence(static_cast<size_t>(std::min(missing, perChunk)) * soundFrameBytes_,
+                               unsignedSamples ? 0x80 : 0);
+  while (missing > 0) {
+    const int64_t n = std::min(missing, perChunk);
+    const int r = appendSound(silence.data(), static_cast<size_t>(n) * soundFrameBytes_);
+    if (r != kNoErr) {
+      reportStatus(r, kMsgAddSoundSample);
+      return false;
+    }
+    missing -= n;
+  }
+  return true;
 }
 
 bool MovMovieWriter::finish() {

@@ -28,6 +28,7 @@ class MovMovieWriter : public MovieWriter, public SoundTrackHost, public SoundTr
   bool writeSourceSample(const uint8_t* data, size_t size) override;
   bool writeEncodedFrame(const uint8_t* data, size_t size) override;
   bool writeSound(const uint8_t* data, size_t size) override;
+  bool padSoundToPictures() override;
   bool finish() override;
   SoundTrackHost* soundTrackHost() override { return this; }
 
@@ -50,6 +51,8 @@ class MovMovieWriter : public MovieWriter, public SoundTrackHost, public SoundTr
  private:
   bool writePicture(const uint8_t* data, size_t size);
   int appendSound(const uint8_t* data, size_t size);
+  // Notes the format of the sound track just made.
+  void soundTrackMade(const MovSoundFormat& format);
   void drop();
 
   std::unique_ptr<MovWriter> movie_;
@@ -64,6 +67,8 @@ class MovMovieWriter : public MovieWriter, public SoundTrackHost, public SoundTr
   int width_ = 0, height_ = 0;
   std::vector<uint8_t> rgb_;    // one top-down RGB picture (uncompressed output)
   size_t soundFrameBytes_ = 0;
+  MovSoundFormat soundFormat_;  // of the sound track, once made
+  int64_t soundFrames_ = 0;     // sample frames added to the sound track
   std::vector<uint8_t> carry_;  // the start of a sound frame split between two blocks
   size_t carried_ = 0;
   uint32_t pictures_ = 0;

@@ -87,6 +87,11 @@ class MovieWriter {
   virtual bool writeEncodedFrame(const uint8_t* data, size_t size) = 0;
   // Appends one block of sound in the source's format.
   virtual bool writeSound(const uint8_t* data, size_t size) = 0;
+  // Carries the sound written so far to the end of the pictures written so far with silence
+  // (modes/sound_to_picture_end.h): for a loop that completed its last group from repeated
+  // frames, which have no sound of their own. PCM sound only; sound that reaches that far, or
+  // none at all, is left as it is. false after a write failure (its message shown).
+  virtual bool padSoundToPictures() { return true; }
   // Completes the file; true when all of it was written. Does nothing (false) when none is open.
   virtual bool finish() = 0;
   // A movie output that makes its sound track after begin; null for an output whose sound

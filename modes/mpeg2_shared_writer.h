@@ -29,6 +29,10 @@ class SharedMovieWriter : public MovieWriter {
     std::lock_guard<std::mutex> lock(mutex_);
     return writer_.writeSound(data, size);
   }
+  bool padSoundToPictures() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return writer_.padSoundToPictures();
+  }
   bool finish() override {
     std::lock_guard<std::mutex> lock(mutex_);
     return writer_.finish();

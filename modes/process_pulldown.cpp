@@ -540,6 +540,9 @@ int PulldownRun::run() {
     if (!copySound(pulldownSoundFinal(ctx_.sound.outputAudioRate, ctx_.job.outputFrameDuration,
                                       ctx_.job.outputTimeScale)))
       return 0;
+    // The last group was completed from repeated frames, which have no sound: silence carries
+    // the sound to the end of their pictures (modes/sound_to_picture_end.h).
+    if (sourceFrames_ % advance() != 0 && !ctx_.writer.padSoundToPictures()) return 0;
   }
   return 1;
 }

@@ -278,7 +278,11 @@ int MxfRemoval::run() {
     resetGeometry();
     progress(n);
   }
-  if (!stopped && !ctx_.reader.transferRemainingSound(sink_)) return 0;
+  if (stopped) return 1;
+  if (!ctx_.reader.transferRemainingSound(sink_)) return 0;
+  // The last group was completed from repeated frames, which have no sound: silence carries
+  // the sound to the end of their pictures (modes/sound_to_picture_end.h).
+  if (sourceFrames_ % kGroup != 0 && !ctx_.writer.padSoundToPictures()) return 0;
   return 1;
 }
 

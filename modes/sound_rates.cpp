@@ -5,8 +5,7 @@
 
 namespace kelvo {
 
-uint32_t outputAudioRate(const ProcessingOptions& options, bool aviOutput, uint32_t sourceRateHz) {
-  if (aviOutput) return 48000;
+uint32_t outputAudioRate(const ProcessingOptions& options, uint32_t sourceRateHz) {
   if (removesPulldown(options)) return options.output23976 ? 48000 : 48048;
   if (options.add32 || options.add2332) return 48000;
   return sourceRateHz;

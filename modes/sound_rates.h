@@ -19,11 +19,11 @@ inline bool removesPulldown(const ProcessingOptions& o) {
   return o.remove32 || o.remove2332 || o.convert60iTo24p;
 }
 
-// The rate the output sound is labelled with, and that sizes each copy step. An AVI output's
-// sound header is the AVI writer's own, so with AVI output the rate is 48,000 Hz; a QuickTime
-// output takes 48,048 Hz for 24.000 fps 24P output, 48,000 Hz for 23.976 and for added
-// pulldown, and the source's rate without a 24P edit.
-uint32_t outputAudioRate(const ProcessingOptions& options, bool aviOutput, uint32_t sourceRateHz);
+// The rate the output sound is labelled with, and that sizes each copy step, in an AVI output
+// as in a QuickTime one: 48,048 Hz for 24.000 fps 24P output, 48,000 Hz for 23.976 and for
+// added pulldown, and the source's rate without a 24P edit. (48,000 Hz sound under pictures
+// made 0.1 % faster would fall 3.6 s behind in an hour.)
+uint32_t outputAudioRate(const ProcessingOptions& options, uint32_t sourceRateHz);
 
 // The sound a 24P edit can carry: 48,000 <= rate < 48,100 Hz (48,000 and 48,048 both pass),
 // 2 channels and 16 bits. rate16 is the description's 16.16 fixed point rate.

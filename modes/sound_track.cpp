@@ -101,7 +101,7 @@ SoundTrackOutput* SoundTrack::beginMovieTrack(ModeContext& ctx, SoundDescription
     return nullptr;
   }
   // Never resampled: a 24P edit only relabels the rate.
-  const uint32_t rate = target_.edit24p ? outputAudioRate(ctx.options, false, d.rateHz) : d.rateHz;
+  const uint32_t rate = target_.edit24p ? outputAudioRate(ctx.options, d.rateHz) : d.rateHz;
   if (target_.edit24p) {
     d.rateHz = rate;
     d.sampleRate = (rate > 0xFFFF ? 0xFFFFu : rate) << 16;
@@ -147,9 +147,10 @@ int SoundTrack::beginCopiedSound(ModeContext& ctx, const SoundTrackSetup& setup)
   }
 
   if (aviOutput) {
-    // The AVI writer's sound header was laid out at begin; the steps are sized at 48 kHz.
+    // The AVI writer's sound header was laid out at begin, at the output audio rate that also
+    // sizes the steps.
     target_.aviWriter = &ctx.writer;
-    state_.outputAudioRate = outputAudioRate(ctx.options, true, state_.sourceRateHz);
+    state_.outputAudioRate = outputAudioRate(ctx.options, state_.sourceRateHz);
     ctx.sound.outputAudioRate = state_.outputAudioRate;
   } else {
     SoundTrackOutput* track = beginMovieTrack(ctx, d);
@@ -178,7 +179,7 @@ int SoundTrack::beginPassedSound(ModeContext& ctx, SoundOrigin origin) {
   }
   if (aviOutput) {
     // The blocks go to the AVI writer as they are, under the sound header it was begun with.
-    ctx.sound.outputAudioRate = outputAudioRate(ctx.options, true, d.rateHz);
+    ctx.sound.outputAudioRate = outputAudioRate(ctx.options, d.rateHz);
     return 1;
   }
   SoundTrackHost* host = ctx.writer.soundTrackHost();

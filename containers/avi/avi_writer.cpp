@@ -179,6 +179,7 @@ int AviWriter::beginAviOutput(const std::string& path, uint32_t frameCount, uint
   maxAudioChunk_ = 0;
   videoSuperEntries_ = 0;
   audioSuperEntries_ = 0;
+  hasAudio_ = audio_.channels > 0;
   // PCM without a sample frame size counts nothing; other sound of sample size 0 counts chunks.
   const uint32_t unitBytes = audioUnits().sampleSize;
   audioUnitBytes_ = unitBytes != 0 ? unitBytes : (audio_.formatTag == kWaveFormatPcm ? -1 : 0);
@@ -237,8 +238,8 @@ void AviWriter::writeHeaderList(uint32_t frameCount, uint32_t scale, uint32_t ra
   put32(0x810);  // has index, trust chunk type
   avihTotalFramesPos_ = position();
   put32(frameCount);
-  put32(0);  // initial frames
-  put32(2);  // streams
+  put32(0);                  // initial frames
+  put32(hasAudio_ ? 2 : 1);  // streams
   avihBufferSizePos_ = position();
   put32(2 * imageSize);
   put32(static_cast<uint32_t>(header.width));
@@ -301,7 +302,28 @@ void AviWriter::writeHeaderList(uint32_t frameCount, uint32_t scale, uint32_t ra
   putZeros(kAviIndexSlotSize - 12);
   writeVideoProperties(header, scale, rate);
 
-  // Audio stream. Its list grows by the format data a sound other than PCM carries.
+  if (hasAudio_) writeAudioStreamList(expectedPieces);
+
+  // OpenDML extended header.
+  putFourCC("LIST");
+  put32(kOdmlListSize);
+  putFourCC("odml");
+  putFourCC("dmlh");
+  put32(kDmlhSize);
+  dmlhTotalFramesPos_ = position();
+  put32(frameCount);
+  putZeros(kDmlhSize - 4);
+
+  // The list keeps its size with or without the audio stream: the JUNK fills what is left.
+  const int64_t used = position() - listStart;
+  putFourCC("JUNK");
+  const int64_t junk = static_cast<int64_t>(kAviHeaderListSize) - used - 8;
+  put32(static_cast<uint32_t>(junk));
+  putZeros(static_cast<size_t>(junk));
+}
+
+// The audio stream's list. It grows by the format data a sound other than PCM carries.
+void AviWriter::writeAudioStreamList(uint32_t expectedPieces) {
   const AudioUnits units = audioUnits();
   const bool pcm = audio_.formatTag == kWaveFormatPcm;
   const uint32_t waveExtra =
@@ -354,22 +376,6 @@ void AviWriter::writeHeaderList(uint32_t frameCount, uint32_t scale, uint32_t ra
   put32(expectedPieces);
   putFourCC("01wb");
   putZeros(kAviIndexSlotSize - 12);
-
-  // OpenDML extended header.
-  putFourCC("LIST");
-  put32(kOdmlListSize);
-  putFourCC("odml");
-  putFourCC("dmlh");
-  put32(kDmlhSize);
-  dmlhTotalFramesPos_ = position();
-  put32(frameCount);
-  putZeros(kDmlhSize - 4);
-
-  const int64_t used = position() - listStart;
-  putFourCC("JUNK");
-  const int64_t junk = static_cast<int64_t>(kAviHeaderListSize) - used - 8;
-  put32(static_cast<uint32_t>(junk));
-  putZeros(static_cast<size_t>(junk));
 }
 
 uint32_t AviWriter::videoPropertiesBytes() const {

@@ -43,14 +43,14 @@ struct AviBitmapHeader {
 // The format of the audio stream written into the header. PCM (formatTag 1) is described by
 // the first three fields alone: block align = channels x bytes per sample, one stream unit per
 // sample frame. Any other sound is copied as it is from a source, so the header carries that
-// source's own wave format and stream units.
+// source's own wave format and stream units. 0 channels: the output has no sound stream.
 struct AviAudioFormat {
   AviAudioFormat() = default;
   // PCM of the given layout.
   AviAudioFormat(int channelCount, int rate, int bits)
       : channels(channelCount), sampleRate(rate), bitsPerSample(bits) {}
 
-  int channels = 2;         // interleaved channels
+  int channels = 2;         // interleaved channels; 0 for an output without sound
   int sampleRate = 48000;   // samples per second per channel
   int bitsPerSample = 16;   // bits of one sample
   uint16_t formatTag = 1;   // wave format tag; 1 = PCM
@@ -112,7 +112,9 @@ class AviWriter {
   AviWriter& operator=(const AviWriter&) = delete;
 
   // Sets the format written into the audio stream header of the next output and used to count
-  // its units (samples for PCM). Defaults: PCM, 2 channels, 48000 Hz, 16 bits.
+  // its units (samples for PCM). Defaults: PCM, 2 channels, 48000 Hz, 16 bits. A format of 0
+  // channels begins outputs with the video stream alone: readers take an audio stream without
+  // samples for a sound track that never delivers.
   void setAudioFormat(const AviAudioFormat& format);
   // The audio format in use.
   const AviAudioFormat& audioFormat() const { return audio_; }
@@ -162,7 +164,8 @@ class AviWriter {
   // write of this output has failed.
   int writeAviVideoChunk(const uint8_t* data, uint32_t size);
   // Appends one audio block as a '01wb' chunk, the id the header gives the output's sound,
-  // whatever chunkId says (a source's own id may name another stream). Same results.
+  // whatever chunkId says (a source's own id may name another stream). Same results. An output
+  // without a sound stream drops the block (1).
   int writeAviAudioChunk(FourCC chunkId, const uint8_t* data, uint32_t size);
   // Closes the open piece, patches the header totals and closes the file. Returns 1 when the
   // whole file was written, 0 after any write failure, and 0 (doing nothing) when none is open.
@@ -176,6 +179,8 @@ class AviWriter {
   uint32_t totalFrames() const { return totalFrames_; }
   // Audio stream units written to the current (or last) output: sample frames for PCM.
   uint64_t totalAudioSamples() const { return totalAudioSamples_; }
+  // The current (or last) output has an audio stream.
+  bool hasAudioStream() const { return hasAudio_; }
   // Pieces closed so far (RIFF 'AVI ' and 'AVIX').
   uint32_t pieceNumber() const { return pieceNumber_; }
   // Most frames (and audio chunks) one piece holds for the current output.
@@ -197,6 +202,7 @@ class AviWriter {
                             uint32_t& entriesWritten);
   void writeHeaderList(uint32_t frameCount, uint32_t scale, uint32_t rate,
                        const AviBitmapHeader& header, uint32_t expectedPieces);
+  void writeAudioStreamList(uint32_t expectedPieces);
   void writeInfoLists(const std::string& tapeName, int64_t startTimecode,
                       const std::optional<AviTimecode>& timecode, uint32_t frameCount,
                       uint32_t scale, uint32_t rate);
@@ -227,6 +233,7 @@ class AviWriter {
   std::optional<AviTimecode> timecode_;  // the next output's recording timecode
   AviAudioFormat audio_;
   AviVideoProperties videoProperties_;
+  bool hasAudio_ = true;        // the output has its audio stream (audio_ has channels)
   int64_t audioUnitBytes_ = 4;  // bytes of one audio stream unit; 0: one per chunk; -1: none
   uint32_t outputFrameBytes_ = 120000;
   bool writeErrorShown_ = false;

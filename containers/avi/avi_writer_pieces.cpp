@@ -21,6 +21,8 @@ int AviWriter::writeAviVideoChunk(const uint8_t* data, uint32_t size) {
 }
 
 int AviWriter::writeAviAudioChunk(FourCC, const uint8_t* data, uint32_t size) {
+  if (!file_) return 0;
+  if (!hasAudio_) return 1;
   return appendChunk(kAviAudioChunkId, data, size, false);
 }
 
@@ -163,11 +165,13 @@ int AviWriter::finishAviOutput() {
   patch32(dmlhTotalFramesPos_, totalFrames_);
   patch32(videoBufferSizePos_, maxVideoChunk_ + 16);
   patch32(avihBufferSizePos_, 2 * std::max(maxVideoChunk_, maxAudioChunk_));
-  patch32(audioLengthPos_, static_cast<uint32_t>(totalAudioSamples_));
-  patch32(audioBufferSizePos_, maxAudioChunk_ + 16);
   // The super indexes were sized for the expected piece count; say how many entries exist.
   patch32(videoSuperIndexPos_ + 4, videoSuperEntries_);
-  patch32(audioSuperIndexPos_ + 4, audioSuperEntries_);
+  if (hasAudio_) {
+    patch32(audioLengthPos_, static_cast<uint32_t>(totalAudioSamples_));
+    patch32(audioBufferSizePos_, maxAudioChunk_ + 16);
+    patch32(audioSuperIndexPos_ + 4, audioSuperEntries_);
+  }
 
   noteWriteResult(file_->close());
   file_.reset();

@@ -91,21 +91,25 @@ struct TimingCase {
 TEST(MxfPrepareSource, TimingCodecAndWarnings) {
   const std::string silent720 =
       "WARNING: could not find the Audio MXF files, for example\n";  // the clip has none
+  // The crafted frames carry no sound in their audio blocks: the clips that keep their sound
+  // there say that the output will be silent.
+  const std::string silentFrames = "WARNING: the frames of the MXF clip\n";
   const TimingCase cases[] = {
       {"NTSC 60i with 2:3:3:2 removal", 720, 240, 30000, 1001, 120000,
-       [](ProcessingOptions& o) { o.remove2332 = 1; }, 30000, 1001, FourCC("dvc "), {}},
+       [](ProcessingOptions& o) { o.remove2332 = 1; }, 30000, 1001, FourCC("dvc "),
+       {silentFrames}},
       {"PAL at 25 with 60i to 24P", 720, 288, 25, 1, 144000,
        [](ProcessingOptions& o) { o.convert60iTo24p = 1; }, 2500, 100, "dvcp",
-       {kTextMxfNon60i}},
+       {kTextMxfNon60i, silentFrames}},
       {"PAL at 25 without a 24P option", 720, 288, 25, 1, 144000, [](ProcessingOptions&) {},
-       2500, 100, FourCC("dvcp"), {}},
+       2500, 100, FourCC("dvcp"), {silentFrames}},
       {"NTSC resized to 720 x 576", 720, 240, 30000, 1001, 120000,
        [](ProcessingOptions& o) {
          o.resizeEnabled = 1;
          o.resizeWidth = 720;
          o.resizeHeight = 576;
        },
-       30000, 1001, FourCC("dvcp"), {}},
+       30000, 1001, FourCC("dvcp"), {silentFrames}},
       {"a resize with user compression keeps the clip's codec", 720, 240, 30000, 1001, 120000,
        [](ProcessingOptions& o) {
          o.resizeEnabled = 1;
@@ -113,11 +117,12 @@ TEST(MxfPrepareSource, TimingCodecAndWarnings) {
          o.resizeHeight = 576;
          o.userSelectsCompression = 1;
        },
-       30000, 1001, FourCC("dvc "), {}},
+       30000, 1001, FourCC("dvc "), {silentFrames}},
       {"DVCPRO HD 1080 at 29.97", 1920, 540, 30000, 1001, 480000, [](ProcessingOptions&) {},
-       30000, 1001, FourCC("AVd1"), {}},
+       30000, 1001, FourCC("AVd1"), {silentFrames}},
       {"DVCPRO HD 720 at 59.94 keeps its sound in its frames", 1280, 720, 60000, 1001, 240000,
-       [](ProcessingOptions& o) { o.remove32 = 1; }, 60000, 1001, FourCC("AVd1"), {kTextMxfNon60i}},
+       [](ProcessingOptions& o) { o.remove32 = 1; }, 60000, 1001, FourCC("AVd1"),
+       {kTextMxfNon60i, silentFrames}},
       {"DVCPRO HD 720 at 50 looks for its audio files", 1280, 720, 50, 1, 288000,
        [](ProcessingOptions&) {}, 5000, 100, FourCC("AVd1"), {silent720}},
   };

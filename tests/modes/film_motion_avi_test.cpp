@@ -89,7 +89,9 @@ TEST(FilmMotionAvi, TheOutputIsWholeAfterAFullRunAndAfterAStop) {
       ASSERT_LT(made.audio.size(), in.audio.size());
       EXPECT_TRUE(std::equal(made.audio.begin(), made.audio.end(), in.audio.begin()));
     } else {
-      EXPECT_TRUE(made.audio == in.audio);
+      // 12 frames make 15: the three repeated ones get silence.
+      EXPECT_TRUE(test::isSoundThenSilence(made.audio, in.audio, 15, format.rate, format.scale,
+                                           48000));
     }
   }
 }
@@ -137,7 +139,8 @@ TEST(FilmMotionAvi, UncompressedAndCompressedSourcesGiveWholeGroups) {
     ASSERT_EQ(made.openResult, 0);
     EXPECT_TRUE(made.isUncompressed);
     EXPECT_EQ(made.frames.size(), 10u);
-    EXPECT_TRUE(made.audio == in.audio);
+    EXPECT_TRUE(
+        test::isSoundThenSilence(made.audio, in.audio, 10, format.rate, format.scale, 48000));
   }
 }
 

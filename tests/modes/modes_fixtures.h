@@ -2,9 +2,13 @@
 // AVI inputs with them.
 #pragma once
 
+#include <algorithm>
+
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "containers/avi/avi_reader.h"
 #include "containers/avi/avi_writer.h"
@@ -147,6 +151,27 @@ inline AviContents readAviContents(const std::string& path) {
   }
   src.transferAviAudio(collect);
   return c;
+}
+
+// The sound of an output whose last group was completed from repeated frames: the source's own
+// sound unchanged, then silence up to the end of pictures frames of frameDuration units of
+// timeScale at soundRate (16-bit stereo); a source sound that reaches that far is left alone.
+inline ::testing::AssertionResult isSoundThenSilence(const std::vector<uint8_t>& made,
+                                                     const std::vector<uint8_t>& source,
+                                                     int64_t pictures, int64_t timeScale,
+                                                     int64_t frameDuration, int64_t soundRate) {
+  const int64_t frames = (pictures * frameDuration * soundRate + timeScale / 2) / timeScale;
+  const size_t expected = std::max(source.size(), static_cast<size_t>(frames) * 4);
+  if (made.size() != expected)
+    return ::testing::AssertionFailure()
+           << made.size() << " sound bytes, expected " << expected << " (source " << source.size()
+           << ")";
+  if (!std::equal(source.begin(), source.end(), made.begin()))
+    return ::testing::AssertionFailure() << "the source's sound is not the output's start";
+  if (std::any_of(made.begin() + static_cast<std::ptrdiff_t>(source.size()), made.end(),
+                  [](uint8_t b) { return b != 0; }))
+    return ::testing::AssertionFailure() << "the sound behind the source's is not silence";
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace kelvo::test

@@ -351,7 +351,8 @@ TEST(PulldownAvi, CompressedAndUncompressedAviSources) {
     ASSERT_EQ(made.openResult, 0);
     EXPECT_TRUE(made.isUncompressed);
     EXPECT_EQ(made.frames.size(), 12u);  // three groups of four
-    EXPECT_TRUE(made.audio == in.audio);
+    // The last group's three repeated frames get silence.
+    EXPECT_TRUE(test::isSoundThenSilence(made.audio, in.audio, 12, 2997, 125, 48000));
   }
 }
 

@@ -32,9 +32,9 @@ TEST(SoundRates, OutputAudioRatePerMode) {
     ProcessingOptions o;
     o.output23976 = c.output23976;
     if (c.option) o.*c.option = 1;
-    EXPECT_EQ(outputAudioRate(o, false, 44100), c.expected) << c.mode;
-    // An AVI output's sound header is the writer's own 48 kHz one, whatever the mode.
-    EXPECT_EQ(outputAudioRate(o, true, 44100), 48000u) << c.mode << ", AVI output";
+    // The same for AVI and QuickTime output: 24.000 fps pictures under sound labelled 48000 Hz
+    // would run 3.6 s an hour ahead of it.
+    EXPECT_EQ(outputAudioRate(o, 44100), c.expected) << c.mode;
   }
 }
 

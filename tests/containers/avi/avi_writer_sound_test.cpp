@@ -108,6 +108,46 @@ TEST(AviWriterSound, HeaderDescribesTheChunksWritten) {
   }
 }
 
+// An output begun without sound (0 channels) has the video stream alone: one stream in the main
+// header, no audio stream list, no audio index; the header list keeps its size, a block handed
+// to it is dropped, and our reader finds no audio stream.
+TEST(AviWriterSound, NoChannelsWritesNoAudioStream) {
+  TempDir dir;
+  const std::string path = dir.file("silent.avi");
+  {
+    AviWriter w;
+    w.setAudioFormat(AviAudioFormat(0, 48000, 16));
+    ASSERT_EQ(w.beginRgbAviOutput(path, 3, 25, 1, 2, 2), 1);
+    EXPECT_FALSE(w.hasAudioStream());
+    for (uint32_t n = 0; n < 3; ++n) {
+      const auto frame = tinyFrame(n, 12);
+      const auto block = audioBlock(n, 64);
+      ASSERT_EQ(w.writeAviVideoChunk(frame.data(), 12), 1);
+      EXPECT_EQ(w.writeAviAudioChunk(kAviAudioChunkId, block.data(), 64), 1);
+    }
+    ASSERT_EQ(w.finishAviOutput(), 1);
+    EXPECT_EQ(w.totalFrames(), 3u);
+    EXPECT_EQ(w.totalAudioSamples(), 0u);
+  }
+  ParsedAvi f(path);
+  ASSERT_FALSE(f.truncated);
+  EXPECT_EQ(f.hdrl().size, kAviHeaderListSize);
+  const RiffChunk* avih = f.hdrl().find("avih");
+  ASSERT_NE(avih, nullptr);
+  EXPECT_EQ(f.u32(avih->payload() + 24), 1u);  // streams
+  EXPECT_THROW(f.strl(1), std::runtime_error);
+  std::vector<std::string> ids;
+  for (const RiffChunk& chunk : f.movi(0).children)
+    if (chunk.id != "JUNK") ids.push_back(chunk.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"ix00", "00db", "00db", "00db"}));
+  EXPECT_EQ(f.bytes.find("01wb"), std::string::npos);
+
+  AviSource src;
+  ASSERT_EQ(src.openAviSource(path), 0);
+  EXPECT_FALSE(src.hasAudioStream());
+  EXPECT_EQ(src.frameCount(), 3u);
+}
+
 // The end timecode of the INFO list for the largest frame counts a header can give.
 TEST(AviWriterSound, EndTimecodeOfAnyFrameCount) {
   struct Case {
