@@ -20,6 +20,7 @@
 #include "app/shell/gui_message_sink.h"
 #include "app/shell/job_timer.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/movie_view.h"
 #include "app/shell/movie_viewer.h"
 #include "app/shell/progress_dialog.h"
 #include "app/shell/wait_with_events.h"
@@ -190,6 +191,8 @@ void CRozuziZiriMFCApp::connectMenu() {
     batch_->showBatchWindow();
     setGuideTopic(6);
   });
+  f.setCommand(kCmdActualSize, [this] { frame_->view().setZoom(ViewZoom::ActualSize); });
+  f.setCommand(kCmdFit, [this] { frame_->view().setZoom(ViewZoom::Fit); });
   f.setCommand(kCmdAbout, [this] { onAbout(); });
   f.setCommand(kCmdGuide, [this] { guide_->show(); });
   guide_->setOnCloseGuide([this] {

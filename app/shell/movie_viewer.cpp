@@ -125,11 +125,8 @@ void MovieViewer::setSlider(int position) {
   });
 }
 
-void MovieViewer::resizeView(int width, int height) {
-  mailbox_.post([this, width, height] {
-    view_.setFrameSize(width, height);
-    if (QWidget* top = view_.window()) top->adjustSize();
-  });
+void MovieViewer::resizeView(int width, int height, PixelAspect aspect) {
+  mailbox_.post([this, width, height, aspect] { view_.setFrameSize(width, height, aspect); });
 }
 
 void MovieViewer::playSound(const PlaybackSound& sound) { sound_->push(sound); }

@@ -58,7 +58,7 @@ class MovieViewer : public PlaybackDisplay {
   // PlaybackDisplay, called on the playback thread.
   void paint(const PlaybackPicture& picture) override;
   void setSlider(int position) override;
-  void resizeView(int width, int height) override;
+  void resizeView(int width, int height, PixelAspect aspect) override;
   void playSound(const PlaybackSound& sound) override;
 
  private:

@@ -141,6 +141,10 @@ int Movie::OpenMovie(const std::string& path, std::unique_ptr<Movie>& movie) {
       case AVMEDIA_TYPE_VIDEO:
         t->type = MediaType::Video;
         describeImage(*t, s->codecpar);
+        if (s->sample_aspect_ratio.num > 0 && s->sample_aspect_ratio.den > 0) {
+          t->image.pixelAspectH = s->sample_aspect_ratio.num;
+          t->image.pixelAspectV = s->sample_aspect_ratio.den;
+        }
         if (m->dvStream_) {
           t->interFrame = false;
           r = indexDvStream(fc.get(), fileSize, *t, static_cast<int>(i));
