@@ -130,7 +130,12 @@ void CRozuziZiriMFCApp::connectEngine() {
   h.batchListChanged = [this, ui] { ui->post([this] { batch_->refresh(); }); };
   h.enableProcessMenu = [this](bool on) {
     frame_->setProcessMenuEnabled(on);
-    if (on) currentFrame_->hide();  // the job has ended
+    if (!on) return;
+    // The job has ended. Processing closed the player; a job that opened no result (stopped,
+    // failed) leaves its source open, and the player takes it up again with its controls.
+    currentFrame_->hide();
+    if (viewer_->player().mode() == PlayerMode::None && engine_.movieOpen())
+      viewer_->open(engine_.getMoviePath(), engine_.source(), false);
   };
   h.hideOptionsAndBatch = [this] {
     dialogs_.options->hide();

@@ -68,7 +68,8 @@ void MovieView::fitWindow() {
   const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
   const QSize target = zoom_ == ViewZoom::ActualSize || available.isEmpty()
                            ? display_
-                           : fittedViewSize(display_, chrome + frame, available.size());
+                           : fittedViewSize(display_, chrome + frame + QSize(0, roomBelow_),
+                                            available.size());
   wanted_ = target;
   updateGeometry();
   resize(target);

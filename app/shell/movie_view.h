@@ -38,6 +38,8 @@ class MovieView : public QWidget {
   // Fits the view, and the window it sits in, to a movie of width x height pixels of this
   // shape.
   void setFrameSize(int width, int height, PixelAspect aspect = {});
+  // Room a fitted window leaves under itself on the screen (the player controls sit there).
+  void setRoomBelow(int pixels) { roomBelow_ = pixels > 0 ? pixels : 0; }
   // Chooses the scaling and sizes the window again for the current movie.
   void setZoom(ViewZoom zoom);
   ViewZoom zoom() const { return zoom_; }
@@ -61,6 +63,7 @@ class MovieView : public QWidget {
   QSize display_;       // of the current movie
   QSize wanted_{720, 480};
   ViewZoom zoom_ = ViewZoom::Fit;
+  int roomBelow_ = 0;
 };
 
 }  // namespace kelvo

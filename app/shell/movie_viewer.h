@@ -63,6 +63,8 @@ class MovieViewer : public PlaybackDisplay {
 
  private:
   void showBar(bool batchRunning);
+  // Puts the control bar under the main window's lower left corner, on the screen.
+  void placeBar();
 
   MovieView& view_;
   QWidget* barParent_;

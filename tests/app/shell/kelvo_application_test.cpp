@@ -6,8 +6,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QScreen>
 #include <filesystem>
+#include <tuple>
 
+#include "app/driver_texts.h"
 #include "app/job_control.h"
 #include "app/shell/batch_dialog.h"
 #include "app/shell/job_timer.h"
@@ -21,6 +24,7 @@
 #include "tests/app/shell/qt_test_app.h"
 #include "tests/app/shell/screenshot.h"
 #include "tests/support/avi_bytes.h"
+#include "viewer/control_bar.h"
 
 namespace kelvo {
 namespace {
@@ -35,6 +39,7 @@ struct AppFixture : ::testing::Test {
   Engine engine;
   std::vector<QString> chosen;  // what the file dialog will return, in order
   std::unique_ptr<CRozuziZiriMFCApp> app;
+  std::function<void(AppSetup&)> customise;  // changes to the setup before the app is made
 
   void SetUp() override { installMessageSink(&sink); }
   void TearDown() override {
@@ -52,6 +57,7 @@ struct AppFixture : ::testing::Test {
       chosen.erase(chosen.begin());
       return next;
     };
+    if (customise) customise(setup);
     app = std::make_unique<CRozuziZiriMFCApp>(engine, setup);
     ASSERT_TRUE(app->initInstance(args));
   }
@@ -136,6 +142,76 @@ TEST_F(RealEngineApp, AnOpenedAviPlaysInTheViewAndCloseTakesThePlayerAway) {
   EXPECT_EQ(viewer.player().mode(), PlayerMode::None);
   EXPECT_FALSE(viewer.controlBar()->isVisible());
   EXPECT_TRUE(app->mainFrame().view().picture().isNull());
+}
+
+// An uncompressed AVI of one or more frames, played by our own thread.
+std::string fullFrameAvi(test::TempDir& dir, const std::string& name, int width, int height,
+                         int frames) {
+  test::AviSpec spec;
+  spec.handler = "";
+  spec.compression = "";
+  spec.width = width;
+  spec.height = height;
+  spec.imageSize = spec.suggestedBufferSize = static_cast<uint32_t>(width * height * 3);
+  spec.audioStream = false;
+  for (int k = 0; k < frames; ++k) spec.frames.push_back(test::patternBytes(spec.imageSize, k + 1));
+  const std::string path = dir.file(name);
+  test::writeFile(path, test::buildAvi(spec));
+  return path;
+}
+
+// The player controls stay under the main window's lower left corner whatever size the movie
+// gives the window: an HD movie fitted to the screen, then an SD one that shrinks it.
+TEST_F(RealEngineApp, ThePlayerControlsFollowTheWindowFromAnHdMovieToAnSdOne) {
+  start();
+  MovieViewer& viewer = app->viewer();
+  CMainFrame& frame = app->mainFrame();
+  const QRect available = frame.screen()->availableGeometry();
+  for (const auto& [name, w, h] : {std::tuple{"hd.avi", 1440, 1080}, std::tuple{"sd.avi", 720, 480}}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(app->openDocument(fullFrameAvi(dir, name, w, h, 1)));
+    app->optionDialogs().options->findChild<QAbstractButton*>("2")->click();  // Cancel
+    viewer.player().waitForThread();
+    waitWithEvents([] { return true; });
+    CControlDialog* bar = viewer.controlBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    const QRect window = frame.frameGeometry();
+    const QRect controls = bar->frameGeometry();
+    EXPECT_TRUE(available.contains(window)) << "the window fits the screen";
+    EXPECT_TRUE(available.contains(controls)) << "the bar is on the screen";
+    EXPECT_EQ(controls.left(), window.left());
+    EXPECT_GT(controls.top(), window.bottom());
+    EXPECT_LE(controls.top(), window.bottom() + 8) << "the bar sits right under the window";
+  }
+}
+
+// A job that opens no result (here stopped: the compression dialog is cancelled) leaves its
+// source open, and the player takes it up again: the controls come back and it plays.
+TEST_F(RealEngineApp, AfterAStoppedJobTheSourcePlaysAgain) {
+  customise = [](AppSetup& setup) {
+    setup.chooseAviCompressor = [](QWidget*, UserCompressor&) { return false; };
+    setup.chooseStandardCompression = [](QWidget*, StandardCompressionSettings&) { return false; };
+  };
+  start();
+  engine.options().userSelectsCompression = 1;
+  const std::string clip = fullFrameAvi(dir, "small.avi", 16, 8, 3);
+  ASSERT_TRUE(app->openDocument(clip));
+  app->optionDialogs().options->findChild<QAbstractButton*>("2")->click();  // Cancel
+  MovieViewer& viewer = app->viewer();
+  viewer.player().waitForThread();
+  menu(kCmdStartProcess);
+  waitWithEvents([&] { return !app->jobTimer().isActive(); });
+  EXPECT_EQ(texts(), std::vector<std::string>{std::string(kTextUserAborted)});
+  EXPECT_EQ(engine.getMoviePath(), clip);
+  EXPECT_EQ(viewer.player().mode(), PlayerMode::OwnPlayback);
+  ASSERT_NE(viewer.controlBar(), nullptr);
+  EXPECT_TRUE(viewer.controlBar()->isVisible());
+  viewer.player().waitForThread();
+  const int64_t before = viewer.frames().offered();
+  viewer.player().playPause();
+  viewer.player().waitForThread();
+  EXPECT_EQ(viewer.frames().offered() - before, 3);
 }
 
 TEST_F(RealEngineApp, WithTheBatchWindowShownOpenedFilesJoinTheListInstead) {
