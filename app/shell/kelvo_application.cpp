@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/engine.h"
+#include "app/entry_messages.h"
 #include "app/job_control.h"
 #include "app/job_texts.h"
 #include "app/mpeg2_movie.h"
@@ -73,11 +74,13 @@ CRozuziZiriMFCApp::CRozuziZiriMFCApp(CQuickTime& engine, AppSetup setup)
   viewer_ = std::make_unique<MovieViewer>(frame_->view(), frame_.get());
   // Opening an MPEG-2 stream waits for its worker's first pass over the whole stream.
   setMpeg2OpenWait(&waitKeepingEvents);
+  previousSink_ = currentMessageSink();
   if (setup_.showMessageBoxes) {
     sink_ = std::make_unique<GuiMessageSink>();
     sink_->setParentWindow(frame_.get());
-    installMessageSink(sink_.get());
   }
+  entrySink_ = std::make_unique<EntryMessageSink>(sink_ ? sink_.get() : previousSink_);
+  installMessageSink(entrySink_.get());
   // The modeless windows, created hidden, in their start-up order.
   dialogs_ = makeOptionDialogs(model_);
   progress_ = std::make_unique<CProgressDlg>(engine_.job(), frame_.get());
@@ -99,7 +102,8 @@ CRozuziZiriMFCApp::~CRozuziZiriMFCApp() {
   engine_.hooks() = ShellHooks{};
   setMpeg2OpenWait(nullptr);
   viewer_->close();
-  if (sink_ && currentMessageSink() == sink_.get()) installMessageSink(nullptr);
+  if (currentMessageSink() == entrySink_.get())
+    installMessageSink(sink_ ? nullptr : previousSink_);
 }
 
 void CRozuziZiriMFCApp::stopJobAndWait() {
@@ -136,7 +140,14 @@ void CRozuziZiriMFCApp::connectEngine() {
     currentFrame_->hide();
     if (viewer_->player().mode() == PlayerMode::None && engine_.movieOpen())
       viewer_->open(engine_.getMoviePath(), engine_.source(), false);
+    // A batch ends with the entries that made no output, and why.
+    const std::string notProcessed = formatEntryProblems(entrySink_->takeProblems());
+    if (!notProcessed.empty()) showMessage(notProcessed);
   };
+  h.entryStarted = [this](const EntryOutcome& outcome) {
+    if (engine_.job().batchMode) entrySink_->entryStarted(outcome);
+  };
+  h.entryEnded = [this](const EntryOutcome& outcome) { entrySink_->entryEnded(outcome); };
   h.hideOptionsAndBatch = [this] {
     dialogs_.options->hide();
     batch_->hideBatchWindow();

@@ -327,6 +327,49 @@ TEST_F(FakeEngineApp, StartInTheOptionsDialogCommitsAndStartsTheJob) {
   EXPECT_EQ(engine.getMoviePath(), dir.file("newmovie.avi"));
 }
 
+// In a batch every message of an entry names its file, the closing message stays as it is, and
+// the batch ends with the entries that made no output and why: one that could not be opened,
+// one whose processing failed, one refused with a notice the batch drops, and an empty line.
+TEST_F(FakeEngineApp, ABatchNamesTheFileInEveryMessageAndEndsWithTheEntriesNotProcessed) {
+  for (const char* name : {"a.avi", "c.avi", "d.avi"}) {
+    test::writeFile(dir.file(name), "source");
+    engine.sources[dir.file(name)] = test::dvAvi();
+  }
+  engine.failing = {dir.file("c.avi")};
+  engine.empty = {dir.file("d.avi")};
+  start();
+  engine.batchList() = dir.file("a.avi") + "\r\n" + dir.file("b.avi") + "\r\n" +
+                       dir.file("c.avi") + "\r\n" + dir.file("d.avi") + "\r\n\r\n";
+  app->batchWindow().showBatchWindow();
+  app->batchWindow().findChild<QAbstractButton*>("1031")->click();  // Start Batch
+  waitWithEvents([&] { return !app->jobTimer().isActive(); });
+
+  const std::string couldNotOpen = formatText(kTextCouldNotOpenFormat, dir.file("b.avi"));
+  const std::vector<std::string> expected = {
+      "b.avi: " + couldNotOpen,
+      "c.avi: conversion failed",
+      "d.avi: Error: Zero-length Movie\nPress OK to continue.",
+      "entry 5: " + std::string(kTextEmptyPath),
+      std::string(kTextBatchWithErrors),
+      "Not processed:\nb.avi: failed: " + couldNotOpen +
+          "\nc.avi: failed: conversion failed\nd.avi: refused: Error: Zero-length Movie"
+          "\nentry 5: failed: " + std::string(kTextEmptyPath),
+  };
+  EXPECT_EQ(texts(), expected);
+  ASSERT_EQ(sink.entries.size(), expected.size());
+  EXPECT_TRUE(sink.entries[2].dropped) << "the batch still drops its notices";
+  EXPECT_TRUE(fs::exists(dir.file("NEWa.avi")));
+
+  // A single job's messages name no file, and no list follows.
+  sink.entries.clear();
+  ASSERT_TRUE(app->openDocument(dir.file("c.avi")));
+  app->optionDialogs().options->findChild<QAbstractButton*>("2")->click();  // Cancel
+  app->batchWindow().hideBatchWindow();
+  menu(kCmdStartProcess);
+  waitWithEvents([&] { return !app->jobTimer().isActive(); });
+  EXPECT_EQ(texts(), std::vector<std::string>{"conversion failed"});
+}
+
 TEST_F(FakeEngineApp, LeavingWhileAJobRunsStopsItAndWaits) {
   const std::string a = dir.file("a.avi");
   test::writeFile(a, "source");
