@@ -118,10 +118,6 @@ void describeImage(MediaTables& t, const AVCodecParameters* cp) {
   t.image.width = cp->width;
   t.image.height = cp->height;
   t.image.depth = cp->bits_per_coded_sample > 0 ? cp->bits_per_coded_sample : 24;
-  if (cp->sample_aspect_ratio.num > 0 && cp->sample_aspect_ratio.den > 0) {
-    t.image.pixelAspectH = cp->sample_aspect_ratio.num;
-    t.image.pixelAspectV = cp->sample_aspect_ratio.den;
-  }
   // The order the fields are shown in; the order they are stored in does not matter here.
   switch (cp->field_order) {
     case AV_FIELD_TT:
@@ -138,6 +134,10 @@ void describeImage(MediaTables& t, const AVCodecParameters* cp) {
     default:
       t.image.fieldOrder = ImageFieldOrder::Unstated;
       break;
+  }
+  if (cp->sample_aspect_ratio.num > 0 && cp->sample_aspect_ratio.den > 0) {
+    t.image.pixelAspectH = cp->sample_aspect_ratio.num;
+    t.image.pixelAspectV = cp->sample_aspect_ratio.den;
   }
   const AVCodecDescriptor* d = avcodec_descriptor_get(cp->codec_id);
   t.interFrame = !d || !(d->props & AV_CODEC_PROP_INTRA_ONLY);

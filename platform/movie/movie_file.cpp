@@ -141,6 +141,7 @@ int Movie::OpenMovie(const std::string& path, std::unique_ptr<Movie>& movie) {
       case AVMEDIA_TYPE_VIDEO:
         t->type = MediaType::Video;
         describeImage(*t, s->codecpar);
+        // The movie's own 'pasp' is the stream's; the codec's is the fallback.
         if (s->sample_aspect_ratio.num > 0 && s->sample_aspect_ratio.den > 0) {
           t->image.pixelAspectH = s->sample_aspect_ratio.num;
           t->image.pixelAspectV = s->sample_aspect_ratio.den;

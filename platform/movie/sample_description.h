@@ -20,8 +20,8 @@ struct ImageDescription {
   int depth = 24;       // bits per pixel the file declares (24 when it declares none)
   size_t dataSize = 0;  // bytes of the sample last read (0 before the first read)
   ImageFieldOrder fieldOrder = ImageFieldOrder::Unstated;  // the 'fiel' atom's, or the codec's
-  int pixelAspectH = 0;  // the shape of a pixel, width over height ('pasp', or the codec's);
-  int pixelAspectV = 0;  // 0 when the file states none
+  int pixelAspectH = 0;  // the pixels' spacing ('pasp', or the codec's), 0:0 when unstated
+  int pixelAspectV = 0;
 };
 
 // The description of the sound of one sound media.
