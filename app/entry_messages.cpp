@@ -69,8 +69,7 @@ void EntryMessageSink::entryEnded(const EntryOutcome& outcome) {
   if (!inEntry_) return;
   inEntry_ = false;
   if (outcome.status == EntryStatus::Done || outcome.status == EntryStatus::Pending) return;
-  problems_.push_back(
-      {name_, outcome.status, !firstError_.empty() ? firstError_ : firstNotice_});
+  problems_.push_back({name_, outcome.status, !firstError_.empty() ? firstError_ : firstNotice_});
 }
 
 std::vector<EntryProblem> EntryMessageSink::problems() const {

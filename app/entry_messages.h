@@ -58,10 +58,10 @@ class EntryMessageSink : public MessageSink {
 
   MessageSink* shown_;
   mutable std::mutex mutex_;
-  bool inEntry_ = false;     // guarded by mutex_
-  std::string name_;         // the current entry's, guarded by mutex_
-  std::string firstError_;   // guarded by mutex_
-  std::string firstNotice_;  // guarded by mutex_
+  bool inEntry_ = false;                // guarded by mutex_
+  std::string name_;                    // the current entry's, guarded by mutex_
+  std::string firstError_;              // guarded by mutex_
+  std::string firstNotice_;             // guarded by mutex_
   std::vector<EntryProblem> problems_;  // guarded by mutex_
 };
 

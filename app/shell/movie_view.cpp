@@ -66,10 +66,10 @@ void MovieView::fitWindow() {
   const QSize frame = (top->frameGeometry().size() - top->size()).expandedTo(QSize(0, 0));
   const QScreen* screen = top->screen();
   const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
-  const QSize target = zoom_ == ViewZoom::ActualSize || available.isEmpty()
-                           ? display_
-                           : fittedViewSize(display_, chrome + frame + QSize(0, roomBelow_),
-                                            available.size());
+  const QSize target =
+      zoom_ == ViewZoom::ActualSize || available.isEmpty()
+          ? display_
+          : fittedViewSize(display_, chrome + frame + QSize(0, roomBelow_), available.size());
   wanted_ = target;
   updateGeometry();
   resize(target);
