@@ -186,6 +186,21 @@ TEST_F(RealEngineApp, ThePlayerControlsFollowTheWindowFromAnHdMovieToAnSdOne) {
   }
 }
 
+TEST_F(RealEngineApp, ViewActualSizeAndFitSetTheViewsScaling) {
+  start();
+  ASSERT_TRUE(app->openDocument(fullFrameAvi(dir, "hd.avi", 1440, 1080, 1)));
+  app->viewer().player().waitForThread();
+  waitWithEvents([] { return true; });
+  MovieView& view = app->mainFrame().view();
+  menu(kCmdActualSize);
+  EXPECT_EQ(view.zoom(), ViewZoom::ActualSize);
+  EXPECT_EQ(view.size(), QSize(1440, 1080));
+  menu(kCmdFit);
+  EXPECT_EQ(view.zoom(), ViewZoom::Fit);
+  EXPECT_LE(app->mainFrame().frameGeometry().height(),
+            app->mainFrame().screen()->availableGeometry().height());
+}
+
 // A job that opens no result (here stopped: the compression dialog is cancelled) leaves its
 // source open, and the player takes it up again: the controls come back and it plays.
 TEST_F(RealEngineApp, AfterAStoppedJobTheSourcePlaysAgain) {
