@@ -14,6 +14,7 @@
 
 #include "app/batch_paths.h"
 #include "app/engine.h"
+#include "app/entry_messages.h"
 #include "app/file_size_signal.h"
 #include "cli/compressor_choice.h"
 #include "app/job_control.h"
@@ -179,8 +180,8 @@ int main(int argc, char** argv) {
   sink.setContext([&]() -> std::string {
     const int index = std::atomic_ref<int>(job.batchIndex).load(std::memory_order_relaxed);
     if (!job.jobBusy || index < 1 || first + static_cast<size_t>(index) > files.size()) return {};
-    return std::filesystem::path(files[first + static_cast<size_t>(index) - 1]).filename().string() +
-           ": ";
+    return kelvo::entryMessagePrefix(files[first + static_cast<size_t>(index) - 1],
+                                     static_cast<size_t>(index) - 1);
   });
   if (report) {
     sink.setObserver(

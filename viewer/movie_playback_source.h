@@ -26,6 +26,7 @@ class MoviePlaybackSource : public PlaybackSource {
   int height() const override { return height_; }
   uint32_t rate() const override { return rate_; }
   uint32_t scale() const override { return scale_; }
+  PixelAspect pixelAspect() const override { return aspect_; }
   bool begin() override;
   ShowResult showFrame(int k, bool still, PlaybackPicture& picture) override;
   bool soundForFrame(int k, PlaybackSound& sound) override;
@@ -45,6 +46,7 @@ class MoviePlaybackSource : public PlaybackSource {
   int frameCount_ = 0, width_ = 0, height_ = 0;
   int soundRate_ = 0, soundChannels_ = 0;  // 0: no sound we convert
   uint32_t rate_ = 0, scale_ = 0;
+  PixelAspect aspect_;
   std::vector<uint8_t> picture_;
   std::vector<uint8_t> read_;  // one read of sound samples as stored
   std::vector<uint8_t> pcm_;   // the same as 16-bit little-endian samples

@@ -9,6 +9,26 @@
 
 namespace kelvo {
 
+PixelAspect mpeg2PixelAspect(const Mpeg2SequenceInfo& sequence) {
+  int w = 0, h = 0;  // the picture's display aspect
+  switch (sequence.aspectCode) {
+    case 2:
+      w = 4, h = 3;
+      break;
+    case 3:
+      w = 16, h = 9;
+      break;
+    case 4:
+      w = 221, h = 100;
+      break;
+    default:
+      return {};
+  }
+  if (sequence.width <= 0 || sequence.height <= 0) return {};
+  // Pixel shape = picture shape x height / width.
+  return {w * sequence.height, h * sequence.width};
+}
+
 Mpeg2Playback::Mpeg2Playback(Mpeg2Worker& worker, PlaybackDisplay& display, PlaybackClock& clock,
                              WaitFn wait)
     : worker_(worker), display_(display), clock_(clock), wait_(std::move(wait)) {
@@ -101,7 +121,7 @@ bool Mpeg2Playback::beginRun(const Mpeg2SequenceInfo& sequence) {
   rate_ = sequence.frameRateNum > 0 ? static_cast<uint32_t>(sequence.frameRateNum) : 0;
   scale_ = sequence.frameRateDen > 0 ? static_cast<uint32_t>(sequence.frameRateDen) : 0;
   haveLastFrame_ = false;
-  display_.resizeView(sequence.codedWidth(), sequence.codedHeight());
+  display_.resizeView(sequence.codedWidth(), sequence.codedHeight(), mpeg2PixelAspect(sequence));
   return true;
 }
 

@@ -30,6 +30,11 @@ namespace kelvo {
 
 class Mpeg2Worker;
 
+// The pixel shape of a sequence: its aspect_ratio_information is the shape of the whole
+// horizontal_size x vertical_size picture (4:3, 16:9, 2.21:1) or square pixels (1, or a
+// reserved code).
+PixelAspect mpeg2PixelAspect(const Mpeg2SequenceInfo& sequence);
+
 class Mpeg2Playback : public Mpeg2Requests, public Mpeg2FrameConsumer {
  public:
   // Runs until done() is true.

@@ -23,6 +23,15 @@ bool MxfPlaybackSource::openClip() {
   frameCount_ = static_cast<int>(std::clamp<int64_t>(info.duration, 0, 0x7FFFFFFF));
   rate_ = info.rate > 0 ? static_cast<uint32_t>(std::lround(info.rate * 100.0f)) : 0;
   dv_ = src_.decoder.decoder == MxfDecoder::kDv;
+  // The descriptor states the whole picture's shape; a pixel's follows from the size shown.
+  // A shape far from any picture's is taken as unstated.
+  aspect_ = {};
+  if (info.aspect > 0.0f && width_ > 0 && height_ > 0) {
+    const PixelAspect stated{static_cast<int>(std::lround(info.aspect * height_ * 1000.0f)),
+                             width_ * 1000};
+    const double shape = static_cast<double>(stated.h) / stated.v;
+    if (shape >= 0.5 && shape <= 2.5) aspect_ = stated;
+  }
   return true;
 }
 

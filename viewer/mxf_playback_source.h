@@ -33,6 +33,7 @@ class MxfPlaybackSource : public PlaybackSource {
   // The rate as the playback thread counts it: frames per second x 100, over 100.
   uint32_t rate() const override { return rate_; }
   uint32_t scale() const override { return 100; }
+  PixelAspect pixelAspect() const override { return aspect_; }
   bool begin() override;
   ShowResult showFrame(int k, bool still, PlaybackPicture& picture) override;
   void end() override;
@@ -51,6 +52,7 @@ class MxfPlaybackSource : public PlaybackSource {
   bool begun_ = false;
   int frameCount_ = 0, width_ = 0, height_ = 0;
   uint32_t rate_ = 0;
+  PixelAspect aspect_;  // square unless the descriptor states the picture's shape
   std::vector<uint8_t> display_;
 };
 

@@ -18,7 +18,7 @@ void runPlayback(ViewerState& s, PlaybackSource& source, PlaybackClock& clock,
         shownHeight = source.height();
         s.frameWidth = shownWidth;
         s.frameHeight = shownHeight;
-        display.resizeView(shownWidth, shownHeight);
+        display.resizeView(shownWidth, shownHeight, source.pixelAspect());
       }
       const uint32_t start = clock.nowMs();
       const int count = s.frameCount;

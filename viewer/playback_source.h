@@ -12,6 +12,13 @@
 
 namespace kelvo {
 
+// The shape of one stored pixel, as the width it is shown at over its height (1:1 square). A
+// 1440x1080 HDV picture has 4:3 pixels and shows as 1920x1080.
+struct PixelAspect {
+  int h = 1;
+  int v = 1;
+};
+
 // Layout of a picture a source hands over.
 enum class PictureLayout {
   Rgb24,   // R, G, B
@@ -62,6 +69,8 @@ class PlaybackSource {
   virtual int height() const = 0;
   virtual uint32_t rate() const = 0;
   virtual uint32_t scale() const = 0;
+  // The shape of its pixels, known once opened; square when the source states none.
+  virtual PixelAspect pixelAspect() const { return {}; }
   // On the playback thread: reopens what the thread reads through. False when it cannot.
   virtual bool begin() = 0;
   // Decodes frame k. still: the picture is shown as a still (stopped or paused), which a
@@ -84,8 +93,9 @@ class PlaybackDisplay {
   virtual void paint(const PlaybackPicture& picture) = 0;
   // The slider should show position 0..100.
   virtual void setSlider(int position) = 0;
-  // The source's size differs from the view's: fit the view to width x height.
-  virtual void resizeView(int width, int height) = 0;
+  // The source's size differs from the view's: fit the view to a width x height picture whose
+  // pixels have this shape.
+  virtual void resizeView(int width, int height, PixelAspect aspect) = 0;
   // Sound to play (only while playing on).
   virtual void playSound(const PlaybackSound& /*sound*/) {}
   // The playback thread is about to end.

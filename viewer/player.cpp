@@ -22,7 +22,7 @@ bool Player::open(std::unique_ptr<PlaybackSource> source, PlayerMode mode, Playb
   state_.frameCount = source_->frameCount();
   state_.frameWidth = source_->width();
   state_.frameHeight = source_->height();
-  display_.resizeView(source_->width(), source_->height());
+  display_.resizeView(source_->width(), source_->height(), source_->pixelAspect());
   state_.paused = 0;
   state_.stop = 1;
   state_.step = 0;

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/engine.h"
+#include "app/entry_messages.h"
 #include "app/job_control.h"
 #include "app/job_texts.h"
 #include "app/mpeg2_movie.h"
@@ -20,6 +21,7 @@
 #include "app/shell/gui_message_sink.h"
 #include "app/shell/job_timer.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/movie_view.h"
 #include "app/shell/movie_viewer.h"
 #include "app/shell/progress_dialog.h"
 #include "app/shell/wait_with_events.h"
@@ -72,11 +74,13 @@ CRozuziZiriMFCApp::CRozuziZiriMFCApp(CQuickTime& engine, AppSetup setup)
   viewer_ = std::make_unique<MovieViewer>(frame_->view(), frame_.get());
   // Opening an MPEG-2 stream waits for its worker's first pass over the whole stream.
   setMpeg2OpenWait(&waitKeepingEvents);
+  previousSink_ = currentMessageSink();
   if (setup_.showMessageBoxes) {
     sink_ = std::make_unique<GuiMessageSink>();
     sink_->setParentWindow(frame_.get());
-    installMessageSink(sink_.get());
   }
+  entrySink_ = std::make_unique<EntryMessageSink>(sink_ ? sink_.get() : previousSink_);
+  installMessageSink(entrySink_.get());
   // The modeless windows, created hidden, in their start-up order.
   dialogs_ = makeOptionDialogs(model_);
   progress_ = std::make_unique<CProgressDlg>(engine_.job(), frame_.get());
@@ -98,7 +102,8 @@ CRozuziZiriMFCApp::~CRozuziZiriMFCApp() {
   engine_.hooks() = ShellHooks{};
   setMpeg2OpenWait(nullptr);
   viewer_->close();
-  if (sink_ && currentMessageSink() == sink_.get()) installMessageSink(nullptr);
+  if (currentMessageSink() == entrySink_.get())
+    installMessageSink(sink_ ? nullptr : previousSink_);
 }
 
 void CRozuziZiriMFCApp::stopJobAndWait() {
@@ -129,8 +134,20 @@ void CRozuziZiriMFCApp::connectEngine() {
   h.batchListChanged = [this, ui] { ui->post([this] { batch_->refresh(); }); };
   h.enableProcessMenu = [this](bool on) {
     frame_->setProcessMenuEnabled(on);
-    if (on) currentFrame_->hide();  // the job has ended
+    if (!on) return;
+    // The job has ended. Processing closed the player; a job that opened no result (stopped,
+    // failed) leaves its source open, and the player takes it up again with its controls.
+    currentFrame_->hide();
+    if (viewer_->player().mode() == PlayerMode::None && engine_.movieOpen())
+      viewer_->open(engine_.getMoviePath(), engine_.source(), false);
+    // A batch ends with the entries that made no output, and why.
+    const std::string notProcessed = formatEntryProblems(entrySink_->takeProblems());
+    if (!notProcessed.empty()) showMessage(notProcessed);
   };
+  h.entryStarted = [this](const EntryOutcome& outcome) {
+    if (engine_.job().batchMode) entrySink_->entryStarted(outcome);
+  };
+  h.entryEnded = [this](const EntryOutcome& outcome) { entrySink_->entryEnded(outcome); };
   h.hideOptionsAndBatch = [this] {
     dialogs_.options->hide();
     batch_->hideBatchWindow();
@@ -190,6 +207,8 @@ void CRozuziZiriMFCApp::connectMenu() {
     batch_->showBatchWindow();
     setGuideTopic(6);
   });
+  f.setCommand(kCmdActualSize, [this] { frame_->view().setZoom(ViewZoom::ActualSize); });
+  f.setCommand(kCmdFit, [this] { frame_->view().setZoom(ViewZoom::Fit); });
   f.setCommand(kCmdAbout, [this] { onAbout(); });
   f.setCommand(kCmdGuide, [this] { guide_->show(); });
   guide_->setOnCloseGuide([this] {

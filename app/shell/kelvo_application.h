@@ -35,6 +35,8 @@ class GuiMessageSink;
 class MovieViewer;
 class CGuideDlg;
 class CCurrentFrameWnd;
+class EntryMessageSink;
+class MessageSink;
 
 // Export's messages: the question before an extended DV-AVI is exported, and two of ours.
 inline constexpr std::string_view kTextExportExtendedAvi =
@@ -119,6 +121,10 @@ class CRozuziZiriMFCApp {
   OptionsFile optionsFile_;
   OptionDialogsModel model_;
   std::unique_ptr<GuiMessageSink> sink_;
+  // Names the batch entry in its messages and keeps the entries that made no output; it wraps
+  // sink_, or without one the sink that was installed before the application.
+  std::unique_ptr<EntryMessageSink> entrySink_;
+  MessageSink* previousSink_ = nullptr;
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<MovieViewer> viewer_;
   OptionDialogSet dialogs_;

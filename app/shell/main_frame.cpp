@@ -22,6 +22,8 @@ const std::vector<MenuItem> kMenuItems = {
     {"&File", "E&xit", kCmdExit, ""},
     {"&Process", "View Options", kCmdViewOptions, ""},
     {"&Process", "Start Process", kCmdStartProcess, ""},
+    {"&View", "&Actual Size\t1", kCmdActualSize, "1"},
+    {"&View", "&Fit\t0", kCmdFit, "0"},
     {"", "Batch", kCmdBatch, ""},
     {"&Help", "&About Quorvid Kelvo", kCmdAbout, ""},
     {"&Help", "Quick-Start Guide", kCmdGuide, ""},

@@ -24,6 +24,8 @@ inline constexpr int kCmdExit = 57665;
 inline constexpr int kCmdViewOptions = 32776;
 inline constexpr int kCmdStartProcess = 32777;
 inline constexpr int kCmdBatch = 32780;
+inline constexpr int kCmdActualSize = 32781;
+inline constexpr int kCmdFit = 32782;
 inline constexpr int kCmdAbout = 57664;
 inline constexpr int kCmdGuide = 32779;
 

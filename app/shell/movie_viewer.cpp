@@ -1,5 +1,8 @@
 #include "app/shell/movie_viewer.h"
 
+#include <QScreen>
+#include <algorithm>
+
 #include "app/job_texts.h"
 #include "app/mpeg2_movie.h"
 #include "app/shell/wait_with_events.h"
@@ -102,8 +105,29 @@ void MovieViewer::showBar(bool batchRunning) {
   if (bar_ == nullptr && !batchRunning) bar_ = new CControlDialog(player_, barParent_);
   if (bar_ != nullptr) {
     bar_->setSliderPosition(0);
+    placeBar();
     bar_->show();
   }
+}
+
+void MovieViewer::placeBar() {
+  QWidget* top = view_.window();
+  if (bar_ == nullptr || top == nullptr) return;
+  // The window is fitted leaving the bar's height free below it, so the two stay together
+  // whatever size the movie gives the window.
+  constexpr int kGap = 4;
+  const QSize barSize = bar_->isVisible() ? bar_->frameGeometry().size() : bar_->sizeHint();
+  view_.setRoomBelow(barSize.height() + kGap);
+  const QRect outer = top->frameGeometry();
+  QPoint at(outer.left(), outer.bottom() + 1 + kGap);
+  if (const QScreen* screen = top->screen()) {
+    const QRect available = screen->availableGeometry();
+    at.setX(std::clamp(at.x(), available.left(),
+                       std::max(available.left(), available.right() + 1 - barSize.width())));
+    at.setY(std::clamp(at.y(), available.top(),
+                       std::max(available.top(), available.bottom() + 1 - barSize.height())));
+  }
+  bar_->move(at);
 }
 
 void MovieViewer::close() {
@@ -125,10 +149,10 @@ void MovieViewer::setSlider(int position) {
   });
 }
 
-void MovieViewer::resizeView(int width, int height) {
-  mailbox_.post([this, width, height] {
-    view_.setFrameSize(width, height);
-    if (QWidget* top = view_.window()) top->adjustSize();
+void MovieViewer::resizeView(int width, int height, PixelAspect aspect) {
+  mailbox_.post([this, width, height, aspect] {
+    view_.setFrameSize(width, height, aspect);
+    placeBar();
   });
 }
 

@@ -58,11 +58,13 @@ class MovieViewer : public PlaybackDisplay {
   // PlaybackDisplay, called on the playback thread.
   void paint(const PlaybackPicture& picture) override;
   void setSlider(int position) override;
-  void resizeView(int width, int height) override;
+  void resizeView(int width, int height, PixelAspect aspect) override;
   void playSound(const PlaybackSound& sound) override;
 
  private:
   void showBar(bool batchRunning);
+  // Puts the control bar under the main window's lower left corner, on the screen.
+  void placeBar();
 
   MovieView& view_;
   QWidget* barParent_;

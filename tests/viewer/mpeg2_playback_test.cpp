@@ -67,7 +67,7 @@ struct CountingDisplay : PlaybackDisplay {
     std::lock_guard<std::mutex> lock(mutex);
     sliders.push_back(position);
   }
-  void resizeView(int w, int h) override {
+  void resizeView(int w, int h, PixelAspect) override {
     std::lock_guard<std::mutex> lock(mutex);
     resizes.push_back({w, h});
   }

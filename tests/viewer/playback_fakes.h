@@ -90,7 +90,7 @@ class FakeDisplay : public PlaybackDisplay {
  public:
   void paint(const PlaybackPicture&) override { ++paints; }
   void setSlider(int position) override { sliders.push_back(position); }
-  void resizeView(int w, int h) override { resizes.push_back({w, h}); }
+  void resizeView(int w, int h, PixelAspect) override { resizes.push_back({w, h}); }
   void playSound(const PlaybackSound&) override { ++sounds; }
   void playbackEnded() override { ++ended; }
 

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <filesystem>
 #include <thread>
 
@@ -220,6 +221,29 @@ TEST_F(GuideFixture, TheCurrentFrameWindowShowsAJobsFramesFromItsThread) {
   engine.job().jobBusy = 0;
   engine.hooks().enableProcessMenu(true);
   EXPECT_FALSE(window.isVisible());
+}
+
+// The window takes the size of the job's pictures: no black band under a 720 x 480 frame.
+TEST_F(GuideFixture, TheCurrentFrameWindowTakesThePicturesSize) {
+  test::writeFile(dir.file("Kelvo.cfg"), formatOptionsText(ProcessingOptions{}));
+  start(dir.file("Kelvo.cfg"));
+  CCurrentFrameWnd& window = app->currentFrameWindow();
+  engine.source().sourceViaQuickTime = 1;
+  engine.job().jobBusy = 1;
+  const QSize available = window.screen()->availableGeometry().size();
+  for (const QSize size : {QSize(720, 480), QSize(720, 576), QSize(320, 240)}) {
+    SCOPED_TRACE(size.height());
+    const std::vector<uint8_t> bgr(static_cast<size_t>(size.width()) * size.height() * 3, 90);
+    const int64_t before = window.frames().offered();
+    std::thread worker([&] { engine.hooks().modes.showFrame(size.width(), size.height(), bgr.data()); });
+    worker.join();
+    ASSERT_EQ(window.frames().offered(), before + 1);
+    waitFor([&] { return window.picture().size() == size && window.isVisible(); });
+    if (size.width() > available.width() || size.height() > available.height()) continue;
+    EXPECT_EQ(window.size(), size);
+  }
+  engine.job().jobBusy = 0;
+  engine.hooks().enableProcessMenu(true);
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QScreen>
 #include <filesystem>
+#include <tuple>
 
+#include "app/driver_texts.h"
 #include "app/job_control.h"
 #include "app/shell/batch_dialog.h"
 #include "app/shell/job_timer.h"
@@ -21,6 +24,7 @@
 #include "tests/app/shell/qt_test_app.h"
 #include "tests/app/shell/screenshot.h"
 #include "tests/support/avi_bytes.h"
+#include "viewer/control_bar.h"
 
 namespace kelvo {
 namespace {
@@ -35,6 +39,7 @@ struct AppFixture : ::testing::Test {
   Engine engine;
   std::vector<QString> chosen;  // what the file dialog will return, in order
   std::unique_ptr<CRozuziZiriMFCApp> app;
+  std::function<void(AppSetup&)> customise;  // changes to the setup before the app is made
 
   void SetUp() override { installMessageSink(&sink); }
   void TearDown() override {
@@ -52,6 +57,7 @@ struct AppFixture : ::testing::Test {
       chosen.erase(chosen.begin());
       return next;
     };
+    if (customise) customise(setup);
     app = std::make_unique<CRozuziZiriMFCApp>(engine, setup);
     ASSERT_TRUE(app->initInstance(args));
   }
@@ -136,6 +142,91 @@ TEST_F(RealEngineApp, AnOpenedAviPlaysInTheViewAndCloseTakesThePlayerAway) {
   EXPECT_EQ(viewer.player().mode(), PlayerMode::None);
   EXPECT_FALSE(viewer.controlBar()->isVisible());
   EXPECT_TRUE(app->mainFrame().view().picture().isNull());
+}
+
+// An uncompressed AVI of one or more frames, played by our own thread.
+std::string fullFrameAvi(test::TempDir& dir, const std::string& name, int width, int height,
+                         int frames) {
+  test::AviSpec spec;
+  spec.handler = "";
+  spec.compression = "";
+  spec.width = width;
+  spec.height = height;
+  spec.imageSize = spec.suggestedBufferSize = static_cast<uint32_t>(width * height * 3);
+  spec.audioStream = false;
+  for (int k = 0; k < frames; ++k) spec.frames.push_back(test::patternBytes(spec.imageSize, k + 1));
+  const std::string path = dir.file(name);
+  test::writeFile(path, test::buildAvi(spec));
+  return path;
+}
+
+// The player controls stay under the main window's lower left corner whatever size the movie
+// gives the window: an HD movie fitted to the screen, then an SD one that shrinks it.
+TEST_F(RealEngineApp, ThePlayerControlsFollowTheWindowFromAnHdMovieToAnSdOne) {
+  start();
+  MovieViewer& viewer = app->viewer();
+  CMainFrame& frame = app->mainFrame();
+  const QRect available = frame.screen()->availableGeometry();
+  for (const auto& [name, w, h] : {std::tuple{"hd.avi", 1440, 1080}, std::tuple{"sd.avi", 720, 480}}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(app->openDocument(fullFrameAvi(dir, name, w, h, 1)));
+    app->optionDialogs().options->findChild<QAbstractButton*>("2")->click();  // Cancel
+    viewer.player().waitForThread();
+    waitWithEvents([] { return true; });
+    CControlDialog* bar = viewer.controlBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    const QRect window = frame.frameGeometry();
+    const QRect controls = bar->frameGeometry();
+    EXPECT_TRUE(available.contains(window)) << "the window fits the screen";
+    EXPECT_TRUE(available.contains(controls)) << "the bar is on the screen";
+    EXPECT_EQ(controls.left(), window.left());
+    EXPECT_GT(controls.top(), window.bottom());
+    EXPECT_LE(controls.top(), window.bottom() + 8) << "the bar sits right under the window";
+  }
+}
+
+TEST_F(RealEngineApp, ViewActualSizeAndFitSetTheViewsScaling) {
+  start();
+  ASSERT_TRUE(app->openDocument(fullFrameAvi(dir, "hd.avi", 1440, 1080, 1)));
+  app->viewer().player().waitForThread();
+  waitWithEvents([] { return true; });
+  MovieView& view = app->mainFrame().view();
+  menu(kCmdActualSize);
+  EXPECT_EQ(view.zoom(), ViewZoom::ActualSize);
+  EXPECT_EQ(view.size(), QSize(1440, 1080));
+  menu(kCmdFit);
+  EXPECT_EQ(view.zoom(), ViewZoom::Fit);
+  EXPECT_LE(app->mainFrame().frameGeometry().height(),
+            app->mainFrame().screen()->availableGeometry().height());
+}
+
+// A job that opens no result (here stopped: the compression dialog is cancelled) leaves its
+// source open, and the player takes it up again: the controls come back and it plays.
+TEST_F(RealEngineApp, AfterAStoppedJobTheSourcePlaysAgain) {
+  customise = [](AppSetup& setup) {
+    setup.chooseAviCompressor = [](QWidget*, UserCompressor&) { return false; };
+    setup.chooseStandardCompression = [](QWidget*, StandardCompressionSettings&) { return false; };
+  };
+  start();
+  engine.options().userSelectsCompression = 1;
+  const std::string clip = fullFrameAvi(dir, "small.avi", 16, 8, 3);
+  ASSERT_TRUE(app->openDocument(clip));
+  app->optionDialogs().options->findChild<QAbstractButton*>("2")->click();  // Cancel
+  MovieViewer& viewer = app->viewer();
+  viewer.player().waitForThread();
+  menu(kCmdStartProcess);
+  waitWithEvents([&] { return !app->jobTimer().isActive(); });
+  EXPECT_EQ(texts(), std::vector<std::string>{std::string(kTextUserAborted)});
+  EXPECT_EQ(engine.getMoviePath(), clip);
+  EXPECT_EQ(viewer.player().mode(), PlayerMode::OwnPlayback);
+  ASSERT_NE(viewer.controlBar(), nullptr);
+  EXPECT_TRUE(viewer.controlBar()->isVisible());
+  viewer.player().waitForThread();
+  const int64_t before = viewer.frames().offered();
+  viewer.player().playPause();
+  viewer.player().waitForThread();
+  EXPECT_EQ(viewer.frames().offered() - before, 3);
 }
 
 TEST_F(RealEngineApp, WithTheBatchWindowShownOpenedFilesJoinTheListInstead) {
@@ -249,6 +340,49 @@ TEST_F(FakeEngineApp, StartInTheOptionsDialogCommitsAndStartsTheJob) {
   waitWithEvents([&] { return !app->jobTimer().isActive(); });
   EXPECT_EQ(engine.operations(), std::vector<std::string>{"convert"});
   EXPECT_EQ(engine.getMoviePath(), dir.file("newmovie.avi"));
+}
+
+// In a batch every message of an entry names its file, the closing message stays as it is, and
+// the batch ends with the entries that made no output and why: one that could not be opened,
+// one whose processing failed, one refused with a notice the batch drops, and an empty line.
+TEST_F(FakeEngineApp, ABatchNamesTheFileInEveryMessageAndEndsWithTheEntriesNotProcessed) {
+  for (const char* name : {"a.avi", "c.avi", "d.avi"}) {
+    test::writeFile(dir.file(name), "source");
+    engine.sources[dir.file(name)] = test::dvAvi();
+  }
+  engine.failing = {dir.file("c.avi")};
+  engine.empty = {dir.file("d.avi")};
+  start();
+  engine.batchList() = dir.file("a.avi") + "\r\n" + dir.file("b.avi") + "\r\n" +
+                       dir.file("c.avi") + "\r\n" + dir.file("d.avi") + "\r\n\r\n";
+  app->batchWindow().showBatchWindow();
+  app->batchWindow().findChild<QAbstractButton*>("1031")->click();  // Start Batch
+  waitWithEvents([&] { return !app->jobTimer().isActive(); });
+
+  const std::string couldNotOpen = formatText(kTextCouldNotOpenFormat, dir.file("b.avi"));
+  const std::vector<std::string> expected = {
+      "b.avi: " + couldNotOpen,
+      "c.avi: conversion failed",
+      "d.avi: Error: Zero-length Movie\nPress OK to continue.",
+      "entry 5: " + std::string(kTextEmptyPath),
+      std::string(kTextBatchWithErrors),
+      "Not processed:\nb.avi: failed: " + couldNotOpen +
+          "\nc.avi: failed: conversion failed\nd.avi: refused: Error: Zero-length Movie"
+          "\nentry 5: failed: " + std::string(kTextEmptyPath),
+  };
+  EXPECT_EQ(texts(), expected);
+  ASSERT_EQ(sink.entries.size(), expected.size());
+  EXPECT_TRUE(sink.entries[2].dropped) << "the batch still drops its notices";
+  EXPECT_TRUE(fs::exists(dir.file("NEWa.avi")));
+
+  // A single job's messages name no file, and no list follows.
+  sink.entries.clear();
+  ASSERT_TRUE(app->openDocument(dir.file("c.avi")));
+  app->optionDialogs().options->findChild<QAbstractButton*>("2")->click();  // Cancel
+  app->batchWindow().hideBatchWindow();
+  menu(kCmdStartProcess);
+  waitWithEvents([&] { return !app->jobTimer().isActive(); });
+  EXPECT_EQ(texts(), std::vector<std::string>{"conversion failed"});
 }
 
 TEST_F(FakeEngineApp, LeavingWhileAJobRunsStopsItAndWaits) {

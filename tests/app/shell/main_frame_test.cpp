@@ -33,6 +33,8 @@ TEST(MainFrameMenu, EveryItemIsFoundByItsIdWithItsTextAndKey) {
       {"&File", 57665, "E&xit", ""},
       {"&Process", 32776, "View Options", ""},
       {"&Process", 32777, "Start Process", ""},
+      {"&View", 32781, "&Actual Size\t1", "1"},
+      {"&View", 32782, "&Fit\t0", "0"},
       {"", 32780, "Batch", ""},
       {"&Help", 57664, "&About Quorvid Kelvo", ""},
       {"&Help", 32779, "Quick-Start Guide", ""},
@@ -58,7 +60,7 @@ TEST(MainFrameMenu, EveryItemIsFoundByItsIdWithItsTextAndKey) {
   // The menus in their order.
   QStringList bar;
   for (QAction* top : frame.menuBar()->actions()) bar << top->text();
-  EXPECT_EQ(bar, (QStringList{"&File", "&Process", "Batch", "&Help"}));
+  EXPECT_EQ(bar, (QStringList{"&File", "&Process", "&View", "Batch", "&Help"}));
 
   auto* next = frame.findChild<QAction*>("nextPane");
   auto* previous = frame.findChild<QAction*>("previousPane");
