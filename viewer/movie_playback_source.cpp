@@ -53,7 +53,8 @@ bool MoviePlaybackSource::open() {
     const ImageDescription& d = video_->imageDescription();
     width_ = d.width;
     height_ = d.height;
-    if (d.pixelAspectH > 0 && d.pixelAspectV > 0) aspect_ = {d.pixelAspectH, d.pixelAspectV};
+    if (d.pixelAspectH > 0 && d.pixelAspectV > 0)
+      aspect_ = {static_cast<uint32_t>(d.pixelAspectH), static_cast<uint32_t>(d.pixelAspectV)};
     frameCount_ = static_cast<int>(std::min<int64_t>(video_->sampleCount(), 0x7FFFFFFF));
     rate_ = static_cast<uint32_t>(video_->timeScale());
     // A still has no picture period: it is shown, and nothing follows.

@@ -24,9 +24,7 @@ PixelAspect mpeg2PixelAspect(const Mpeg2SequenceInfo& sequence) {
     default:
       return {};
   }
-  if (sequence.width <= 0 || sequence.height <= 0) return {};
-  // Pixel shape = picture shape x height / width.
-  return {w * sequence.height, h * sequence.width};
+  return pixelAspectFor(DisplayAspect{w, h}, sequence.width, sequence.height);
 }
 
 Mpeg2Playback::Mpeg2Playback(Mpeg2Worker& worker, PlaybackDisplay& display, PlaybackClock& clock,

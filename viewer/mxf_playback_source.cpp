@@ -27,8 +27,8 @@ bool MxfPlaybackSource::openClip() {
   // A shape far from any picture's is taken as unstated.
   aspect_ = {};
   if (info.aspect > 0.0f && width_ > 0 && height_ > 0) {
-    const PixelAspect stated{static_cast<int>(std::lround(info.aspect * height_ * 1000.0f)),
-                             width_ * 1000};
+    const PixelAspect stated{static_cast<uint32_t>(std::lround(info.aspect * height_ * 1000.0f)),
+                             static_cast<uint32_t>(width_) * 1000u};
     const double shape = static_cast<double>(stated.h) / stated.v;
     if (shape >= 0.5 && shape <= 2.5) aspect_ = stated;
   }

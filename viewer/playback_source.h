@@ -10,14 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "modes/display_aspect.h"
+
 namespace kelvo {
 
-// The shape of one stored pixel, as the width it is shown at over its height (1:1 square). A
-// 1440x1080 HDV picture has 4:3 pixels and shows as 1920x1080.
-struct PixelAspect {
-  int h = 1;
-  int v = 1;
-};
 
 // Layout of a picture a source hands over.
 enum class PictureLayout {

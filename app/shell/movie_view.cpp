@@ -18,7 +18,7 @@ QSize fittedViewSize(QSize picture, QSize chrome, QSize available) {
 
 QSize displaySize(int width, int height, PixelAspect aspect) {
   if (width <= 0 || height <= 0) return {};
-  if (aspect.h <= 0 || aspect.v <= 0 || aspect.h == aspect.v) return {width, height};
+  if (!aspect.known() || aspect.h == aspect.v) return {width, height};
   const int64_t w = (int64_t{width} * aspect.h * 2 + aspect.v) / (int64_t{aspect.v} * 2);
   return {static_cast<int>(std::clamp<int64_t>(w, 1, 16 * int64_t{width})), height};
 }
