@@ -103,7 +103,7 @@ bool MovMovieWriter::begin(const std::string& path, const MovieOutputSpec& plan)
   video.height = plan.height;
   video.fieldOrder = movFieldOrder(plan.fieldOrder);
   // 'pasp': the spacing that shows the raster at the planned display aspect. DVCPRO HD frames
-  // are stored narrower than the raster the description names and say 16:9 themselves; a
+  // are stored narrower than the raster the image description names and say 16:9 themselves; a
   // spacing for the named raster would be wrong for the stored one, so they get none.
   if (!(plan.height > 576 && isDvCodecType(video.codec))) {
     const PixelAspect pixels = pixelAspectFor(plan.displayAspect, plan.width, plan.height);

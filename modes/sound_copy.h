@@ -6,7 +6,8 @@
 // passes it by reference. Its buffers grow to the largest step and are reused, so a steady copy
 // allocates nothing. Samples are never resampled: a step moves the bytes it read (two mono
 // tracks interleaved into stereo; for AVI output big-endian 16-bit sound byte-swapped and 8- and
-// 24-bit PCM made 16-bit stereo), and in a 24P edit only the rate in the description is changed.
+// 24-bit PCM made 16-bit stereo), and in a 24P edit only the rate in the sound description is
+// changed.
 //
 // The skip count carries "Delay Audio": positive, that many bytes of source sound are dropped
 // before any is written; negative, that many bytes of silence are written first.
