@@ -137,6 +137,7 @@ Step Driver::openReader() {
 Step Driver::readFirstSample() {
   std::vector<uint8_t> sample;
   int64_t size = -1;
+  std::string infoTimecode;  // what an AVI source's INFO list names, for frames that say nothing
   if (src_.sourceIsAvi) {
     // The AVI reader walks its file in order; the first frame is read through a second view
     // of the file so the loop still starts at frame 0 with its sound.
@@ -145,6 +146,7 @@ Step Driver::readFirstSample() {
       const size_t capacity = firstSampleCapacity(plan_.width, plan_.height);
       sample.resize(std::clamp<size_t>(view->frameBytes(), capacity, size_t{64} << 20));
       size = view->readAviFrame(sample.data(), sample.size(), nullptr);
+      infoTimecode = view->infoTimecode();
     }
     view->closeAviSource();
   } else {
@@ -158,7 +160,8 @@ Step Driver::readFirstSample() {
   }
   const bool scale24 = timecodeCountsIn24(o_, plan_.timeScale, plan_.frameDuration);
   plan_.haveTimecode =
-      dvStartTimecode(sample.data(), static_cast<size_t>(size), scale24, plan_.timecode);
+      dvStartTimecode(sample.data(), static_cast<size_t>(size), scale24, plan_.timecode) ||
+      textStartTimecode(infoTimecode, scale24, plan_.timecode);
   return Step::Go;
 }
 

@@ -33,7 +33,7 @@ struct SourcePlan {
   bool avidSource = false;    // Avid DV ('AVd1', 'avd1')
   bool hasSound = false;      // the source has a sound track
   bool showSettings = false;  // the compression settings are asked for (first entry)
-  bool haveTimecode = false;  // the first DV frame carried a timecode
+  bool haveTimecode = false;  // the first DV frame, or an AVI source's INFO list, named a timecode
   MovieTimecode timecode;     // its start timecode (recounted for 24 fps where that applies)
 };
 

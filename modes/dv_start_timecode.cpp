@@ -41,6 +41,27 @@ bool dvStartTimecode(const uint8_t* frame, size_t size, bool scaleTo24, MovieTim
   return true;
 }
 
+bool textStartTimecode(const std::string& text, bool scaleTo24, MovieTimecode& start) {
+  // hh:mm:ss, then the separator that says how the frames are counted, then ff.
+  if (text.size() != 11) return false;
+  int digits[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    const char tens = text[i * 3], units = text[i * 3 + 1];
+    if (tens < '0' || tens > '9' || units < '0' || units > '9') return false;
+    digits[i] = (tens - '0') * 10 + (units - '0');
+  }
+  if (text[2] != ':' || text[5] != ':') return false;
+  const char last = text[8];
+  if (last != ':' && last != '.' && last != ';' && last != ',') return false;
+  if (digits[0] > 23 || digits[1] > 59 || digits[2] > 59 || digits[3] > 29) return false;
+  start.hours = digits[0];
+  start.minutes = digits[1];
+  start.seconds = digits[2];
+  start.frames = scaleTo24 ? digits[3] * 24 / 30 : digits[3];
+  start.dropFrame = last == ';' || last == ',';
+  return true;
+}
+
 bool aviDvStartTimecode(const std::string& path, bool scaleTo24, MovieTimecode& start) {
   AviSource view;
   if (view.openAviSource(path) != kAviOpenOk) return false;
@@ -48,8 +69,10 @@ bool aviDvStartTimecode(const std::string& path, bool scaleTo24, MovieTimecode& 
   // is refused by the read, a smaller one by its size).
   std::vector<uint8_t> frame(144000);
   const int64_t size = view.readAviFrame(frame.data(), frame.size(), nullptr);
+  const bool dv = size == 120000 || size == 144000;
   const bool found =
-      size > 0 && dvStartTimecode(frame.data(), static_cast<size_t>(size), scaleTo24, start);
+      dv && (dvStartTimecode(frame.data(), static_cast<size_t>(size), scaleTo24, start) ||
+             textStartTimecode(view.infoTimecode(), scaleTo24, start));
   view.closeAviSource();
   return found;
 }

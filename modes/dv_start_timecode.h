@@ -17,9 +17,15 @@ namespace kelvo {
 // digits are no timecode.
 bool dvStartTimecode(const uint8_t* frame, size_t size, bool scaleTo24, MovieTimecode& start);
 
+// A start timecode written as text, "01:00:00;00" ('ISMP' of an AVI file's INFO list: ';' or
+// ',' before the frames when drop-frame, ':' or '.' when not), counted at 30 frames per second
+// and recounted for 24 with scaleTo24 as above. false, and start untouched, for other text.
+bool textStartTimecode(const std::string& text, bool scaleTo24, MovieTimecode& start);
+
 // The same from the first frame of the AVI file at path, read through a view of the file of its
-// own (a reader walking the same file keeps its place). false when the file does not open, its
-// frames are no DV25 frames or the first carries no timecode.
+// own (a reader walking the same file keeps its place), or, when that frame carries none, from
+// the start timecode the file's INFO list names. false when the file does not open, its frames
+// are no DV25 frames or neither names a timecode.
 bool aviDvStartTimecode(const std::string& path, bool scaleTo24, MovieTimecode& start);
 
 // The start timecode as an output of timeScale / frameDuration counts it: the same hours,

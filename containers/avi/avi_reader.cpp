@@ -20,6 +20,8 @@ constexpr FourCC kHdrl("hdrl");
 constexpr FourCC kMovi("movi");
 constexpr FourCC kStrl("strl");
 constexpr FourCC kOdml("odml");
+constexpr FourCC kInfo("INFO");
+constexpr FourCC kIsmp("ISMP");
 constexpr FourCC kStrh("strh");
 constexpr FourCC kStrf("strf");
 constexpr FourCC kIndx("indx");
@@ -163,6 +165,7 @@ void AviSource::resetForOpen() {
   wave_ = AviWaveFormat{};
   bitmap_ = AviBitmapHeader{};
   videoProperties_ = AviVideoProperties{};
+  infoTimecode_.clear();
   std::fill(std::begin(superIndex_), std::end(superIndex_), AviSuperIndexEntry{});
   superIndexCount_ = 0;
   streamsSeen_ = 0;
@@ -303,6 +306,9 @@ int AviSource::parsePieces(int& continuation) {
         logChunk("Chunk is type %s\n", type);
         if (type == kHdrl) {
           parseHeaderList(chunkSize);
+        } else if (type == kInfo) {
+          log("Scan to end of chunk...\n");
+          skipped = parseInfoList(chunkSize);
         } else if (type == kMovi) {
           riffLeft_ -= 12;
           listLeft_ = static_cast<int64_t>(chunkSize) - 4;
@@ -598,6 +604,30 @@ void AviSource::parseOdmlList(uint32_t listSize) {
   log("Odml total frame count = %d", static_cast<int>(totalFrames));
   if (listSize > 16 && !skip(static_cast<int64_t>(listSize) - 16))
     log("End of file - seek end of chunk\n");
+}
+
+// The INFO list's texts: only the start timecode ('ISMP') is kept. Returns false when the file
+// ends inside the list.
+bool AviSource::parseInfoList(uint32_t listSize) {
+  int64_t left = static_cast<int64_t>(listSize) - 4;
+  while (left >= 8) {
+    FourCC id;
+    uint32_t size = 0;
+    if (!readFourCC(id) || !read32(size)) return false;
+    left -= 8;
+    if (static_cast<int64_t>(size) > left) return skip(left);
+    bool ok = true;
+    if (id == kIsmp && size <= 64) {
+      char text[64] = {};
+      ok = readBytes(text, size);
+      if (ok) infoTimecode_.assign(text, strnlen(text, size));
+    } else {
+      ok = skip(size);
+    }
+    if (!ok) return false;
+    left -= static_cast<int64_t>(size) + skipPad(size);
+  }
+  return left <= 0 || skip(left);
 }
 
 // ---- the rest -------------------------------------------------------------------------------

@@ -211,6 +211,9 @@ struct AviSource {
   // What the video stream's OpenDML properties header says of the frames (aspect 0:0 when the
   // file has none).
   const AviVideoProperties& videoProperties() const { return videoProperties_; }
+  // The start timecode the INFO list names as text ('ISMP', "01:00:00;00" as AVI writers put
+  // it); empty when the file names none.
+  const std::string& infoTimecode() const { return infoTimecode_; }
   // The audio format as the writer takes it: PCM from the wave format, any other sound with
   // the source's own wave format and stream units, since its chunks are copied as they are.
   AviAudioFormat audioFormat() const;
@@ -282,6 +285,7 @@ struct AviSource {
   void parseHeaderList(uint32_t listSize);
   void parseStreamList(uint32_t listSize, int n);
   void parseOdmlList(uint32_t listSize);
+  bool parseInfoList(uint32_t listSize);
   bool readStreamHeader(uint32_t size, AviStreamHeader& h);
   bool readBitmapHeader(uint32_t size);
   bool readVideoProperties(uint32_t size);
@@ -341,6 +345,7 @@ struct AviSource {
   AviWaveFormat wave_;           // wave format of the first 'auds' stream
   AviBitmapHeader bitmap_;
   AviVideoProperties videoProperties_;
+  std::string infoTimecode_;
   AviSuperIndexEntry superIndex_[kAviMaxSuperIndex];
   uint32_t superIndexCount_ = 0;
   int streamsSeen_ = 0;         // stream lists parsed so far

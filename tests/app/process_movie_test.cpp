@@ -216,6 +216,35 @@ TEST_F(DriverTest, ADvAviOutputNamesTheSourcesTimecode) {
   }
 }
 
+// An AVI whose DV frames carry no timecode and whose INFO list names one (as the ffmpeg command
+// line writes -timecode into an AVI): the output names that one, re-encoded or recounted.
+TEST_F(DriverTest, AnAvisInfoTimecodeReachesTheOutputWhenItsFramesNameNone) {
+  const struct {
+    const char* name;
+    void (*set)(ProcessingOptions&);
+    const char* timecode;
+  } cases[] = {
+      {"info_reencoded", [](ProcessingOptions& o) { o.deinterlace = 1; }, "01:02:03;29"},
+      {"info_24p", [](ProcessingOptions& o) { o.remove32 = 1; }, "01:02:03:23"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string src = dir.file(std::string(c.name) + ".avi");
+    // Coded straight into the AVI, the DV frames' subcode holds no timecode pack.
+    ASSERT_TRUE(test::ffmpegMakes({"-f", "lavfi", "-i", "testsrc2=size=720x480:rate=30000/1001",
+                                   "-f", "lavfi", "-i", "sine=r=48000:f=440", "-ac", "2", "-t",
+                                   "0.5", "-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-c:a",
+                                   "pcm_s16le", "-timecode", "01:02:03;29", src}));
+    engine.options() = ProcessingOptions{};
+    c.set(engine.options());
+    sink.entries.clear();
+    runBatch({src});
+    const std::string out = dir.file("NEW" + std::string(c.name) + ".avi");
+    ASSERT_TRUE(fs::exists(out)) << messages();
+    EXPECT_EQ(formatTimecode(out), c.timecode);
+  }
+}
+
 // The recording timecode in a DV frame's subcode ("hh:mm:ss:ff", ';' when drop-frame).
 std::string subcodeTimecode(const std::vector<uint8_t>& frame) {
   if (frame.size() < 115 || frame[110] != 0x13) return "none";

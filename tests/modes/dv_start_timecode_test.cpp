@@ -150,5 +150,43 @@ TEST(DvStartTimecode, CountsOnFromAStart) {
   }
 }
 
+// The text an AVI's INFO list gives ('ISMP'): the separator before the frames says drop-frame.
+TEST(DvStartTimecode, TextGivesTheDigitsAndHowTheFramesAreCounted) {
+  const struct {
+    const char* text;
+    bool scaleTo24;
+    bool found;
+    int hours, minutes, seconds, frames;
+    bool dropFrame;
+  } cases[] = {
+      {"01:02:03;29", false, true, 1, 2, 3, 29, true},
+      {"01:02:03,29", false, true, 1, 2, 3, 29, true},
+      {"10:00:00:15", false, true, 10, 0, 0, 15, false},
+      {"10:00:00.15", true, true, 10, 0, 0, 12, false},
+      {"01:02:03;29", true, true, 1, 2, 3, 23, true},
+      {"", false, false, 0, 0, 0, 0, false},
+      {"1:02:03;29", false, false, 0, 0, 0, 0, false},
+      {"24:00:00:00", false, false, 0, 0, 0, 0, false},
+      {"01:60:00:00", false, false, 0, 0, 0, 0, false},
+      {"01:02:03:30", false, false, 0, 0, 0, 0, false},
+      {"01:02:03x10", false, false, 0, 0, 0, 0, false},
+      {"01:02:03;2a", false, false, 0, 0, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    MovieTimecode tc{7, 7, 7, 7, false};
+    EXPECT_EQ(textStartTimecode(c.text, c.scaleTo24, tc), c.found);
+    if (!c.found) {
+      EXPECT_EQ(tc.hours, 7) << "left untouched";
+      continue;
+    }
+    EXPECT_EQ(tc.hours, c.hours);
+    EXPECT_EQ(tc.minutes, c.minutes);
+    EXPECT_EQ(tc.seconds, c.seconds);
+    EXPECT_EQ(tc.frames, c.frames);
+    EXPECT_EQ(tc.dropFrame, c.dropFrame);
+  }
+}
+
 }  // namespace
 }  // namespace kelvo
