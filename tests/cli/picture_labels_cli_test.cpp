@@ -138,7 +138,9 @@ void runCases(const std::vector<Case>& cases) {
     const auto video = probeVideo(path);
     ASSERT_FALSE(video.empty()) << path;
     EXPECT_EQ(video.at("display_aspect_ratio"), c.aspect);
-    if (*c.fieldOrder) EXPECT_EQ(video.at("field_order"), c.fieldOrder);
+    if (*c.fieldOrder) {
+      EXPECT_EQ(video.at("field_order"), c.fieldOrder);
+    }
     if (c.dv >= 0) {
       DisplayAspect aspect;
       bool interlaced = false;
