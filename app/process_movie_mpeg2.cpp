@@ -1,10 +1,15 @@
 // The MPEG-2 branch of the per-file driver.
 #include "app/process_movie_mpeg2.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "app/engine.h"
 #include "app/mpeg2_movie.h"
@@ -29,14 +34,45 @@
 namespace kelvo {
 namespace {
 
-// Track 0 of a program stream: its PCM goes into the output as sound blocks.
+// Track 0 of a program stream: its PCM goes into the output as sound blocks, no further than
+// the stretches of the pictures written so far. The decoding thread runs ahead of the pictures,
+// and a group mode drops the pictures of a last partial group: the sound past the last stretch
+// moved is held back, and left out at the end.
 class WriterPcmSink : public PcmSink {
  public:
   explicit WriterPcmSink(MovieWriter& writer) : writer_(writer) {}
-  bool takePcm(const uint8_t* data, size_t size) override { return writer_.writeSound(data, size); }
+  bool takePcm(const uint8_t* data, size_t size) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_.insert(held_.end(), data, data + size);
+    return writeDue();
+  }
+  // The stretches of sampleFrames more frames of sound are due (the loop's sound copy).
+  int release(int64_t sampleFrames) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    due_ += sampleFrames * 4;
+    return writeDue() ? 1 : 0;
+  }
+  // A new pass: nothing held, nothing due.
+  void restart() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_.clear();
+    due_ = 0;
+  }
 
  private:
+  bool writeDue() {
+    const size_t bytes = static_cast<size_t>(std::min<int64_t>(due_, held_.size()));
+    if (bytes == 0) return true;
+    const bool ok = writer_.writeSound(held_.data(), bytes);
+    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(bytes));
+    due_ -= static_cast<int64_t>(bytes);
+    return ok;
+  }
+
   MovieWriter& writer_;
+  std::mutex mutex_;
+  std::vector<uint8_t> held_;  // decoded, not yet due
+  int64_t due_ = 0;            // bytes due but not yet decoded
 };
 
 void progress(CQuickTime& e, const char* text, int percent) {
@@ -266,6 +302,14 @@ int runMpeg2Passes(CQuickTime& e, ModeContext& ctx, const Mpeg2Prepared& p, Mpeg
   WriterPcmSink movieSound(run.writer);
   MpegAc3Tracks ac3;
   WavTrackOutput tracks(WavTrackOutput::basePathFor(worker.fileName(0)), &movieSound, &ac3);
+  if (p.programStream) {
+    // Track 0 is let out by the same stretches as copied sound.
+    std::function<int(int64_t)> before = std::move(run.sound.copy);
+    run.sound.copy = [before = std::move(before), &movieSound](int64_t n) {
+      if (before && before(n) == 0) return 0;
+      return movieSound.release(n);
+    };
+  }
 
   Mpeg2ProcessingSetup loopSetup;
   loopSetup.mode = worker.processingMode();
@@ -286,6 +330,7 @@ int runMpeg2Passes(CQuickTime& e, ModeContext& ctx, const Mpeg2Prepared& p, Mpeg
       break;
     }
     const bool outputPass = pass == passes;
+    movieSound.restart();
     worker.setConsumer(&loop);
     worker.setAudioOutput(outputPass && p.programStream ? &tracks : nullptr);
     if (!worker.start(kMpeg2Process)) {

@@ -81,8 +81,10 @@ TEST_P(Mpeg2Driver, WritesADvAviWithItsSoundInStep) {
   const auto prepare = prepared.programStream ? prepareMpeg2PsSound : prepareMpeg2TsSound;
   ASSERT_EQ(prepare(engine, path, dir.path().string() + "/", ts), 1);
   // MPEG audio is decoded before the passes; AC-3 and LPCM travel with the frames.
-  EXPECT_EQ(ts.extracted, c.stream != TestStream::kDvdAc3 && c.stream != TestStream::kDvdLpcm &&
-                              c.stream != TestStream::kElementary);
+  const bool privateSound = c.stream == TestStream::kDvdAc3 || c.stream == TestStream::kDvdLpcm ||
+                            c.stream == TestStream::kDvdAc3Partial ||
+                            c.stream == TestStream::kDvdLpcmPartial;
+  EXPECT_EQ(ts.extracted, !privateSound && c.stream != TestStream::kElementary);
 
   Mpeg2MovieReader reader(mpeg2Worker());
   ModeContext ctx{
@@ -141,6 +143,14 @@ INSTANTIATE_TEST_SUITE_P(
         DriverCase{"dvd_ac3_60i_to_24p", TestStream::kDvdAc3,
                    [](ProcessingOptions& o) { o.convert60iTo24p = 1; }, 24, 2997.0 / 125, true},
         DriverCase{"dvd_mp2_60i_to_24p", TestStream::kDvdMp2,
+                   [](ProcessingOptions& o) { o.convert60iTo24p = 1; }, 24, 2997.0 / 125, true},
+        // 33 pictures: the last three, a partial group, are not output, nor is their AC-3 or
+        // LPCM sound.
+        DriverCase{"dvd_ac3_remove32_partial_group", TestStream::kDvdAc3Partial,
+                   [](ProcessingOptions& o) { o.remove32 = 1; }, 24, 2997.0 / 125, true},
+        DriverCase{"dvd_ac3_remove2332_partial_group", TestStream::kDvdAc3Partial,
+                   [](ProcessingOptions& o) { o.remove2332 = 1; }, 24, 2997.0 / 125, true},
+        DriverCase{"dvd_lpcm_60i_to_24p_partial_group", TestStream::kDvdLpcmPartial,
                    [](ProcessingOptions& o) { o.convert60iTo24p = 1; }, 24, 2997.0 / 125, true},
         // Fifteen 60i frames make three groups of four 24P frames.
         DriverCase{"elementary_60i_to_24p", TestStream::kElementary,

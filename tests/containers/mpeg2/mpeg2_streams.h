@@ -53,6 +53,9 @@ enum class TestStream {
   kSdTsMono,     // the same with mono MP2 sound
   kDvdMp2,       // 720x480 DVD program stream (MPEG-2 packs) with stereo MP2 on stream 0xC0, 1 s
   kMpeg1PsMp2,   // MPEG-1 system stream (MPEG-1 packs and PES headers) with mono MP2, 1 s
+  // 33 pictures (1.1 s), so a group mode drops the last three: kDvdAc3 and kDvdLpcm made longer
+  kDvdAc3Partial,
+  kDvdLpcmPartial,
 };
 
 // The path of a stream (made on first use); empty when ffmpeg could not make it.
@@ -89,17 +92,24 @@ inline std::string testStream(TestStream which) {
       break;
     case TestStream::kDvdAc3:
     case TestStream::kDvdLpcm:
-      path = dir->file(which == TestStream::kDvdAc3 ? "ac3.vob" : "lpcm.vob");
+    case TestStream::kDvdAc3Partial:
+    case TestStream::kDvdLpcmPartial: {
+      const bool ac3 = which == TestStream::kDvdAc3 || which == TestStream::kDvdAc3Partial;
+      const bool partial =
+          which == TestStream::kDvdAc3Partial || which == TestStream::kDvdLpcmPartial;
+      path = dir->file(std::string(ac3 ? "ac3" : "lpcm") + (partial ? "-33" : "") + ".vob");
       add(sd);
-      add({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "1"});
+      add({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t",
+           partial ? "1.1" : "1"});
       add(interlaced);
-      if (which == TestStream::kDvdAc3) {
+      if (ac3) {
         add({"-c:a", "ac3", "-b:a", "192k"});
       } else {
         add({"-c:a", "pcm_s16be", "-ac", "2"});
       }
       add({"-f", "dvd", path});
       break;
+    }
     case TestStream::kSdTs:
     case TestStream::kSdTsMono:
       path = dir->file(which == TestStream::kSdTs ? "sd.m2t" : "mono.m2t");
