@@ -185,56 +185,42 @@ std::string formatTimecode(const std::string& path) {
   return text;
 }
 
-// A DV-AVI output names the recording timecode of its source's first frame where AVI readers
-// look for it, whether its frames are the source's, re-encoded, or from a movie, and counted at
-// the output's rate after pulldown removal.
+// A DV-AVI output names the recording timecode of its source where AVI readers look for it,
+// whether its frames are the source's, re-encoded, or from a movie, and counted at the output's
+// rate after pulldown removal. The source's first frame names it, or, where the DV frames carry
+// no timecode pack (coded straight into an AVI by the ffmpeg command line), its INFO list does.
 TEST_F(DriverTest, ADvAviOutputNamesTheSourcesTimecode) {
   const std::string dv = dir.file("clip.dv");
   ASSERT_TRUE(test::makeDvStream(dv, false, true, "01:02:03;29"));
+  enum class Source { AviCopy, MovieCopy, AviInfoOnly };
   const struct {
     const char* name;
-    bool aviSource;
+    Source source;
     void (*set)(ProcessingOptions&);
     const char* timecode;
   } cases[] = {
-      {"avi", true, [](ProcessingOptions&) {}, "01:02:03;29"},
-      {"avi_reencoded", true, [](ProcessingOptions& o) { o.deinterlace = 1; }, "01:02:03;29"},
-      {"movie", false, [](ProcessingOptions&) {}, "01:02:03;29"},
-      {"avi_24p", true, [](ProcessingOptions& o) { o.remove32 = 1; }, "01:02:03:23"},
+      {"avi", Source::AviCopy, [](ProcessingOptions&) {}, "01:02:03;29"},
+      {"avi_reencoded", Source::AviCopy, [](ProcessingOptions& o) { o.deinterlace = 1; },
+       "01:02:03;29"},
+      {"movie", Source::MovieCopy, [](ProcessingOptions&) {}, "01:02:03;29"},
+      {"avi_24p", Source::AviCopy, [](ProcessingOptions& o) { o.remove32 = 1; }, "01:02:03:23"},
+      {"info_reencoded", Source::AviInfoOnly, [](ProcessingOptions& o) { o.deinterlace = 1; },
+       "01:02:03;29"},
+      {"info_24p", Source::AviInfoOnly, [](ProcessingOptions& o) { o.remove32 = 1; },
+       "01:02:03:23"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string src = dir.file(std::string(c.name) + (c.aviSource ? ".avi" : ".mov"));
-    ASSERT_TRUE(test::ffmpegMakes({"-i", dv, "-c", "copy", src}));
-    engine.options() = ProcessingOptions{};
-    c.set(engine.options());
-    sink.entries.clear();
-    runBatch({src});
-    const std::string out = dir.file("NEW" + std::string(c.name) + ".avi");
-    ASSERT_TRUE(fs::exists(out)) << messages();
-    EXPECT_EQ(formatTimecode(out), c.timecode);
-  }
-}
-
-// An AVI whose DV frames carry no timecode and whose INFO list names one (as the ffmpeg command
-// line writes -timecode into an AVI): the output names that one, re-encoded or recounted.
-TEST_F(DriverTest, AnAvisInfoTimecodeReachesTheOutputWhenItsFramesNameNone) {
-  const struct {
-    const char* name;
-    void (*set)(ProcessingOptions&);
-    const char* timecode;
-  } cases[] = {
-      {"info_reencoded", [](ProcessingOptions& o) { o.deinterlace = 1; }, "01:02:03;29"},
-      {"info_24p", [](ProcessingOptions& o) { o.remove32 = 1; }, "01:02:03:23"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string src = dir.file(std::string(c.name) + ".avi");
-    // Coded straight into the AVI, the DV frames' subcode holds no timecode pack.
-    ASSERT_TRUE(test::ffmpegMakes({"-f", "lavfi", "-i", "testsrc2=size=720x480:rate=30000/1001",
-                                   "-f", "lavfi", "-i", "sine=r=48000:f=440", "-ac", "2", "-t",
-                                   "0.5", "-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-c:a",
-                                   "pcm_s16le", "-timecode", "01:02:03;29", src}));
+    const std::string src =
+        dir.file(std::string(c.name) + (c.source == Source::MovieCopy ? ".mov" : ".avi"));
+    if (c.source == Source::AviInfoOnly) {
+      ASSERT_TRUE(test::ffmpegMakes({"-f", "lavfi", "-i", "testsrc2=size=720x480:rate=30000/1001",
+                                     "-f", "lavfi", "-i", "sine=r=48000:f=440", "-ac", "2", "-t",
+                                     "0.5", "-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-c:a",
+                                     "pcm_s16le", "-timecode", "01:02:03;29", src}));
+    } else {
+      ASSERT_TRUE(test::ffmpegMakes({"-i", dv, "-c", "copy", src}));
+    }
     engine.options() = ProcessingOptions{};
     c.set(engine.options());
     sink.entries.clear();
