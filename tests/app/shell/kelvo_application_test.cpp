@@ -165,7 +165,8 @@ std::string fullFrameAvi(test::TempDir& dir, const std::string& name, int width,
 // The keys of the main window on an opened five-frame AVI, pressed in the order of the table:
 // the player keys move the frame shown as the player controls do, F5 and Ctrl+R reach Start
 // Process (refused here, as the options dialog is up, so no job starts) and Ctrl+B shows the
-// batch window. While a job runs the Process menu is grey and none of these keys does anything.
+// batch window. While a job runs the Process menu is grey and none of these keys does anything;
+// pressed in another window, they are that window's.
 TEST_F(RealEngineApp, TheKeysOfTheMainWindowDriveThePlayerAndTheMenuCommands) {
   start();
   const std::string clip = fullFrameAvi(dir, "five.avi", 16, 8, 5);
@@ -213,7 +214,7 @@ TEST_F(RealEngineApp, TheKeysOfTheMainWindowDriveThePlayerAndTheMenuCommands) {
     // The window shown last (the options dialog, the batch window) has the keys until the main
     // window is active again.
     frame.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &frame; }));
     sink.entries.clear();
     const int64_t offered = viewer.frames().offered();
     QTest::keyClick(&frame, c.key, c.modifiers);
@@ -225,6 +226,24 @@ TEST_F(RealEngineApp, TheKeysOfTheMainWindowDriveThePlayerAndTheMenuCommands) {
     EXPECT_EQ(app->batchWindow().batchWindowShown(), c.batchShown);
   }
   EXPECT_FALSE(engine.job().jobBusy) << "no key started a job";
+
+  // In a window of its own the keys stay that window's: the batch window's buttons take Left,
+  // Home and End, and the player is not asked.
+  frame.setProcessMenuEnabled(true);
+  CBatchDlg& batch = app->batchWindow();
+  ASSERT_TRUE(batch.isVisible());
+  batch.activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &batch; }));
+  auto* clearAll = batch.findChild<QAbstractButton*>("1028");
+  ASSERT_NE(clearAll, nullptr);
+  clearAll->setFocus();
+  const int64_t offered = viewer.frames().offered();
+  for (Qt::Key key : {Qt::Key_Left, Qt::Key_Home, Qt::Key_End}) {
+    QTest::keyClick(clearAll, key);
+    viewer.player().waitForThread();
+  }
+  EXPECT_EQ(viewer.player().state().currentFrame, 5);
+  EXPECT_EQ(viewer.frames().offered(), offered);
 }
 
 // The player controls stay under the main window's lower left corner whatever size the movie
