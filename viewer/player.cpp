@@ -1,5 +1,6 @@
 #include "viewer/player.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -116,6 +117,15 @@ void Player::step(int direction) {
   if (!source_) return;
   state_.step = direction;
   seekRequest();
+}
+
+void Player::stepToLastFrame() {
+  std::lock_guard<std::recursive_mutex> lock(calls_);
+  if (mpeg2_) {
+    mpeg2_->sliderMoved(100);
+    return;
+  }
+  step(std::max<int>(state_.frameCount, 1));
 }
 
 void Player::sliderMoved(int position) {

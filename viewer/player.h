@@ -46,6 +46,9 @@ class Player {
   void stepForward() { step(+1); }
   // The slider was moved to position (0..100).
   void sliderMoved(int position);
+  // The last frame: a step as long as the movie, which ends on its last frame. The MPEG-2 path
+  // has no such step and takes the slider's end instead.
+  void stepToLastFrame();
 
   // Waits for a thread that ends by itself (a step, a seek, the end of the movie).
   void waitForThread();

@@ -41,7 +41,7 @@ struct ViewerState {
   SharedWord stop{1};         // the loop should end (the thread sets it too when it ends)
   SharedWord paused;          // 1 while playback is paused
   SharedWord seekRequested;   // the slider or a step asked for a new position
-  SharedWord step;            // -1, 0 or +1: a pending single-frame step
+  SharedWord step;            // a pending step: -1 or +1 frame, or the movie's length (to its end)
   SharedWord sliderPosition;  // last position read from the slider, 0..100
   SharedWord currentFrame;    // index of the frame being shown, from 0
   SharedWord frameCount;      // frames of the source

@@ -211,6 +211,17 @@ void CRozuziZiriMFCApp::connectMenu() {
   f.setCommand(kCmdFit, [this] { frame_->view().setZoom(ViewZoom::Fit); });
   f.setCommand(kCmdAbout, [this] { onAbout(); });
   f.setCommand(kCmdGuide, [this] { guide_->show(); });
+  // The player keys ask the player what the player controls ask; the first frame is the
+  // slider's start, shown on the bar as a move of its own would be.
+  f.setPlayerCommand(PlayerKey::PlayPause, [this] { viewer_->player().playPause(); });
+  f.setPlayerCommand(PlayerKey::StepBack, [this] { viewer_->player().stepBack(); });
+  f.setPlayerCommand(PlayerKey::StepForward, [this] { viewer_->player().stepForward(); });
+  f.setPlayerCommand(PlayerKey::FirstFrame, [this] {
+    if (viewer_->player().mode() == PlayerMode::None) return;
+    if (CControlDialog* bar = viewer_->controlBar()) bar->setSliderPosition(0);
+    viewer_->player().sliderMoved(0);
+  });
+  f.setPlayerCommand(PlayerKey::LastFrame, [this] { viewer_->player().stepToLastFrame(); });
   guide_->setOnCloseGuide([this] {
     if (guide_->dontShow()) saveOptionsFromGuide();
   });

@@ -21,12 +21,20 @@ const std::vector<MenuItem> kMenuItems = {
     {"&File", "&Export...\tCtrl+E", kCmdExport, "Ctrl+E"},
     {"&File", "E&xit", kCmdExit, ""},
     {"&Process", "View Options", kCmdViewOptions, ""},
-    {"&Process", "Start Process", kCmdStartProcess, ""},
+    {"&Process", "Start Process", kCmdStartProcess, "F5; Ctrl+R"},
     {"&View", "&Actual Size\t1", kCmdActualSize, "1"},
     {"&View", "&Fit\t0", kCmdFit, "0"},
-    {"", "Batch", kCmdBatch, ""},
+    {"", "Batch", kCmdBatch, "Ctrl+B"},
     {"&Help", "&About Quorvid Kelvo", kCmdAbout, ""},
     {"&Help", "Quick-Start Guide", kCmdGuide, ""},
+};
+
+const std::vector<PlayerKeyItem> kPlayerKeys = {
+    {PlayerKey::PlayPause, "playPause", "Space"},
+    {PlayerKey::StepBack, "stepBack", "Left"},
+    {PlayerKey::StepForward, "stepForward", "Right"},
+    {PlayerKey::FirstFrame, "firstFrame", "Home"},
+    {PlayerKey::LastFrame, "lastFrame", "End"},
 };
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
@@ -37,8 +45,10 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   for (const MenuItem& item : kMenuItems) {
     auto* action = new QAction(QString::fromUtf8(item.text), this);
     action->setObjectName(QString::number(item.id));
-    // The text carries the accelerator after its tab, so the menu shows it as written.
-    if (*item.key != '\0') action->setShortcut(QKeySequence(QString::fromUtf8(item.key)));
+    // A text that carries the accelerator after its tab shows it as written; an item without
+    // one shows its first key.
+    if (*item.key != '\0')
+      action->setShortcuts(QKeySequence::listFromString(QString::fromUtf8(item.key)));
     const int id = item.id;
     connect(action, &QAction::triggered, this, [this, id] { run(id); });
     actions_[id] = action;
@@ -63,6 +73,21 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   addAction(nextPane);
   addAction(previousPane);
 
+  // The player keys act while this window, or the player controls over it, is active; the
+  // modeless dialogs are windows of their own and keep their keys.
+  for (const PlayerKeyItem& item : kPlayerKeys) {
+    auto* action = new QAction(this);
+    action->setObjectName(QString::fromUtf8(item.name));
+    action->setShortcut(QKeySequence(QString::fromUtf8(item.sequence)));
+    const PlayerKey key = item.key;
+    connect(action, &QAction::triggered, this, [this, key] {
+      auto it = playerCommands_.find(key);
+      if (it != playerCommands_.end() && it->second) it->second();
+    });
+    playerActions_[key] = action;
+    addAction(action);
+  }
+
   // The movie area; the player draws here.
   view_ = new MovieView(this);
   setCentralWidget(view_);
@@ -78,6 +103,15 @@ void CMainFrame::setCommand(int id, std::function<void()> command) {
   commands_[id] = std::move(command);
 }
 
+QAction* CMainFrame::playerAction(PlayerKey key) const {
+  auto it = playerActions_.find(key);
+  return it == playerActions_.end() ? nullptr : it->second;
+}
+
+void CMainFrame::setPlayerCommand(PlayerKey key, std::function<void()> command) {
+  playerCommands_[key] = std::move(command);
+}
+
 void CMainFrame::run(int id) {
   auto it = commands_.find(id);
   if (it != commands_.end() && it->second) it->second();
@@ -85,6 +119,7 @@ void CMainFrame::run(int id) {
 
 void CMainFrame::setProcessMenuEnabled(bool enabled) {
   for (int id : {kCmdViewOptions, kCmdStartProcess}) actions_[id]->setEnabled(enabled);
+  for (auto& [key, action] : playerActions_) action->setEnabled(enabled);
 }
 
 void CMainFrame::clearToWhite() { view_->clear(); }

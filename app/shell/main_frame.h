@@ -30,14 +30,24 @@ inline constexpr int kCmdAbout = 57664;
 inline constexpr int kCmdGuide = 32779;
 
 // One item of the menu: the menu it sits in ("" for the menu bar itself), its text with the
-// accelerator after a tab, its id and its key.
+// accelerator after a tab, its id and its keys.
 struct MenuItem {
   const char* menu;
   const char* text;
   int id;
-  const char* key;  // "" when it has none
+  const char* key;  // "" when it has none; several are separated by "; ", the first one shown
 };
 extern const std::vector<MenuItem> kMenuItems;
+
+// The keys of the player in the main window, each on an action of the window (in no menu): they
+// ask the player what the buttons and the slider of the player controls ask.
+enum class PlayerKey { PlayPause, StepBack, StepForward, FirstFrame, LastFrame };
+struct PlayerKeyItem {
+  PlayerKey key;
+  const char* name;      // the action's object name
+  const char* sequence;  // its key
+};
+extern const std::vector<PlayerKeyItem> kPlayerKeys;
 
 class CMainFrame : public QMainWindow {
  public:
@@ -47,7 +57,11 @@ class CMainFrame : public QMainWindow {
   QAction* action(int id) const;
   // What choosing the item does.
   void setCommand(int id, std::function<void()> command);
-  // Greys (false) or enables (true) the items of the Process menu.
+  // The action of a player key, and what pressing the key does.
+  QAction* playerAction(PlayerKey key) const;
+  void setPlayerCommand(PlayerKey key, std::function<void()> command);
+  // Greys (false) or enables (true) the items of the Process menu. The player keys follow it:
+  // while a job runs the player is closed and its controls hidden, so the keys rest too.
   void setProcessMenuEnabled(bool enabled);
   // Files dropped on the window, as local paths in the order dropped.
   void setFilesDropped(std::function<void(const std::vector<std::string>&)> dropped) {
@@ -72,6 +86,8 @@ class CMainFrame : public QMainWindow {
 
   std::map<int, QAction*> actions_;
   std::map<int, std::function<void()>> commands_;
+  std::map<PlayerKey, QAction*> playerActions_;
+  std::map<PlayerKey, std::function<void()>> playerCommands_;
   std::function<void(const std::vector<std::string>&)> filesDropped_;
   std::function<void()> onClose_;
   bool closing_ = false;  // onClose_ runs

@@ -7,11 +7,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QScreen>
+#include <QTest>
 #include <filesystem>
 #include <tuple>
 
 #include "app/driver_texts.h"
 #include "app/job_control.h"
+#include "app/job_texts.h"
 #include "app/shell/batch_dialog.h"
 #include "app/shell/job_timer.h"
 #include "app/shell/main_frame.h"
@@ -158,6 +160,90 @@ std::string fullFrameAvi(test::TempDir& dir, const std::string& name, int width,
   const std::string path = dir.file(name);
   test::writeFile(path, test::buildAvi(spec));
   return path;
+}
+
+// The keys of the main window on an opened five-frame AVI, pressed in the order of the table:
+// the player keys move the frame shown as the player controls do, F5 and Ctrl+R reach Start
+// Process (refused here, as the options dialog is up, so no job starts) and Ctrl+B shows the
+// batch window. While a job runs the Process menu is grey and none of these keys does anything;
+// pressed in another window, they are that window's.
+TEST_F(RealEngineApp, TheKeysOfTheMainWindowDriveThePlayerAndTheMenuCommands) {
+  start();
+  const std::string clip = fullFrameAvi(dir, "five.avi", 16, 8, 5);
+  ASSERT_TRUE(app->openDocument(clip));
+  ASSERT_TRUE(app->optionDialogs().options->isVisible());
+  MovieViewer& viewer = app->viewer();
+  ASSERT_EQ(viewer.player().mode(), PlayerMode::OwnPlayback);
+  viewer.player().waitForThread();
+  CMainFrame& frame = app->mainFrame();
+
+  struct Case {
+    const char* what;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool jobRunning;
+    int frame;                 // the player's current frame afterwards
+    int shown;                 // pictures the key brought to the view
+    std::string_view message;  // the message it raised, "" for none
+    bool batchShown;
+  };
+  const std::string_view none;
+  const std::string_view optionsUp = kTextOkOrCancelProcessOptions;
+  const Case cases[] = {
+      {"Home: the first frame", Qt::Key_Home, Qt::NoModifier, false, 0, 1, none, false},
+      {"Right: a frame on", Qt::Key_Right, Qt::NoModifier, false, 1, 1, none, false},
+      {"Right again", Qt::Key_Right, Qt::NoModifier, false, 2, 1, none, false},
+      {"Left: a frame back", Qt::Key_Left, Qt::NoModifier, false, 1, 1, none, false},
+      {"End: the last frame", Qt::Key_End, Qt::NoModifier, false, 4, 1, none, false},
+      {"Right at the last frame stays", Qt::Key_Right, Qt::NoModifier, false, 4, 1, none, false},
+      {"Space: plays from the start to the end", Qt::Key_Space, Qt::NoModifier, false, 5, 5, none,
+       false},
+      {"F5: Start Process", Qt::Key_F5, Qt::NoModifier, false, 5, 0, optionsUp, false},
+      {"Ctrl+R: Start Process", Qt::Key_R, Qt::ControlModifier, false, 5, 0, optionsUp, false},
+      {"Ctrl+B: the batch window", Qt::Key_B, Qt::ControlModifier, false, 5, 0, none, true},
+      {"F5 during a job", Qt::Key_F5, Qt::NoModifier, true, 5, 0, none, true},
+      {"Ctrl+R during a job", Qt::Key_R, Qt::ControlModifier, true, 5, 0, none, true},
+      {"Home during a job", Qt::Key_Home, Qt::NoModifier, true, 5, 0, none, true},
+      {"Left during a job", Qt::Key_Left, Qt::NoModifier, true, 5, 0, none, true},
+      {"Space during a job", Qt::Key_Space, Qt::NoModifier, true, 5, 0, none, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // What the job timer does when a job starts and ends.
+    frame.setProcessMenuEnabled(!c.jobRunning);
+    // The window shown last (the options dialog, the batch window) has the keys until the main
+    // window is active again.
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &frame; }));
+    sink.entries.clear();
+    const int64_t offered = viewer.frames().offered();
+    QTest::keyClick(&frame, c.key, c.modifiers);
+    viewer.player().waitForThread();
+    EXPECT_EQ(viewer.player().state().currentFrame, c.frame);
+    EXPECT_EQ(viewer.frames().offered() - offered, c.shown);
+    EXPECT_EQ(texts(), c.message.empty() ? std::vector<std::string>{}
+                                         : std::vector<std::string>{std::string(c.message)});
+    EXPECT_EQ(app->batchWindow().batchWindowShown(), c.batchShown);
+  }
+  EXPECT_FALSE(engine.job().jobBusy) << "no key started a job";
+
+  // In a window of its own the keys stay that window's: the batch window's buttons take Left,
+  // Home and End, and the player is not asked.
+  frame.setProcessMenuEnabled(true);
+  CBatchDlg& batch = app->batchWindow();
+  ASSERT_TRUE(batch.isVisible());
+  batch.activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &batch; }));
+  auto* clearAll = batch.findChild<QAbstractButton*>("1028");
+  ASSERT_NE(clearAll, nullptr);
+  clearAll->setFocus();
+  const int64_t offered = viewer.frames().offered();
+  for (Qt::Key key : {Qt::Key_Left, Qt::Key_Home, Qt::Key_End}) {
+    QTest::keyClick(clearAll, key);
+    viewer.player().waitForThread();
+  }
+  EXPECT_EQ(viewer.player().state().currentFrame, 5);
+  EXPECT_EQ(viewer.frames().offered(), offered);
 }
 
 // The player controls stay under the main window's lower left corner whatever size the movie

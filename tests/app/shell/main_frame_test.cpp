@@ -32,10 +32,10 @@ TEST(MainFrameMenu, EveryItemIsFoundByItsIdWithItsTextAndKey) {
       {"&File", 32778, "&Export...\tCtrl+E", "Ctrl+E"},
       {"&File", 57665, "E&xit", ""},
       {"&Process", 32776, "View Options", ""},
-      {"&Process", 32777, "Start Process", ""},
+      {"&Process", 32777, "Start Process", "F5; Ctrl+R"},
       {"&View", 32781, "&Actual Size\t1", "1"},
       {"&View", 32782, "&Fit\t0", "0"},
-      {"", 32780, "Batch", ""},
+      {"", 32780, "Batch", "Ctrl+B"},
       {"&Help", 57664, "&About Quorvid Kelvo", ""},
       {"&Help", 32779, "Quick-Start Guide", ""},
   };
@@ -45,7 +45,7 @@ TEST(MainFrameMenu, EveryItemIsFoundByItsIdWithItsTextAndKey) {
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action, frame.action(e.id));
     EXPECT_EQ(action->text().toStdString(), e.text);
-    EXPECT_EQ(action->shortcut(), QKeySequence(QString(e.key)));
+    EXPECT_EQ(QKeySequence::listToString(action->shortcuts()).toStdString(), e.key);
     // The item sits in the menu of that title (or on the menu bar itself).
     bool placed = false;
     for (QAction* top : frame.menuBar()->actions()) {
