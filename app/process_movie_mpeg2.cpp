@@ -113,7 +113,6 @@ int prepareMpeg2Source(CQuickTime& e, Mpeg2Prepared& p) {
   p.height = s.height;
   p.transportStream = worker.streamForm() == kMpegTransportStream;
   p.programStream = worker.streamForm() == kMpegProgramStream;
-  p.wide16x9 = s.aspectCode == 3;
   if (s.frameRateNum == 25 && s.frameRateDen == 1) {
     p.sourceTimeScale = 2500;
     p.sourceFrameDuration = 100;

@@ -46,7 +46,6 @@ struct Mpeg2Prepared {
   int32_t sourceFrameDuration = 0;
   bool transportStream = false;
   bool programStream = false;
-  bool wide16x9 = false;
 };
 
 // A stream's MPEG audio decoded before the passes (a transport stream's, or a program
